@@ -2,6 +2,7 @@
 
 #include "core/Model/DayFixtures.h"
 #include "core/Model/TaskRuleError.h"
+#include "core/Model/TitleParser.h"
 #include "core/Printers.h"
 
 #include <gtest/gtest.h>
@@ -210,7 +211,9 @@ TEST(DayRules, editingToTheEditableLineChangesNothing)
     state.tasks.insert(1, task);
     state.normalizeOrder();
     const DayState start = state;
-    state.editTitle(1, " stretch 30m @3pm ", false);
+    const QString line = TitleParser::editableText(task.title, task.durationMinutes, task.scheduledMinute);
+    EXPECT_EQ(line, "stretch 30m @3pm");
+    state.editTitle(1, line, false);
     EXPECT_EQ(state, start);
 }
 
