@@ -141,7 +141,7 @@ void TimerRingView::scheduleRepaint()
 {
     cancelRepaint();
     // Nothing ticks for a ring no one sees, a still arc or one already empty.
-    if (!isVisible() || stillFraction_ || !state_ || !state_->isRunning()) {
+    if (!isVisible() || stillFraction_ || !state_ || !state_->isRunning() || !(state_->totalSeconds > 0)) {
         return;
     }
     const double secondsLeft = state_->secondsLeft(clock_.now());

@@ -2,7 +2,9 @@
 
 #include "platform/Text/Graphemes.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -118,59 +120,84 @@ public:
         return static_cast<qsizetype>(spans_.size()) >= count;
     }
 
-    // The first `count` words joined by single spaces.
-    QString joined(qsizetype count)
+    // The first `count` words (at least one) joined by single spaces: a view
+    // into the text where they already stand that way, else built in `scratch`.
+    QStringView joined(qsizetype count, QString& scratch)
     {
         has(count);
-        QString result;
-        for (qsizetype i = 0; i < count && i < static_cast<qsizetype>(spans_.size()); ++i) {
-            if (i > 0) {
-                result += u' ';
-            }
-            const auto [start, length] = spans_[static_cast<size_t>(i)];
-            result += QStringView(text_).mid(start, length);
+        count = std::min<qsizetype>(count, static_cast<qsizetype>(spans_.size()));
+        if (count == 0) {
+            return {};
         }
-        return result;
+        const Span& first = spans_.front();
+        const Span& last = spans_[static_cast<size_t>(count - 1)];
+        if (count <= firstWideGap_) {
+            return QStringView(text_).mid(first.start, last.start + last.length - first.start);
+        }
+        scratch.clear();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0) {
+                scratch += u' ';
+            }
+            const Span& span = spans_[static_cast<size_t>(i)];
+            scratch += QStringView(text_).mid(span.start, span.length);
+        }
+        return scratch;
     }
 
 private:
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+
     bool scanNext()
     {
+        const qsizetype gapStart = position_;
         while (position_ < text_.size() && text_[position_] == u' ') {
             ++position_;
         }
         if (position_ >= text_.size()) {
             return false;
         }
+        if (!spans_.empty() && position_ - gapStart > 1 && firstWideGap_ > static_cast<qsizetype>(spans_.size())) {
+            firstWideGap_ = static_cast<qsizetype>(spans_.size());
+        }
         const qsizetype start = position_;
         while (position_ < text_.size() && text_[position_] != u' ') {
             ++position_;
         }
-        spans_.emplace_back(start, position_ - start);
+        spans_.push_back({start, position_ - start});
         return true;
     }
 
     const QString& text_;
     qsizetype position_ = 0;
-    std::vector<std::pair<qsizetype, qsizetype>> spans_;
+    std::vector<Span> spans_;
+    // How many words stand before the first run of several spaces.
+    qsizetype firstWideGap_ = std::numeric_limits<qsizetype>::max();
 };
 
 // Texts longer than this are first measured by growing prefixes.
 constexpr qsizetype kFirstProbeLength = 64;
 constexpr qsizetype kProbeGrowth = 4;
 
-// Whether `text` is at most `width` wide. Widths only grow as text is added,
-// so a prefix that is already too wide settles a long text without measuring
-// all of it: a pasted megabyte costs a few short measurements.
-bool fitsWithin(const QString& text, double width, const QFont& font, const TextMeasurer& measurer)
+// Whether `body` followed by `suffix` is at most `width` wide. Widths only
+// grow as text is added, so a prefix of the body that is already too wide
+// settles a long text without measuring (or even copying) all of it: a pasted
+// megabyte costs a few short measurements.
+bool fitsWithin(QStringView body, QStringView suffix, double width, const QFont& font, const TextMeasurer& measurer)
 {
-    for (qsizetype probe = kFirstProbeLength; probe < text.size(); probe *= kProbeGrowth) {
-        const qsizetype cut = Graphemes::boundaryAtOrBefore(text, probe);
-        if (cut > 0 && !(measurer.width(text.left(cut), font) <= width)) {
+    for (qsizetype probe = kFirstProbeLength; probe < body.size(); probe *= kProbeGrowth) {
+        const qsizetype cut = Graphemes::boundaryAtOrBefore(body, probe);
+        if (cut > 0 && !(measurer.width(body.left(cut).toString(), font) <= width)) {
             return false;
         }
     }
-    return measurer.width(text, font) <= width;
+    QString whole;
+    whole.reserve(body.size() + suffix.size());
+    whole.append(body).append(suffix);
+    return measurer.width(whole, font) <= width;
 }
 
 // The largest n for which fits(n) holds, given that fits(0) holds and that
@@ -217,24 +244,29 @@ QString displayText(const QString& title)
 QString fit(const QString& title, double width, const QFont& font, const TextMeasurer& measurer)
 {
     const QString text = displayText(title);
-    const auto fits = [&](const QString& candidate) { return fitsWithin(candidate, width, font, measurer); };
-    if (fits(text)) {
+    const QString ellipsis(kEllipsis);
+    const auto fits = [&](QStringView body, QStringView suffix) {
+        return fitsWithin(body, suffix, width, font, measurer);
+    };
+    if (fits(text, {})) {
         return text;
     }
 
     Words words(text);
+    QString scratch;
     const qsizetype keptWords = longestFitting([&](qsizetype count) {
-        return words.has(count) && fits(words.joined(count) + kEllipsis);
+        return words.has(count) && fits(words.joined(count, scratch), ellipsis);
     });
     if (keptWords > 0) {
-        return words.joined(keptWords) + kEllipsis;
+        return words.joined(keptWords, scratch).toString() + ellipsis;
     }
 
     Graphemes characters(text);
     const qsizetype keptCharacters = longestFitting([&](qsizetype count) {
-        return characters.endOf(count) && fits(characters.prefix(count) + kEllipsis);
+        const auto end = characters.endOf(count);
+        return end && fits(QStringView(text).left(*end), ellipsis);
     });
-    return characters.prefix(keptCharacters) + kEllipsis;
+    return text.left(*characters.endOf(keptCharacters)) + ellipsis;
 }
 
 } // namespace brindo::TitleTruncator
