@@ -27,7 +27,6 @@ TimerRingView::TimerRingView(Clock& clock, MainQueue& queue, double lineWidth, Q
 {
     // Decoration behind the face: presses belong to the view under it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 TimerRingView::~TimerRingView()
@@ -150,8 +149,9 @@ void TimerRingView::scheduleRepaint()
     }
     const double radius = circleRect().width() / 2;
     double delay = repaintInterval(state_->totalSeconds, radius, devicePixelRatioF());
-    // A timer longer than its length shows a full arc until its time left drops
-    // below the length; wait for that instead of repainting a full circle.
+    // A timer whose end lies further off than its length shows a full arc
+    // until the time left drops to the length; wait for that instead of
+    // repainting a full circle.
     if (secondsLeft > state_->totalSeconds) {
         delay = std::max(delay, secondsLeft - state_->totalSeconds);
     }
