@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace brindo {
+
+// What the compact row's text says.
+class GhostContent {
+public:
+    enum class Kind { task, empty, allDone, greeting };
+
+    GhostContent() = default;
+    static GhostContent task(QString title) { return GhostContent(Kind::task, std::move(title)); }
+    static GhostContent empty() { return GhostContent(Kind::empty, {}); }
+    static GhostContent allDone() { return GhostContent(Kind::allDone, {}); }
+    static GhostContent greeting() { return GhostContent(Kind::greeting, {}); }
+
+    Kind kind() const { return kind_; }
+    // The task's title; empty for the other kinds.
+    const QString& title() const { return title_; }
+
+    // The title, "add a task", "all done" or the greeting.
+    QString displayText() const;
+
+    // "hey, <first name>" from the account's full name, else "hey there";
+    // worked out once per run.
+    static const QString& greetingText();
+    // The rule behind greetingText, for any full name.
+    static QString greeting(const QString& fullName);
+    // The account's full name: the first field of the passwd entry's comment,
+    // else the login name; empty when neither is known.
+    static QString accountFullName();
+
+    bool operator==(const GhostContent&) const = default;
+
+private:
+    GhostContent(Kind kind, QString title) : kind_(kind), title_(std::move(title)) {}
+
+    Kind kind_ = Kind::empty;
+    QString title_;
+};
+
+} // namespace brindo
