@@ -11,9 +11,9 @@ namespace brindo {
 // Pure functions: no state, no locale, no clock, nothing throws.
 struct TitleParser {
     struct Parsed {
-        QString title;
-        std::optional<int> durationMinutes; // 1 to maxMinutes
-        std::optional<int> scheduledMinute; // minute of day, 0 to 1439
+        QString title{};
+        std::optional<int> durationMinutes{}; // 1 to maxMinutes
+        std::optional<int> scheduledMinute{}; // minute of day, 0 to 1439
 
         bool operator==(const Parsed&) const = default;
     };
