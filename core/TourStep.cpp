@@ -1,6 +1,9 @@
 #include "core/TourStep.h"
 
+#include "core/Model/TitleParser.h"
 #include "core/TourTiming.h"
+
+#include <QTime>
 
 namespace brindo {
 
@@ -9,6 +12,10 @@ namespace {
 // The peek step's reply is a little shorter than an ordinary line, so its tip
 // follows sooner.
 constexpr double peekLineSeconds = 3.75;
+
+// The example reminder lies this far ahead, so it is still to come while the
+// user types it.
+constexpr qint64 soonReminderLeadSeconds = 120;
 
 const QString addMarker = QStringLiteral("{add}");
 const QString doneMarker = QStringLiteral("{done}");
@@ -222,6 +229,15 @@ TourReaction react(TourStep step, const TourEvent& event)
 TourLine tourStepFarewell()
 {
     return TourLine{QStringLiteral("see you later <3"), TourTiming::lineSeconds};
+}
+
+QString tourStepSoonReminder(const QDateTime& after, const CivilTime& calendar)
+{
+    const QTime time = calendar.local(after.addSecs(soonReminderLeadSeconds)).time();
+    // A time the calendar cannot give reads as midnight.
+    const int hour = time.isValid() ? time.hour() : 0;
+    const int minute = time.isValid() ? time.minute() : 0;
+    return QStringLiteral("@") + TitleParser::formatMinuteOfDay(hour * 60 + minute);
 }
 
 } // namespace brindo

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Model/CivilTime.h"
 #include "core/TourEvent.h"
 #include "core/TourLine.h"
 #include "core/TourReaction.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -78,5 +80,9 @@ TourReaction react(TourStep step, const TourEvent& event);
 
 // Said when the tour ends.
 TourLine tourStepFarewell();
+
+// The example reminder the time step offers: "@" and the clock time, in the
+// calendar, two minutes after `after` ("@3pm", "@3:01pm"); seconds are dropped.
+QString tourStepSoonReminder(const QDateTime& after, const CivilTime& calendar);
 
 } // namespace brindo

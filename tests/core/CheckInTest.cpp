@@ -1,4 +1,5 @@
 #include "core/CheckIn.h"
+#include "core/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/GhostPlacement.h"
+#include "core/Printers.h"
 
 #include <QLocale>
 
@@ -7,6 +8,14 @@
 #include <clocale>
 
 using namespace brindo;
+
+namespace brindo {
+// Failures show placements in their saved form.
+void PrintTo(const GhostPlacement& placement, std::ostream* out)
+{
+    *out << placement.saved().toStdString();
+}
+} // namespace brindo
 
 namespace {
 

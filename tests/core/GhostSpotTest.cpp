@@ -1,4 +1,5 @@
 #include "core/GhostSpot.h"
+#include "core/Printers.h"
 
 #include <gtest/gtest.h>
 

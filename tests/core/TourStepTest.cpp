@@ -1,4 +1,5 @@
 #include "core/TourStep.h"
+#include "core/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,31 @@ TEST(TourEvent, equalityComparesTheActionAndItsDetails)
     EXPECT_NE(TourEvent::colorPicked(QStringLiteral("mint")), TourEvent::colorPicked(QStringLiteral("lavender")));
     EXPECT_NE(TourEvent::panelOpened(), TourEvent::taskFinished());
     EXPECT_EQ(TourEvent::dragStarted(), TourEvent::dragStarted());
+}
+
+TEST(TourStep, soonReminderIsTwoMinutesAheadOnTheCalendarsClock)
+{
+    const CivilTime berlin = CivilTime::fixed(QTimeZone("Europe/Berlin"));
+    const CivilTime utc = CivilTime::fixed(QTimeZone::utc());
+    auto at = [](const char* iso) { return QDateTime::fromString(QString::fromUtf8(iso), Qt::ISODateWithMs); };
+    struct Case {
+        const char* instant;
+        const CivilTime* calendar;
+        const char* reminder;
+    };
+    const Case cases[] = {
+        {"2024-06-10T14:58:30.000Z", &utc, "@3pm"},
+        {"2024-06-10T14:59:00.000Z", &utc, "@3:01pm"},
+        {"2024-06-10T14:59:59.999Z", &utc, "@3:01pm"},
+        {"2024-06-10T23:59:00.000Z", &utc, "@12:01am"},
+        {"2024-06-10T11:58:00.000Z", &utc, "@12pm"},
+        // 14:58:30 in Berlin (summer time).
+        {"2024-06-10T12:58:30.000Z", &berlin, "@3pm"},
+        // Two minutes after 01:59 winter time is 03:01 summer time.
+        {"2024-03-31T00:59:00.000Z", &berlin, "@3:01am"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tourStepSoonReminder(at(c.instant), *c.calendar), QString::fromUtf8(c.reminder)) << c.instant;
+    }
+    EXPECT_EQ(tourStepSoonReminder(QDateTime(), utc), QStringLiteral("@12am"));
 }
