@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace brindo {
+
+// The small system symbols the views use, drawn as strokes so they stay crisp
+// at any size and take any colour.
+enum class Symbol {
+    checkmark,
+    xmark,
+    plus,
+    chevronUp,
+    chevronDown,
+    chevronLeft,
+    chevronRight,
+    arrowUp,
+    arrowDown,
+    arrowUturnLeft,
+    gear,
+};
+
+// Draws `symbol` centred in `box` (its size is the symbol's size) with round
+// caps and joins; `weight` is the stroke width in points.
+void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color, double weight = 1.5);
+
+} // namespace brindo
