@@ -12,9 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -87,24 +86,88 @@ struct BadValue {
 };
 
 // Instants are stored as UTC wall-clock text with milliseconds,
-// "2024-03-10 09:00:00.000", which also sorts in time order.
+// "2024-03-10 09:00:00.000", which also sorts in time order. Every save writes
+// and reads back a few per task, so the form is made and read by hand on the
+// proleptic Gregorian calendar rather than through QDate and text formats.
 constexpr int storedDateLength = 23;
 constexpr int firstStorableYear = 1;
 constexpr int lastStorableYear = 9999;
+constexpr qint64 msecsPerDay = 86'400'000;
+constexpr qint64 msecsPerHour = 3'600'000;
+constexpr qint64 msecsPerMinute = 60'000;
+constexpr qint64 msecsPerSecond = 1'000;
+
+struct CivilDate {
+    qint64 year;
+    int month;
+    int day;
+};
+
+// Days since 1970-01-01 of a Gregorian date, and back (after Howard Hinnant's
+// public-domain algorithms, counting in 400-year eras from March 1st).
+qint64 daysFromCivil(CivilDate date)
+{
+    const qint64 year = date.year - (date.month <= 2 ? 1 : 0);
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (date.month > 2 ? date.month - 3 : date.month + 9) + 2) / 5 + date.day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146'097 + dayOfEra - 719'468;
+}
+
+CivilDate civilFromDays(qint64 days)
+{
+    days += 719'468;
+    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const qint64 dayOfEra = days - era * 146'097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+int daysInMonth(qint64 year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+qint64 floorDivide(qint64 value, qint64 by)
+{
+    return value / by - (value % by < 0 ? 1 : 0);
+}
+
+void putDigits(char* at, qint64 value, int count)
+{
+    for (int index = count - 1; index >= 0; --index) {
+        at[index] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
 
 std::optional<std::string> storedDate(const QDateTime& instant)
 {
     if (!instant.isValid())
         return std::nullopt;
-    const QDateTime utc = instant.toUTC();
-    const QDate date = utc.date();
-    const QTime time = utc.time();
-    if (date.year() < firstStorableYear || date.year() > lastStorableYear)
+    const qint64 msecs = instant.toMSecsSinceEpoch();
+    const qint64 days = floorDivide(msecs, msecsPerDay);
+    const qint64 msecOfDay = msecs - days * msecsPerDay;
+    const CivilDate date = civilFromDays(days);
+    if (date.year < firstStorableYear || date.year > lastStorableYear)
         return std::nullopt;
-    std::array<char, storedDateLength + 1> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
-                  date.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return std::string(text.data(), storedDateLength);
+
+    std::string text = "0000-00-00 00:00:00.000";
+    putDigits(&text[0], date.year, 4);
+    putDigits(&text[5], date.month, 2);
+    putDigits(&text[8], date.day, 2);
+    putDigits(&text[11], msecOfDay / msecsPerHour, 2);
+    putDigits(&text[14], msecOfDay % msecsPerHour / msecsPerMinute, 2);
+    putDigits(&text[17], msecOfDay % msecsPerMinute / msecsPerSecond, 2);
+    putDigits(&text[20], msecOfDay % msecsPerSecond, 3);
+    return text;
 }
 
 // Reads exactly the stored form and nothing else.
@@ -112,33 +175,40 @@ std::optional<QDateTime> parsedStoredDate(const char* text, int length)
 {
     if (length != storedDateLength)
         return std::nullopt;
-    bool wellFormed = true;
+    bool wellFormed = text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' && text[16] == ':' &&
+                      text[19] == '.';
     const auto number = [&](int from, int count) {
         int value = 0;
         for (int index = from; index < from + count; ++index) {
             const char digit = text[index];
-            if (digit < '0' || digit > '9')
-                wellFormed = false;
+            wellFormed = wellFormed && digit >= '0' && digit <= '9';
             value = value * 10 + (digit - '0');
         }
         return value;
     };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
+    const CivilDate date{number(0, 4), number(5, 2), number(8, 2)};
     const int hour = number(11, 2);
     const int minute = number(14, 2);
     const int second = number(17, 2);
     const int msec = number(20, 3);
-    wellFormed = wellFormed && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' &&
-                 text[16] == ':' && text[19] == '.';
-    if (!wellFormed)
+    if (!wellFormed || date.year < firstStorableYear || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > daysInMonth(date.year, date.month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, msec);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
+    const qint64 msecs = daysFromCivil(date) * msecsPerDay + hour * msecsPerHour + minute * msecsPerMinute +
+                         second * msecsPerSecond + msec;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+const std::string& storedStatus(TaskItem::Status status)
+{
+    static const std::string open = utf8(toString(TaskItem::Status::open));
+    static const std::string done = utf8(toString(TaskItem::Status::done));
+    return status == TaskItem::Status::open ? open : done;
 }
 
 // How a message names a task.
@@ -152,6 +222,14 @@ QString nameOf(const std::optional<qint64>& id)
 class TaskRow {
 public:
     explicit TaskRow(const SQLite::Statement& row) : row_(row) {}
+    // `knownDay` is the key the query asked for: rows of that day share its
+    // text instead of each decoding a copy.
+    TaskRow(const SQLite::Statement& row, const std::string& knownDayUtf8, const QString& knownDay)
+        : row_(row)
+        , knownDayUtf8_(&knownDayUtf8)
+        , knownDay_(&knownDay)
+    {
+    }
 
     TaskItem task()
     {
@@ -160,17 +238,12 @@ public:
             throw BadValue{QStringLiteral("a task row has no id")};
         id_ = idValue.getInt64();
 
-        const QString statusText = text(statusColumn, "status");
-        const auto status = taskStatusFromString(statusText);
-        if (!status)
-            throw BadValue{QStringLiteral("%1 has an unknown status \"%2\"").arg(nameOf(id_), statusText)};
-
         return TaskItem{
             .id = id_,
-            .day = text(dayColumn, "day"),
+            .day = day(),
             .title = text(titleColumn, "title"),
             .position = integer(positionColumn, "position"),
-            .status = *status,
+            .status = status(),
             .createdAt = date(createdAtColumn, "created_at"),
             .completedAt = optional(completedAtColumn, &TaskRow::date, "completed_at"),
             .durationMinutes = optional(durationMinutesColumn, &TaskRow::integer, "duration_minutes"),
@@ -191,6 +264,28 @@ private:
             return BadValue{QStringLiteral("%1 has no %2").arg(nameOf(id_), QLatin1String(column))};
         return BadValue{QStringLiteral("%1 has an unreadable %2 \"%3\"")
                             .arg(nameOf(id_), QLatin1String(column), QString::fromUtf8(value.getText()))};
+    }
+
+    TaskItem::Status status() const
+    {
+        const SQLite::Column value = row_.getColumn(statusColumn);
+        if (value.getType() == SQLITE_TEXT) {
+            const std::string_view text(value.getText(), static_cast<size_t>(value.getBytes()));
+            for (const auto status : {TaskItem::Status::open, TaskItem::Status::done}) {
+                if (text == storedStatus(status))
+                    return status;
+            }
+        }
+        throw BadValue{QStringLiteral("%1 has an unknown status \"%2\"").arg(nameOf(id_), QString::fromUtf8(value.getText()))};
+    }
+
+    QString day() const
+    {
+        const SQLite::Column value = row_.getColumn(dayColumn);
+        if (knownDayUtf8_ && value.getType() == SQLITE_TEXT &&
+            std::string_view(value.getText(), static_cast<size_t>(value.getBytes())) == *knownDayUtf8_)
+            return *knownDay_;
+        return text(dayColumn, "day");
     }
 
     qint64 integer(int index, const char* column) const
@@ -228,6 +323,8 @@ private:
     }
 
     const SQLite::Statement& row_;
+    const std::string* knownDayUtf8_ = nullptr;
+    const QString* knownDay_ = nullptr;
     std::optional<qint64> id_;
 };
 
@@ -247,10 +344,45 @@ private:
     SQLite::Statement& statement_;
 };
 
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
+// A task's values in their stored forms, as the day's list places it. They
+// outlive the statement that binds them without copying.
+struct StoredTask {
+    StoredTask(const TaskItem& task, const std::string& day, qint64 position)
+        : task(task)
+        , day(day)
+        , position(position)
+        , title(utf8(task.title))
+        , createdAt(date(task.createdAt, "created_at"))
+        , completedAt(optionalDate(task.completedAt, "completed_at"))
+        , runningSince(optionalDate(task.runningSince, "running_since"))
+        , carriedFrom(task.carriedFrom ? std::optional(utf8(*task.carriedFrom)) : std::nullopt)
+    {
+    }
+
+    const TaskItem& task;
+    const std::string& day;
+    qint64 position;
+    std::string title;
+    std::string createdAt;
+    std::optional<std::string> completedAt;
+    std::optional<std::string> runningSince;
+    std::optional<std::string> carriedFrom;
+
+private:
+    std::string date(const QDateTime& instant, const char* column) const
+    {
+        auto text = storedDate(instant);
+        if (!text)
+            throw BadValue{
+                QStringLiteral("%1 has a %2 that cannot be stored").arg(nameOf(task.id), QLatin1String(column))};
+        return std::move(*text);
+    }
+
+    std::optional<std::string> optionalDate(const std::optional<QDateTime>& instant, const char* column) const
+    {
+        return instant ? std::optional(date(*instant, column)) : std::nullopt;
+    }
+};
 
 void bindOptional(SQLite::Statement& statement, int index, const std::optional<qint64>& value)
 {
@@ -260,39 +392,32 @@ void bindOptional(SQLite::Statement& statement, int index, const std::optional<q
         statement.bind(index);
 }
 
-void bindDate(SQLite::Statement& statement, int index, const std::optional<QDateTime>& value, const TaskItem& task,
-              const char* column)
+void bindOptional(SQLite::Statement& statement, int index, const std::optional<std::string>& value)
 {
-    if (!value) {
+    if (value)
+        statement.bindNoCopy(index, *value);
+    else
         statement.bind(index);
-        return;
-    }
-    const auto text = storedDate(*value);
-    if (!text)
-        throw BadValue{QStringLiteral("%1 has a %2 that cannot be stored").arg(nameOf(task.id), QLatin1String(column))};
-    statement.bind(index, *text);
 }
 
 // Binds every column but `id`, in table order, from `first` on.
-void bindTaskFields(SQLite::Statement& statement, int first, const TaskItem& task)
+void bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& stored)
 {
+    const TaskItem& task = stored.task;
     int index = first;
-    statement.bind(index++, utf8(task.day));
-    statement.bind(index++, utf8(task.title));
-    statement.bind(index++, static_cast<int64_t>(task.position));
-    statement.bind(index++, utf8(toString(task.status)));
-    bindDate(statement, index++, task.createdAt, task, "created_at");
-    bindDate(statement, index++, task.completedAt, task, "completed_at");
+    statement.bindNoCopy(index++, stored.day);
+    statement.bindNoCopy(index++, stored.title);
+    statement.bind(index++, static_cast<int64_t>(stored.position));
+    statement.bindNoCopy(index++, storedStatus(task.status));
+    statement.bindNoCopy(index++, stored.createdAt);
+    bindOptional(statement, index++, stored.completedAt);
     bindOptional(statement, index++, task.durationMinutes);
     statement.bind(index++, static_cast<int64_t>(task.focusSeconds));
-    bindDate(statement, index++, task.runningSince, task, "running_since");
+    bindOptional(statement, index++, stored.runningSince);
     bindOptional(statement, index++, task.scheduledMinute);
     statement.bind(index++, task.timeUpNudged ? 1 : 0);
     statement.bind(index++, task.scheduledNudged ? 1 : 0);
-    if (task.carriedFrom)
-        statement.bind(index++, utf8(*task.carriedFrom));
-    else
-        statement.bind(index++);
+    bindOptional(statement, index++, stored.carriedFrom);
 }
 
 QString quoted(const QString& text)
@@ -350,8 +475,22 @@ struct SQLiteTaskRepository::Connection {
         : name(std::move(shownName))
         , db(opened(sqlitePath, name))
     {
+        configure();
         migrate();
         statements.emplace(db);
+    }
+
+    // A saved change must survive a power cut: the rollback journal (SQLite's
+    // default, so the file stands alone at rest and works on network homes)
+    // with a full sync at every commit. A save costs a few milliseconds on a
+    // disk, well within one user action. Per connection; nothing is written.
+    void configure()
+    {
+        try {
+            db.exec("PRAGMA synchronous = FULL");
+        } catch (const SQLite::Exception& error) {
+            throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
+        }
     }
 
     static SQLite::Database opened(const QByteArray& sqlitePath, const QString& name)
@@ -455,13 +594,13 @@ struct SQLiteTaskRepository::Connection {
         const std::string keyText = utf8(key);
         {
             StatementUse tasks(statements->tasksOfDay);
-            tasks->bind(1, keyText);
+            tasks->bindNoCopy(1, keyText);
             while (tasks->executeStep())
-                day.tasks.append(TaskRow(*tasks).task());
+                day.tasks.append(TaskRow(*tasks, keyText, key).task());
         }
         {
             StatementUse skips(statements->skipsOfDay);
-            skips->bind(1, keyText);
+            skips->bindNoCopy(1, keyText);
             if (skips->executeStep()) {
                 const SQLite::Column value = skips->getColumn(0);
                 if (value.getType() != SQLITE_INTEGER)
@@ -475,18 +614,19 @@ struct SQLiteTaskRepository::Connection {
 
     // Writes one task: its own row when it has an id (recreated under that id
     // when gone), else a new row with a new id.
-    void writeTask(const TaskItem& task)
+    void writeTask(const StoredTask& stored)
     {
-        if (task.id) {
+        const std::optional<qint64>& id = stored.task.id;
+        if (id) {
             StatementUse update(statements->updateTask);
-            bindTaskFields(*update, 1, task);
-            update->bind(14, static_cast<int64_t>(*task.id));
+            bindTaskFields(*update, 1, stored);
+            update->bind(14, static_cast<int64_t>(*id));
             if (update->exec() > 0)
                 return;
         }
         StatementUse insert(statements->insertTask);
-        bindOptional(*insert, 1, task.id);
-        bindTaskFields(*insert, 2, task);
+        bindOptional(*insert, 1, id);
+        bindTaskFields(*insert, 2, stored);
         insert->exec();
     }
 
@@ -626,12 +766,9 @@ DayState SQLiteTaskRepository::saveDay(const DayState& day)
             remove->exec();
         }
 
-        for (qsizetype index = 0; index < day.tasks.size(); ++index) {
-            TaskItem copy = day.tasks[index];
-            copy.day = day.day;
-            copy.position = index;
-            dbQueue_->writeTask(copy);
-        }
+        // Each task is written under this day's key at its place in the list.
+        for (qsizetype index = 0; index < day.tasks.size(); ++index)
+            dbQueue_->writeTask(StoredTask(day.tasks[index], key, index));
 
         {
             StatementUse upsert(dbQueue_->statements->upsertDay);
