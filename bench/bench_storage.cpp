@@ -2,6 +2,7 @@
 // and the store's add, each beside the least any code could do for the same
 // rows: the fifty row writes as plain prepared statements in one transaction,
 // on a file with the same schema and settings.
+#include "bench/FullDay.h"
 #include "core/Model/DayClock.h"
 #include "core/Model/DayState.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
@@ -26,31 +27,10 @@ using brindo::SQLiteTaskRepository;
 using brindo::TaskItem;
 using brindo::TaskStore;
 
-constexpr int tasksInAFullDay = 50;
+using brindo::bench::fullDay;
+using brindo::bench::morning;
 
 const QString today = QStringLiteral("2024-03-10");
-const QDateTime morning(QDate(2024, 3, 10), QTime(9, 0), Qt::UTC);
-
-// Thirty open tasks with timers, fifteen done, five leftovers, as saved once.
-DayState fullDay()
-{
-    DayState day{.day = today};
-    for (qint64 number = 1; number <= tasksInAFullDay; ++number) {
-        TaskItem task{.day = today, .title = QStringLiteral("task number %1 of the day").arg(number), .createdAt = morning};
-        task.durationMinutes = 25;
-        task.scheduledMinute = 600 + number;
-        if (number > 30 && number <= 45) {
-            task.status = TaskItem::Status::done;
-            task.completedAt = morning.addSecs(number * 60);
-        } else if (number > 45) {
-            task.carriedFrom = QStringLiteral("2024-03-09");
-        }
-        day.tasks.append(task);
-    }
-    day.normalizeOrder();
-    day.reconcileTimers(morning, false);
-    return day;
-}
 
 QString fileIn(const QTemporaryDir& dir, const char* name)
 {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace fixtures;
 
-const QString yesterday = QStringLiteral("2024-03-09");
 const QString tomorrow = QStringLiteral("2024-03-11");
 
 QDateTime on(int day, int hour, int minute = 0)
@@ -25,9 +24,10 @@ QDateTime on(int day, int hour, int minute = 0)
 
 TaskItem storedTask(const QString& title, const QString& day, TaskItem::Status status = TaskItem::Status::open)
 {
-    TaskItem task{.day = day, .title = title, .status = status, .createdAt = at(8)};
+    TaskItem task = unsavedTask(title, day);
+    task.status = status;
     if (status == TaskItem::Status::done)
-        task.completedAt = at(8, 30);
+        task.completedAt = at(9, 30);
     return task;
 }
 

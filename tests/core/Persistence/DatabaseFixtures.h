@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Model/DayFixtures.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
 
@@ -16,6 +17,17 @@
 #include <string>
 
 namespace brindo::fixtures {
+
+inline const QString yesterday = QStringLiteral("2024-03-09");
+
+// An open task of `day` that was never saved: no id yet.
+inline TaskItem unsavedTask(const QString& title, const QString& day = today)
+{
+    TaskItem task = openTask(0, title);
+    task.id.reset();
+    task.day = day;
+    return task;
+}
 
 // A database file in a fresh temporary folder, and a second, raw connection to
 // it for what a test must arrange or inspect behind the repository's back.

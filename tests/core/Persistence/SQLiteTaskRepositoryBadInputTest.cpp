@@ -21,21 +21,12 @@ namespace {
 
 using namespace fixtures;
 
-const QString yesterday = QStringLiteral("2024-03-09");
-
-TaskItem newTask(const QString& title, const QString& day = today)
-{
-    TaskItem task = openTask(0, title);
-    task.id.reset();
-    task.day = day;
-    return task;
-}
 
 DayState bigDay(const QString& key, int count)
 {
     DayState day{.day = key};
     for (int index = 0; index < count; ++index)
-        day.tasks << newTask(QString(500, QChar('a' + index % 26)), key);
+        day.tasks << unsavedTask(QString(500, QChar('a' + index % 26)), key);
     return day;
 }
 
@@ -69,7 +60,7 @@ TEST(SQLiteTaskRepositoryBadInput, aFileThatIsNotADatabaseIsRefusedAndLeftAlone)
 TEST(SQLiteTaskRepositoryBadInput, aFileFromANewerBrindoIsRefusedAndLeftAlone)
 {
     DatabaseFile file;
-    file.open()->saveDay(DayState{.day = today, .tasks = {newTask("kept")}});
+    file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
     file.raw().exec(std::string("INSERT INTO ") + SQLiteTaskRepository::migrationTable +
                     " (identifier) VALUES ('v5-projects')");
     const QByteArray before = file.bytes();
@@ -87,7 +78,7 @@ TEST(SQLiteTaskRepositoryBadInput, aFileFromANewerBrindoIsRefusedAndLeftAlone)
 TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileStillReadsAndRefusesEveryWrite)
 {
     DatabaseFile file;
-    const DayState saved = file.open()->saveDay(DayState{.day = today, .tasks = {newTask("kept")}});
+    const DayState saved = file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
     makeUnwritable(file);
     auto repository = file.open();
 
@@ -149,7 +140,7 @@ TEST(SQLiteTaskRepositoryBadInput, aFullDiskFailsTheSaveAndKeepsTheSavedDay)
     auto repository = file.open();
     // Room for the journal of the next save, which copies a few pages.
     repository->saveDay(bigDay(yesterday, 100));
-    const DayState before = repository->saveDay(DayState{.day = today, .tasks = {newTask("kept")}, .skipsUsed = 1});
+    const DayState before = repository->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}, .skipsUsed = 1});
     constexpr rlim_t roomLeft = 1000;
     const auto size = static_cast<rlim_t>(QFileInfo(file.path()).size());
 
@@ -191,8 +182,8 @@ TEST(SQLiteTaskRepositoryBadInput, aRowThatDoesNotFitItsFieldsFailsTheReadAndSta
         SCOPED_TRACE(spoiled.change);
         DatabaseFile file;
         auto repository = file.open();
-        repository->saveDay(DayState{.day = yesterday, .tasks = {newTask("spoiled", yesterday)}});
-        const DayState fine = repository->saveDay(DayState{.day = today, .tasks = {newTask("fine")}});
+        repository->saveDay(DayState{.day = yesterday, .tasks = {unsavedTask("spoiled", yesterday)}});
+        const DayState fine = repository->saveDay(DayState{.day = today, .tasks = {unsavedTask("fine")}});
         SQLite::Database db = file.raw();
         db.exec("PRAGMA ignore_check_constraints = ON");
         db.exec(std::string("UPDATE tasks SET ") + spoiled.change + " WHERE id = 1");

@@ -16,16 +16,7 @@ namespace {
 
 using namespace fixtures;
 
-const QString yesterday = QStringLiteral("2024-03-09");
 const QString twoDaysAgo = QStringLiteral("2024-03-08");
-
-TaskItem newTask(const QString& title, const QString& day = today)
-{
-    TaskItem task = openTask(0, title);
-    task.id.reset();
-    task.day = day;
-    return task;
-}
 
 DayState dayNamed(const QString& key, QList<TaskItem> tasks, qint64 skipsUsed = 0)
 {
@@ -182,9 +173,9 @@ TEST(SQLiteTaskRepository, aDayNeverSavedLoadsEmptyAndWritesNothing)
 TEST(SQLiteTaskRepository, savingGivesNewTasksIdsAndNumbersPositionsInListOrder)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    TaskItem second = newTask("second");
+    TaskItem second = unsavedTask("second");
     second.position = 7;
-    const DayState saved = repository->saveDay(dayNamed(today, {newTask("first"), second}, 1));
+    const DayState saved = repository->saveDay(dayNamed(today, {unsavedTask("first"), second}, 1));
 
     EXPECT_EQ(idsOf(saved), (QList<qint64>{1, 2}));
     EXPECT_EQ(saved.tasks[1].position, 1);
@@ -195,10 +186,10 @@ TEST(SQLiteTaskRepository, savingGivesNewTasksIdsAndNumbersPositionsInListOrder)
 TEST(SQLiteTaskRepository, idsAreNeverReusedEvenAfterTheHighestRowWasDeleted)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    DayState saved = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b"), newTask("c")}));
+    DayState saved = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b"), unsavedTask("c")}));
     saved.tasks.removeLast();
     saved = repository->saveDay(saved);
-    saved.tasks.append(newTask("d"));
+    saved.tasks.append(unsavedTask("d"));
 
     EXPECT_EQ(idsOf(repository->saveDay(saved)), (QList<qint64>{1, 2, 4}));
 }
@@ -206,7 +197,7 @@ TEST(SQLiteTaskRepository, idsAreNeverReusedEvenAfterTheHighestRowWasDeleted)
 TEST(SQLiteTaskRepository, aDroppedTaskLosesItsRowAndComesBackUnderItsIdWhenTheOldListIsSaved)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    const DayState before = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b"), newTask("c")}));
+    const DayState before = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b"), unsavedTask("c")}));
     DayState without = before;
     without.tasks.removeAt(1);
     EXPECT_EQ(titles(repository->saveDay(without)), (QStringList{"a", "c"}));
@@ -219,8 +210,8 @@ TEST(SQLiteTaskRepository, anEmptyListDeletesTheDaysRowsAndKeepsItsSkips)
 {
     DatabaseFile file;
     auto repository = file.open();
-    repository->saveDay(dayNamed(today, {newTask("a"), newTask("b")}));
-    repository->saveDay(dayNamed(yesterday, {newTask("other day", yesterday)}));
+    repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b")}));
+    repository->saveDay(dayNamed(yesterday, {unsavedTask("other day", yesterday)}));
 
     EXPECT_EQ(repository->saveDay(dayNamed(today, {}, 2)), dayNamed(today, {}, 2));
     EXPECT_EQ(file.number("SELECT count(*) FROM tasks WHERE day = '2024-03-10'"), 0);
@@ -230,12 +221,12 @@ TEST(SQLiteTaskRepository, anEmptyListDeletesTheDaysRowsAndKeepsItsSkips)
 TEST(SQLiteTaskRepository, aTaskWithAnotherDaysIdMovesThatRowIntoTheSavedDay)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    const DayState earlier = repository->saveDay(dayNamed(yesterday, {newTask("stays", yesterday),
-                                                                       newTask("moves", yesterday)}));
+    const DayState earlier = repository->saveDay(dayNamed(yesterday, {unsavedTask("stays", yesterday),
+                                                                       unsavedTask("moves", yesterday)}));
     TaskItem carried = earlier.tasks[1];
     carried.carriedFrom = yesterday;
 
-    const DayState saved = repository->saveDay(dayNamed(today, {newTask("new"), carried}));
+    const DayState saved = repository->saveDay(dayNamed(today, {unsavedTask("new"), carried}));
 
     EXPECT_EQ(idsOf(saved), (QList<qint64>{3, 2}));
     EXPECT_EQ(saved.tasks[1].day, today);
@@ -247,7 +238,7 @@ TEST(SQLiteTaskRepository, savingTheReturnedDayAgainKeepsEveryRow)
 {
     DatabaseFile file;
     auto repository = file.open();
-    const DayState saved = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b")}));
+    const DayState saved = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b")}));
     const auto rowIDs = [&] { return column(file.raw(), "SELECT group_concat(id) FROM tasks"); };
     const auto idsBefore = rowIDs();
 
@@ -259,7 +250,7 @@ TEST(SQLiteTaskRepository, savingTheReturnedDayAgainKeepsEveryRow)
 TEST(SQLiteTaskRepository, aNewOrderIsStoredAsPositions)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    DayState saved = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b"), newTask("c")}));
+    DayState saved = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b"), unsavedTask("c")}));
     saved.tasks.move(2, 0);
 
     EXPECT_EQ(titles(repository->saveDay(saved)), (QStringList{"c", "a", "b"}));
@@ -271,7 +262,7 @@ TEST(SQLiteTaskRepository, everyFieldIsStoredInItsFormAndReadsBack)
     DatabaseFile file;
     auto repository = file.open();
     const QDateTime inBerlin(QDate(2024, 3, 10), QTime(10, 30, 15, 123), QTimeZone("Europe/Berlin"));
-    TaskItem full = newTask("full ü");
+    TaskItem full = unsavedTask("full ü");
     full.status = TaskItem::Status::done;
     full.createdAt = inBerlin;
     full.completedAt = at(11);
@@ -315,7 +306,7 @@ TEST(SQLiteTaskRepository, aClearedFieldIsWrittenAsNull)
 TEST(SQLiteTaskRepository, anyNonZeroFlagReadsAsTrue)
 {
     DatabaseFile file;
-    file.open()->saveDay(dayNamed(today, {newTask("a")}));
+    file.open()->saveDay(dayNamed(today, {unsavedTask("a")}));
     file.raw().exec("UPDATE tasks SET time_up_nudged = 5, scheduled_nudged = -1");
     const TaskItem task = file.open()->loadDay(today).tasks.first();
     EXPECT_TRUE(task.timeUpNudged);
@@ -325,14 +316,14 @@ TEST(SQLiteTaskRepository, anyNonZeroFlagReadsAsTrue)
 TEST(SQLiteTaskRepository, openTasksAreThoseOfEarlierDaysNeverCarried)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    TaskItem wasCarried = newTask("carried once", yesterday);
+    TaskItem wasCarried = unsavedTask("carried once", yesterday);
     wasCarried.carriedFrom = twoDaysAgo;
-    TaskItem finished = newTask("done", yesterday);
+    TaskItem finished = unsavedTask("done", yesterday);
     finished.status = TaskItem::Status::done;
     finished.completedAt = at(12);
-    repository->saveDay(dayNamed(yesterday, {newTask("y1", yesterday), wasCarried, finished, newTask("y2", yesterday)}));
-    repository->saveDay(dayNamed(twoDaysAgo, {newTask("older", twoDaysAgo)}));
-    repository->saveDay(dayNamed(today, {newTask("today")}));
+    repository->saveDay(dayNamed(yesterday, {unsavedTask("y1", yesterday), wasCarried, finished, unsavedTask("y2", yesterday)}));
+    repository->saveDay(dayNamed(twoDaysAgo, {unsavedTask("older", twoDaysAgo)}));
+    repository->saveDay(dayNamed(today, {unsavedTask("today")}));
 
     const QList<TaskItem> open = repository->openTasks(today);
 
@@ -347,8 +338,8 @@ TEST(SQLiteTaskRepository, deletingDaysForgetsEarlierTasksAndDayRowsOnly)
 {
     DatabaseFile file;
     auto repository = file.open();
-    repository->saveDay(dayNamed(twoDaysAgo, {newTask("old", twoDaysAgo)}, 1));
-    repository->saveDay(dayNamed(yesterday, {newTask("kept", yesterday)}, 1));
+    repository->saveDay(dayNamed(twoDaysAgo, {unsavedTask("old", twoDaysAgo)}, 1));
+    repository->saveDay(dayNamed(yesterday, {unsavedTask("kept", yesterday)}, 1));
     repository->setSetting("tour.seen", QStringLiteral("yes"));
     // Tasks of a day that has no row of its own go too.
     file.raw().exec("INSERT INTO tasks (day, title, position, status, created_at) "
@@ -382,7 +373,7 @@ TEST(SQLiteTaskRepository, quotesAndSqlInValuesAreStoredAsText)
     auto repository = SQLiteTaskRepository::inMemory();
     const QString hostile = QStringLiteral("x'); DROP TABLE tasks; --");
     repository->setSetting(hostile, hostile);
-    const DayState saved = repository->saveDay(dayNamed(hostile, {newTask(hostile, hostile)}));
+    const DayState saved = repository->saveDay(dayNamed(hostile, {unsavedTask(hostile, hostile)}));
 
     EXPECT_EQ(repository->setting(hostile), hostile);
     EXPECT_EQ(repository->loadDay(hostile), saved);
@@ -403,12 +394,12 @@ TEST(SQLiteTaskRepository, aFailedReadBackRollsTheWholeSaveBack)
 {
     DatabaseFile file;
     auto repository = file.open();
-    const DayState before = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b")}, 1));
+    const DayState before = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b")}, 1));
     spoilInsertedTasksTitled(file, "spoiled");
     DayState changed = before;
     changed.tasks.removeFirst();
     changed.tasks[0].title = "b renamed";
-    changed.tasks.append(newTask("spoiled"));
+    changed.tasks.append(unsavedTask("spoiled"));
     changed.skipsUsed = 2;
 
     const auto error = storageErrorOf([&] { repository->saveDay(changed); });
@@ -422,8 +413,8 @@ TEST(SQLiteTaskRepository, aFailedReadBackRollsTheWholeSaveBack)
 TEST(SQLiteTaskRepository, aTaskThatCannotBeStoredLeavesTheDayAsItWas)
 {
     auto repository = SQLiteTaskRepository::inMemory();
-    const DayState before = repository->saveDay(dayNamed(today, {newTask("a"), newTask("b")}));
-    TaskItem timeless = newTask("timeless");
+    const DayState before = repository->saveDay(dayNamed(today, {unsavedTask("a"), unsavedTask("b")}));
+    TaskItem timeless = unsavedTask("timeless");
     timeless.createdAt = QDateTime();
 
     const auto error = storageErrorOf([&] { repository->saveDay(dayNamed(today, {before.tasks[1], timeless})); });
