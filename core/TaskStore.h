@@ -44,7 +44,8 @@ public:
     TaskStore(const TaskStore&) = delete;
     TaskStore& operator=(const TaskStore&) = delete;
 
-    // Reading: no refresh, no storage, never throws.
+    // Reading: no refresh, no storage, never throws. The day is replaced on
+    // every change: copy it to keep it.
     const DayState& state() const { return state_.get(); }
     bool canUndo() const { return undoSnapshot_.get().has_value(); }
     // The day's time-up and reminder nudges not shown yet, past and future, by due time.

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 
@@ -64,13 +67,23 @@ QStringList FileManager::entryNames(const QString& folder) const
 
 void FileManager::move(const QString& from, const QString& to)
 {
+    const QString action = QStringLiteral("move %1 to %2").arg(from, to);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // The kernel refuses to replace an existing target, with no window
+    // between looking and moving.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw fileSystemError(action, std::error_code(errno, std::generic_category()));
+
+    // A file system without that guarantee: look first, then move.
     if (exists(to))
-        throw fileSystemError(QStringLiteral("move %1 to %2").arg(from, to),
-                              std::make_error_code(std::errc::file_exists));
+        throw fileSystemError(action, std::make_error_code(std::errc::file_exists));
     std::error_code error;
     std::filesystem::rename(pathOf(from), pathOf(to), error);
     if (error)
-        throw fileSystemError(QStringLiteral("move %1 to %2").arg(from, to), error);
+        throw fileSystemError(action, error);
 }
 
 bool FileManager::removeFolder(const QString& path)
