@@ -173,6 +173,8 @@ TEST(SQLiteTaskRepositoryBadInput, aRowThatDoesNotFitItsFieldsFailsTheReadAndSta
         {"created_at = 'yesterday'", "task 1 has an unreadable created_at \"yesterday\"", true},
         {"completed_at = '2024-02-30 10:00:00.000'",
          "task 1 has an unreadable completed_at \"2024-02-30 10:00:00.000\"", true},
+        {"completed_at = '2023-02-29 10:00:00.000'",
+         "task 1 has an unreadable completed_at \"2023-02-29 10:00:00.000\"", true},
         {"running_since = '2024-03-10T10:00:00Z'", "task 1 has an unreadable running_since \"2024-03-10T10:00:00Z\"",
          true},
         {"focus_seconds = 'lots'", "task 1 has an unreadable focus_seconds \"lots\"", true},

@@ -291,6 +291,33 @@ TEST(SQLiteTaskRepository, everyFieldIsStoredInItsFormAndReadsBack)
     EXPECT_EQ(row.getColumn(6).getString(), "2024-03-09");
 }
 
+TEST(SQLiteTaskRepository, instantsKeepTheirStoredFormAcrossTheCalendar)
+{
+    const std::pair<QDateTime, const char*> cases[] = {
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), "1969-12-31 23:59:59.999"},
+        {QDateTime(QDate(2000, 2, 29), QTime(12, 0), Qt::UTC), "2000-02-29 12:00:00.000"},
+        {QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 1), Qt::UTC), "2024-03-01 00:00:00.001"},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), "0001-01-01 00:00:00.000"},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), "9999-12-31 23:59:59.999"},
+    };
+    for (const auto& [instant, stored] : cases) {
+        SCOPED_TRACE(stored);
+        DatabaseFile file;
+        auto repository = file.open();
+        TaskItem task = unsavedTask("t");
+        task.createdAt = instant;
+
+        EXPECT_EQ(repository->saveDay(dayNamed(today, {task})).tasks.first().createdAt, instant);
+        EXPECT_EQ(file.text("SELECT created_at FROM tasks"), stored);
+    }
+
+    TaskItem tooLate = unsavedTask("t");
+    tooLate.createdAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto error = storageErrorOf([&] { SQLiteTaskRepository::inMemory()->saveDay(dayNamed(today, {tooLate})); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::invalidValue);
+}
+
 TEST(SQLiteTaskRepository, aClearedFieldIsWrittenAsNull)
 {
     DatabaseFile file;
