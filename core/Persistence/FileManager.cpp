@@ -1,0 +1,96 @@
+#include "core/Persistence/FileManager.h"
+
+#include "core/Persistence/StorageError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+
+namespace brindo {
+
+namespace {
+
+std::filesystem::path pathOf(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString reason(const std::error_code& error)
+{
+    return QString::fromLocal8Bit(error.message());
+}
+
+StorageError fileSystemError(const QString& action, const std::error_code& error)
+{
+    return StorageError(StorageError::Kind::fileSystem, QStringLiteral("could not %1: %2").arg(action, reason(error)));
+}
+
+} // namespace
+
+bool FileManager::exists(const QString& path) const
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(pathOf(path), error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+bool FileManager::isFolder(const QString& path) const
+{
+    std::error_code error;
+    return std::filesystem::is_directory(pathOf(path), error);
+}
+
+void FileManager::createFolder(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(pathOf(path), error);
+    if (error)
+        throw fileSystemError(QStringLiteral("create the folder %1").arg(path), error);
+}
+
+QStringList FileManager::entryNames(const QString& folder) const
+{
+    std::error_code error;
+    QStringList names;
+    for (std::filesystem::directory_iterator entry(pathOf(folder), error), end; !error && entry != end;
+         entry.increment(error))
+        names << QFile::decodeName(QByteArray::fromStdString(entry->path().filename().string()));
+    if (error)
+        throw fileSystemError(QStringLiteral("list the folder %1").arg(folder), error);
+    names.sort();
+    return names;
+}
+
+void FileManager::move(const QString& from, const QString& to)
+{
+    const QString action = QStringLiteral("move %1 to %2").arg(from, to);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // The kernel refuses to replace an existing target, with no window
+    // between looking and moving.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw fileSystemError(action, std::error_code(errno, std::generic_category()));
+
+    // A file system without that guarantee: look first, then move.
+    if (exists(to))
+        throw fileSystemError(action, std::make_error_code(std::errc::file_exists));
+    std::error_code error;
+    std::filesystem::rename(pathOf(from), pathOf(to), error);
+    if (error)
+        throw fileSystemError(action, error);
+}
+
+bool FileManager::removeFolder(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(pathOf(path), error);
+    return !error;
+}
+
+} // namespace brindo

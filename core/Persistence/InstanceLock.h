@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+namespace brindo {
+
+// One brindo per user: a lock file in the data folder, held for the whole
+// run. The application takes it before it moves legacy data or opens the
+// database, so that a second instance touches neither. A lock left behind by
+// a brindo that crashed is taken over.
+class InstanceLock {
+public:
+    static inline const QString fileName = QStringLiteral("brindo.lock");
+
+    // `folder` is the data folder (DataFolder::folder).
+    explicit InstanceLock(const QString& folder);
+
+    // Takes the lock, creating the folder when missing. False when another
+    // running brindo holds it; throws StorageError when the folder or the lock
+    // file cannot be written.
+    bool tryLock();
+    bool isLocked() const { return lock_.isLocked(); }
+    void unlock() { lock_.unlock(); }
+
+private:
+    QString folder_;
+    QLockFile lock_;
+};
+
+} // namespace brindo

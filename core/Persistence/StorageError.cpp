@@ -1,0 +1,80 @@
+#include "core/Persistence/StorageError.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+
+namespace brindo {
+
+namespace {
+
+constexpr int primaryCodeMask = 0xff;
+
+StorageError::Kind kindOf(int primaryCode, int systemErrno)
+{
+    switch (primaryCode) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return StorageError::Kind::notADatabase;
+    case SQLITE_READONLY:
+        return StorageError::Kind::readOnly;
+    case SQLITE_FULL:
+        return StorageError::Kind::diskFull;
+    case SQLITE_IOERR:
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG)
+            return StorageError::Kind::diskFull;
+        return StorageError::Kind::fileSystem;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return StorageError::Kind::fileSystem;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return StorageError::Kind::invalidValue;
+    default:
+        return StorageError::Kind::database;
+    }
+}
+
+QString plainWords(StorageError::Kind kind)
+{
+    switch (kind) {
+    case StorageError::Kind::notADatabase:
+        return QStringLiteral("the file is not a brindo database or it is damaged");
+    case StorageError::Kind::readOnly:
+        return QStringLiteral("the database cannot be written");
+    case StorageError::Kind::diskFull:
+        return QStringLiteral("the disk is full");
+    case StorageError::Kind::fileSystem:
+        return QStringLiteral("the file could not be read or written");
+    case StorageError::Kind::invalidValue:
+        return QStringLiteral("a value does not fit the database");
+    case StorageError::Kind::newerSchema:
+    case StorageError::Kind::database:
+        break;
+    }
+    return QStringLiteral("the database failed");
+}
+
+} // namespace
+
+StorageError::StorageError(Kind kind, const QString& description, int sqliteCode)
+    : std::runtime_error(description.toStdString())
+    , kind_(kind)
+    , sqliteCode_(sqliteCode)
+{
+}
+
+StorageError StorageError::fromSQLite(const SQLite::Exception& error, const QString& action, int systemErrno)
+{
+    // SQLiteCpp reports its own misuse with -1; keep that out of the code.
+    const int code = error.getExtendedErrorCode() > 0 ? error.getExtendedErrorCode() : error.getErrorCode();
+    const Kind kind = kindOf(code > 0 ? code & primaryCodeMask : 0, systemErrno);
+    return StorageError(kind,
+                        QStringLiteral("could not %1: %2 (SQLite: %3)")
+                            .arg(action, plainWords(kind), QString::fromUtf8(error.what())),
+                        code > 0 ? code : 0);
+}
+
+} // namespace brindo
