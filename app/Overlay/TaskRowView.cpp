@@ -447,7 +447,7 @@ void TaskRowView::mousePressEvent(QMouseEvent* event)
     setHovered(true);
     pressed_ = true;
     pressedPart_ = partAt(event->position());
-    pressScenePoint_ = event->scenePosition();
+    pressGlobalPoint_ = event->globalPosition();
     dragRecognized_ = false;
     event->accept();
 }
@@ -458,12 +458,12 @@ void TaskRowView::mouseMoveEvent(QMouseEvent* event)
         setHovered(rowShape(QRectF(rect())).contains(event->position()));
         return;
     }
-    const QPointF moved = event->scenePosition() - pressScenePoint_;
+    const QPointF moved = event->globalPosition() - pressGlobalPoint_;
     if (!dragRecognized_ && std::hypot(moved.x(), moved.y()) >= kMinimumDragDistance) {
         dragRecognized_ = true;
     }
     if (dragRecognized_) {
-        dragChanged(event->scenePosition());
+        dragChanged(event->globalPosition());
     }
     event->accept();
 }
@@ -478,7 +478,7 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (dragRecognized_) {
         dragRecognized_ = false;
-        dragFinished(event->scenePosition());
+        dragFinished(event->globalPosition());
         return;
     }
     const Part part = partAt(event->position());
@@ -642,7 +642,7 @@ double TaskRowView::scrolledDistance() const
     return scroller_ ? scroller_->scrolledDuringDrag() : 0.0;
 }
 
-void TaskRowView::dragChanged(const QPointF& scenePoint)
+void TaskRowView::dragChanged(const QPointF& globalPoint)
 {
     if (fields_.task.isDone()) {
         return;
@@ -667,15 +667,16 @@ void TaskRowView::dragChanged(const QPointF& scenePoint)
     } else if (fields_.draggingID.get() != std::optional<qint64>(id)) {
         fields_.draggingID.set(id);
     }
-    dragOffset_ = scenePoint.y() - pressScenePoint_.y();
+    dragOffset_ = globalPoint.y() - pressGlobalPoint_.y();
     if (scroller_) {
-        scroller_->dragMoved(scenePoint.y());
+        // The scroller's frame is in window coordinates; so is its pointer.
+        scroller_->dragMoved(window()->mapFromGlobal(globalPoint).y());
     }
     updateDropIndex();
     refreshOffset();
 }
 
-void TaskRowView::dragFinished(const QPointF& scenePoint)
+void TaskRowView::dragFinished(const QPointF& globalPoint)
 {
     // A drag on a done row never started anything.
     if (!reorderActive_) {
@@ -686,7 +687,7 @@ void TaskRowView::dragFinished(const QPointF& scenePoint)
     const int index = fields_.index;
     // A task finished while it was dragged stays where the day put it.
     const bool stillOpen = !fields_.task.isDone();
-    dragOffset_ = scenePoint.y() - pressScenePoint_.y();
+    dragOffset_ = globalPoint.y() - pressGlobalPoint_.y();
     // The scrolled distance counts before the scroller forgets it.
     const int target = targetIndex(dragOffset_ + scrolledDistance(), index, fields_.openCount, rowHeight());
 

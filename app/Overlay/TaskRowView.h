@@ -85,7 +85,7 @@ public:
     static constexpr double kCaptionSpacing = 6;
     static constexpr double kTickSide = 13;
     static constexpr double kControlSide = 12;
-    static constexpr double kControlSymbolSide = 9;
+    static constexpr double kControlSymbolSide = 10;
     static constexpr double kSymbolWeight = 1.3;
     // The row's height until it has been laid out once.
     static constexpr double kInitialRowHeight = 24;
@@ -187,8 +187,8 @@ private:
     void placeEditor();
 
     // Reordering.
-    void dragChanged(const QPointF& scenePoint);
-    void dragFinished(const QPointF& scenePoint);
+    void dragChanged(const QPointF& globalPoint);
+    void dragFinished(const QPointF& globalPoint);
     // Ends a drag the row can no longer finish (the row hides or goes).
     void abandonReorder();
     double scrolledDistance() const;
@@ -213,7 +213,8 @@ private:
     // The press that may become a click or a drag.
     bool pressed_ = false;
     Part pressedPart_ = Part::none;
-    QPointF pressScenePoint_;
+    // Screen coordinates: the row itself moves while it is dragged.
+    QPointF pressGlobalPoint_;
     bool dragRecognized_ = false;
     bool reorderActive_ = false;
     double dragOffset_ = 0;
