@@ -212,9 +212,10 @@ TaskRowView::Layout TaskRowView::layout(const Fields& fields, double width, cons
             + (reminder ? kCaptionSpacing + reminderWidth : 0);
         // The captions keep their width; the title wraps in what is left.
         const double titleRoom = std::max(0.0, areaWidth - captionsWidth);
-        const double titleWidth = std::min(measurer.width(fields.task.title, font), titleRoom);
+        const double idealWidth = measurer.width(fields.task.title, font);
         const double titleHeight = measurer.wrappedHeight(fields.task.title, font, titleRoom);
-        result.title = QRectF(areaLeft, firstLineTop, titleWidth, titleHeight);
+        result.titleWraps = idealWidth > titleRoom;
+        result.title = QRectF(areaLeft, firstLineTop, std::min(idealWidth, titleRoom), titleHeight);
         double x = result.title.right();
         if (length) {
             x += kCaptionSpacing;
@@ -391,11 +392,8 @@ void TaskRowView::paintEvent(QPaintEvent*)
         QFont titleFont = TaskFont::font();
         titleFont.setStrikeOut(done);
         painter.setPen(foreground);
-        const double room = boxes.titleArea.width()
-            - (boxes.lengthCaption ? kCaptionSpacing + boxes.lengthCaption->width() : 0)
-            - (boxes.reminderCaption ? kCaptionSpacing + boxes.reminderCaption->width() : 0);
-        const bool wraps = context_.measurer.width(fields_.task.title, titleFont) > room;
-        drawPlainText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), room, wraps);
+        drawPlainText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), boxes.title.width(),
+            boxes.titleWraps);
 
         painter.setPen(palette.muted);
         for (const auto& [caption, box] : {std::pair{lengthCaption(fields_.task), boxes.lengthCaption},

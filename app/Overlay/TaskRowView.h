@@ -66,6 +66,8 @@ public:
         // The title with its captions; the in-place editor while editing.
         QRectF titleArea;
         QRectF title;
+        // The title is wider than its room and wraps at the title's width.
+        bool titleWraps = false;
         std::optional<QRectF> lengthCaption;
         std::optional<QRectF> reminderCaption;
         std::optional<QRectF> moveUp;
