@@ -428,6 +428,7 @@ TEST_F(GhostViewTest, rowSheetSnapshot)
     }
     QImage sheet(sheetWidth * kScale, kRowHeight * kScale * static_cast<int>(kAllColorways.size()),
         QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(kScale);
     sheet.fill(QColor(0x9a, 0x9a, 0xa0));
     QPainter painter(&sheet);
     int line = 0;
@@ -442,7 +443,7 @@ TEST_F(GhostViewTest, rowSheetSnapshot)
             row->setFields(form.fields);
             row->setGeometry(0, 0, size.width(), size.height());
             host.show();
-            painter.drawImage(QPoint(columns[i], line * kRowHeight + (kRowHeight - size.height()) / 2) * kScale,
+            painter.drawImage(QPoint(columns[i], line * kRowHeight + (kRowHeight - size.height()) / 2),
                 test::render(host, kScale));
         }
         ++line;
