@@ -1,5 +1,6 @@
 #include "app/Overlay/TaskRowView.h"
 
+#include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/Palette.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
@@ -149,10 +150,7 @@ TaskRowView::~TaskRowView()
 
 QPainterPath TaskRowView::rowShape(const QRectF& rect)
 {
-    QPainterPath shape;
-    // Qt keeps the radius within half the side, as a rounded rectangle should.
-    shape.addRoundedRect(rect, kCornerRadius, kCornerRadius);
-    return shape;
+    return ContinuousShape::roundedRect(rect, kCornerRadius);
 }
 
 qint64 TaskRowView::taskIdPassed(const TaskItem& task)

@@ -108,7 +108,8 @@ public:
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
 
-    // The rounded shape of every task row, and of the leftover rows.
+    // The shape of every task row, and of the leftover rows: a rectangle with
+    // continuous corners of radius 13 (a capsule on a one-line row).
     static QPainterPath rowShape(const QRectF& rect);
 
     // Where everything goes at `width`.
