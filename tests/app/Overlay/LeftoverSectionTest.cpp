@@ -4,6 +4,7 @@
 #include "app/Overlay/AddAllButton.h"
 #include "app/Overlay/LeftoverRowView.h"
 #include "support/QtPrinters.h"
+#include "support/Snapshot.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -162,4 +163,29 @@ TEST_F(LeftoverSectionTest, aRowBroughtInLeavesWithoutDisturbingTheOthers)
     box.setFields({dayOf({leftoverTask(5, "taxes", "2026-03-01")}), true, panelActions(log)});
     ASSERT_EQ(box.rowViews().size(), 1u);
     EXPECT_EQ(box.rowViews().front(), taxes);
+}
+
+TEST_F(LeftoverSectionTest, theCrossAndTheRowFillShowOnlyUnderThePointer)
+{
+    LeftoverSection& box = shown(dayOf({leftoverTask(4, "water plants", "2026-03-01")}), true);
+    LeftoverRowView* row = box.rowViews().at(0);
+    const auto inkIn = [&](const QRectF& area) {
+        const QImage image = test::render(*row);
+        int count = 0;
+        const QRect pixels = area.toAlignedRect().intersected(image.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const LeftoverRowView::Layout parts = LeftoverRowView::layout(row->fields(), row->width(), rows.measurer);
+    // Between the title's end and the cross: only the hover fill paints there.
+    const QRectF gap(parts.cross.left() - 20, parts.title.top(), 10, parts.title.height());
+    EXPECT_EQ(inkIn(parts.cross), 0);
+    EXPECT_EQ(inkIn(gap), 0);
+    enter(row);
+    EXPECT_GT(inkIn(parts.cross), 0);
+    EXPECT_GT(inkIn(gap), 0);
 }
