@@ -1,9 +1,8 @@
 #pragma once
 
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/PanelActions.h"
 #include "app/Overlay/ViewContext.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -21,14 +20,17 @@ namespace brindo {
 //
 // The row never switches itself between idle and editing: it asks through
 // setEditing and follows the isEditing it is rebuilt with.
-class AddTaskRow : public QWidget {
+class AddTaskRow : public ClickableView {
     Q_OBJECT
 
 public:
     struct Fields {
         bool isEditing = false;
+        PanelActions actions;
 
-        bool operator==(const Fields&) const = default;
+        // Closures cannot be compared: fields that differ only in their
+        // actions are equal, and the row always keeps the latest actions.
+        bool operator==(const Fields& other) const { return isEditing == other.isEditing; }
     };
 
     static constexpr double kSpacing = 8;
@@ -42,8 +44,6 @@ public:
 
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
-    void setActions(const PanelActions& actions) { actions_ = actions; }
-    const PanelActions& actions() const { return actions_; }
 
     // The add shortcut's display text, asked each time the idle row paints;
     // none when the user cleared the shortcut.
@@ -72,8 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void clicked(const QPointF& point) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,10 +86,8 @@ private:
 
     ViewContext context_;
     Fields fields_;
-    PanelActions actions_;
     QLineEdit* field_;
     std::optional<QString> warnedText_;
-    bool pressed_ = false;
 };
 
 } // namespace brindo
