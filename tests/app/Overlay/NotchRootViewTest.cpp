@@ -1,5 +1,14 @@
 #include "app/Overlay/NotchRootView.h"
 
+#include "app/Overlay/PaletteEnvironment.h"
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Animation/Transaction.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Text/FakeTextMeasurer.h"
+#include "support/Snapshot.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -126,4 +135,189 @@ TEST(NotchRootView, listLiesBelowTheRowWhicheverWayItOpens)
         EXPECT_EQ(NotchRootView::rowY(model), c.rowY);
         EXPECT_EQ(NotchRootView::listFrame(model), c.list);
     }
+}
+
+namespace {
+
+// A root view over a model of its own, on a fake clock and queue.
+class NotchRootViewWidgetTest : public ::testing::Test {
+protected:
+    NotchRootViewWidgetTest()
+    {
+        model.onDragBegan = [this] { ++dragsBegun; };
+        model.onDragEnded = [this] { ++dragsEnded; };
+    }
+
+    std::unique_ptr<NotchRootView> makeRoot(QSize size = QSize(400, 200))
+    {
+        auto root = std::make_unique<NotchRootView>(model, ViewContext{queue, queue, measurer});
+        root->resize(size);
+        return root;
+    }
+
+    static void send(QWidget* target, QEvent::Type type, QPointF global, Qt::MouseButtons buttons)
+    {
+        const QPointF local = target->mapFromGlobal(global);
+        QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    static TaskItem task(qint64 id, const QString& title, std::optional<qint64> minutes = std::nullopt)
+    {
+        TaskItem item;
+        item.id = id;
+        item.day = QStringLiteral("2026-03-02");
+        item.title = title;
+        item.durationMinutes = minutes;
+        return item;
+    }
+
+    static DayState today(QList<TaskItem> tasks)
+    {
+        DayState state;
+        state.day = QStringLiteral("2026-03-02");
+        state.tasks = std::move(tasks);
+        return state;
+    }
+
+    ManualMainQueue queue;
+    AnimationDriver driver{queue, queue};
+    FakeTextMeasurer measurer;
+    NotchModel model;
+    int dragsBegun = 0;
+    int dragsEnded = 0;
+};
+
+} // namespace
+
+TEST_F(NotchRootViewWidgetTest, aDragOfFourPointsMovesTheCharacterOnce)
+{
+    auto root = makeRoot();
+    const QPointF start = root->mapToGlobal(QPointF(50, 10));
+    send(root.get(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(2, 2), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 0) << "2.8 pt is no move yet";
+    EXPECT_FALSE(root->isDragging());
+    send(root.get(), QEvent::MouseMove, start + QPointF(0, 4), Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(40, 30), Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(80, 60), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 1);
+    EXPECT_TRUE(root->isDragging());
+    send(root.get(), QEvent::MouseButtonRelease, start + QPointF(80, 60), Qt::NoButton);
+    EXPECT_EQ(dragsEnded, 1);
+    EXPECT_FALSE(root->isDragging());
+}
+
+TEST_F(NotchRootViewWidgetTest, aShortPressIsNoMove)
+{
+    auto root = makeRoot();
+    const QPointF start = root->mapToGlobal(QPointF(50, 10));
+    send(root.get(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(3, 0), Qt::LeftButton);
+    send(root.get(), QEvent::MouseButtonRelease, start + QPointF(3, 0), Qt::NoButton);
+    EXPECT_EQ(dragsBegun, 0);
+    EXPECT_EQ(dragsEnded, 0);
+}
+
+namespace {
+// A view inside with a drag of its own, as a task row has.
+class OwnDragView : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+} // namespace
+
+TEST_F(NotchRootViewWidgetTest, aViewInsideWithItsOwnDragWins)
+{
+    auto root = makeRoot();
+    auto* row = new OwnDragView(root.get());
+    row->setGeometry(0, 100, 400, 26);
+    auto* decoration = new QWidget(root.get());
+    decoration->setGeometry(0, 0, 100, 25);
+
+    const QPointF onRow = row->mapToGlobal(QPointF(20, 10));
+    send(row, QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, onRow + QPointF(0, 40), Qt::LeftButton);
+    EXPECT_EQ(row->presses, 1);
+    EXPECT_EQ(dragsBegun, 0) << "the root never saw the press";
+    send(row, QEvent::MouseButtonRelease, onRow + QPointF(0, 40), Qt::NoButton);
+
+    // A view that takes no presses hands them on to the root.
+    const QPointF onDecoration = decoration->mapToGlobal(QPointF(10, 10));
+    send(decoration, QEvent::MouseButtonPress, onDecoration, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, onDecoration + QPointF(10, 0), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 1);
+}
+
+TEST_F(NotchRootViewWidgetTest, refreshesOnlyWhileTheCurrentTaskHasALength)
+{
+    auto root = makeRoot();
+    EXPECT_FALSE(root->isTimelineRunning()) << "an empty day";
+
+    model.state.set(today({task(1, QStringLiteral("email"))}));
+    EXPECT_FALSE(root->isTimelineRunning()) << "a current task without a length";
+    EXPECT_EQ(queue.pendingTimedCount(), 0);
+
+    model.state.set(today({task(1, QStringLiteral("stretch"), 30)}));
+    EXPECT_TRUE(root->isTimelineRunning());
+    EXPECT_DOUBLE_EQ(queue.secondsUntilNextTimed(), NotchRootView::kTimelinePeriod);
+
+    TaskItem leftover = task(2, QStringLiteral("old"), 30);
+    leftover.carriedFrom = QStringLiteral("2026-03-01");
+    model.state.set(today({leftover}));
+    EXPECT_FALSE(root->isTimelineRunning()) << "a timed leftover is no current task";
+    EXPECT_EQ(queue.pendingTimedCount(), 0);
+}
+
+TEST_F(NotchRootViewWidgetTest, publishesTheModelsPaletteToEverythingInside)
+{
+    auto root = makeRoot();
+    auto* inside = new QWidget(root.get());
+    EXPECT_EQ(PaletteEnvironment::palette(inside), Palette::black());
+    const Palette mint = palette(Colorway::mint, false);
+    model.palette.set(mint);
+    EXPECT_EQ(PaletteEnvironment::palette(inside), mint);
+}
+
+TEST_F(NotchRootViewWidgetTest, backgroundFollowsTheModelsAnimationAndJumpsOutsideOne)
+{
+    auto root = makeRoot();
+    model.compactRect.set(PanelRect(100, 0, 182, 25));
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25)) << "no animation: a jump";
+
+    withAnimation(Animation::easeOut(0.22), [&] { model.inputRect.set(PanelRect(100, 25, 182, 36)); });
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25));
+    queue.advance(0.11);
+    const PanelRect halfway = root->presentedBackground().rect;
+    EXPECT_GT(halfway.h(), 25);
+    EXPECT_LT(halfway.h(), 61);
+    queue.advance(0.2);
+    EXPECT_EQ(root->presentedBackground(), (NotchRootView::Background{PanelRect(100, 0, 182, 61), 0, 10}));
+}
+
+TEST_F(NotchRootViewWidgetTest, paintsTheShapeInTheFillWithSquareAttachedCorners)
+{
+    auto root = makeRoot(QSize(300, 60));
+    model.compactRect.set(PanelRect(50, 0, 200, 32));
+    const QImage notch = test::render(*root);
+    test::saveSnapshot(notch, QStringLiteral("root-background-notch"));
+    EXPECT_EQ(notch.pixelColor(150, 16), Palette::black().fill);
+    EXPECT_EQ(notch.pixelColor(50, 0).alpha(), 255) << "the top meets the screen edge square";
+    EXPECT_EQ(notch.pixelColor(50, 31).alpha(), 0) << "the open corner is round";
+    EXPECT_EQ(notch.pixelColor(40, 16).alpha(), 0);
+
+    model.isPill.set(true);
+    model.palette.set(palette(Colorway::mint, false));
+    const QImage pill = test::render(*root);
+    test::saveSnapshot(pill, QStringLiteral("root-background-pill"));
+    EXPECT_EQ(pill.pixelColor(50, 0).alpha(), 0) << "a pill is round all round";
+    EXPECT_EQ(pill.pixelColor(150, 16), palette(Colorway::mint, false).fill);
 }
