@@ -30,8 +30,9 @@ struct PanelActions {
     std::function<void(const QString& dayKey)> hideLeftovers = [](const QString&) {};
     // A reorder drop or a move-up: the task's new position, 0 first.
     std::function<void(qint64 taskId, int index)> move = [](qint64, int) {};
-    // The add row submitted its text.
-    std::function<void(const QString& text)> add = [](const QString&) {};
+    // The add row submitted its text. True when a task was really added; on
+    // false the row keeps the typed text so nothing is lost.
+    std::function<bool(const QString& text)> add = [](const QString&) { return false; };
     // Asked before add: the warning to show first, or none.
     std::function<std::optional<QString>(const QString& text)> warningBeforeAdding =
         [](const QString&) -> std::optional<QString> { return std::nullopt; };

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -105,6 +106,14 @@ QPainterPath pathFor(Symbol symbol, const Grid& g)
     case Symbol::gear:
         p = gearPath(g);
         break;
+    case Symbol::circle:
+        p.addEllipse(g.square);
+        break;
+    case Symbol::checkmarkCircleFill:
+        p.moveTo(g.at(0.28, 0.52));
+        p.lineTo(g.at(0.44, 0.68));
+        p.lineTo(g.at(0.73, 0.34));
+        break;
     }
     return p;
 }
@@ -115,6 +124,23 @@ void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColo
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (symbol == Symbol::checkmarkCircleFill) {
+        // The disc fills the whole box; the check is a hole of the stroke's width.
+        const double side = std::min(box.width(), box.height());
+        const QRectF disc(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+        QPainterPath filled;
+        filled.addEllipse(disc);
+        QPainterPathStroker stroker;
+        stroker.setWidth(weight);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        const Grid grid{disc};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(filled.subtracted(stroker.createStroke(pathFor(symbol, grid))));
+        painter.restore();
+        return;
+    }
     QPen pen(color, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -21,10 +21,15 @@ enum class Symbol {
     arrowDown,
     arrowUturnLeft,
     gear,
+    // The open task's tick: a ring.
+    circle,
+    // The done task's tick: a filled disc with the checkmark cut out of it.
+    checkmarkCircleFill,
 };
 
 // Draws `symbol` centred in `box` (its size is the symbol's size) with round
-// caps and joins; `weight` is the stroke width in points.
+// caps and joins; `weight` is the stroke width in points. A filled symbol
+// cuts its inner strokes out, so what lies behind shows through them.
 void drawSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color, double weight = 1.5);
 
 } // namespace brindo

@@ -4,7 +4,7 @@
 
 using namespace brindo;
 
-TEST(PanelActions, aDefaultTableDoesNothingAndWarnsOfNothing)
+TEST(PanelActions, aDefaultTableDoesNothingAddsNothingAndWarnsOfNothing)
 {
     const PanelActions actions;
     actions.setDone(1, true);
@@ -15,7 +15,7 @@ TEST(PanelActions, aDefaultTableDoesNothingAndWarnsOfNothing)
     actions.setLeftoversOpen(false);
     actions.hideLeftovers(QStringLiteral("2026-03-02"));
     actions.move(3, 0);
-    actions.add(QStringLiteral("stretch 30m"));
+    EXPECT_FALSE(actions.add(QStringLiteral("stretch 30m")));
     actions.setAddWarning(QStringLiteral("careful"));
     actions.setEditing(EditTarget::newTask());
     actions.setReordering(true);
