@@ -1,7 +1,10 @@
 #include "app/Overlay/NotchRootView.h"
 
+#include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "core/Model/TitleParser.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,13 +18,22 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
     , model_(model)
     , context_(context)
     , fill_(Palette::black().fill)
+    , ghost_(new GhostView(context, this))
+    , ghostEffect_(new QGraphicsOpacityEffect(ghost_))
 {
+    ghostEffect_->setEnabled(false);
+    ghost_->setGraphicsEffect(ghostEffect_);
     for (auto* value : {&topRadius_, &bottomRadius_}) {
         value->onChange = [this] { update(); };
     }
     backgroundRect_.onChange = [this] { update(); };
     fill_.onChange = [this] { update(); };
+    for (auto* frame : {&rowFrame_, &reach_}) {
+        frame->onChange = [this] { layoutChildren(); };
+    }
+    ghostOpacity_.onChange = [this] { layoutChildren(); };
     followModel();
+    layoutChildren();
 }
 
 NotchRootView::~NotchRootView()
@@ -77,23 +89,56 @@ PanelRect NotchRootView::listFrame(const NotchModel& model)
     return PanelRect(expanded.minX(), rowY(model) + compact.h(), expanded.w(), expanded.h() - compact.h());
 }
 
-QPainterPath NotchRootView::backgroundPath(const QRectF& rect, double topRadius, double bottomRadius)
+GhostView::Fields NotchRootView::ghost(
+    const NotchModel& model, const std::optional<TaskItem>& timed, const std::optional<QDateTime>& at)
 {
-    QPainterPath path;
-    const double half = std::min(rect.width(), rect.height()) / 2;
-    const double top = std::clamp(topRadius, 0.0, std::max(0.0, half));
-    const double bottom = std::clamp(bottomRadius, 0.0, std::max(0.0, half));
-    path.moveTo(rect.left() + top, rect.top());
-    path.lineTo(rect.right() - top, rect.top());
-    path.arcTo(QRectF(rect.right() - 2 * top, rect.top(), 2 * top, 2 * top), 90, -90);
-    path.lineTo(rect.right(), rect.bottom() - bottom);
-    path.arcTo(QRectF(rect.right() - 2 * bottom, rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
-    path.lineTo(rect.left() + bottom, rect.bottom());
-    path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
-    path.lineTo(rect.left(), rect.top() + top);
-    path.arcTo(QRectF(rect.left(), rect.top(), 2 * top, 2 * top), 180, -90);
-    path.closeSubpath();
-    return path;
+    std::optional<qint64> secondsLeft;
+    if (timed && at) {
+        secondsLeft = timed->remainingSeconds(*at);
+    }
+
+    std::optional<TimerRingState> ring = model.ringOverride.get();
+    if (!ring && timed && timed->durationMinutes) {
+        const double total = double(*timed->durationMinutes) * 60;
+        // Not clamped: a paused task past its length shows an empty ring.
+        const double left = total - double(timed->focusSeconds);
+        std::optional<QDateTime> endsAt;
+        if (timed->runningSince) {
+            endsAt = timed->runningSince->addMSecs(qint64(std::llround(left * 1000)));
+        }
+        ring = TimerRingState{total, endsAt, left};
+    }
+
+    const FaceState modelFace = model.faceState.get();
+    const bool spent = secondsLeft && *secondsLeft <= 0;
+    const bool expanded = model.isExpanded.get();
+    const GhostContent& content = model.content.get();
+    const PanelRect& compact = model.compactRect.get();
+    const PanelRect& list = model.expandedRect.get();
+
+    GhostView::Fields fields;
+    fields.geometry = model.geometry.get();
+    fields.content = expanded && content == GhostContent::empty() ? GhostContent::greeting() : content;
+    fields.hidesText = model.hidesText.get();
+    fields.flatBottom = model.flatBottom.get();
+    fields.isPill = model.isPill.get();
+    fields.opensUp = model.opensUp.get();
+    fields.showsLongText = expanded && fields.isPill;
+    if (expanded) {
+        fields.textShift = (compact.minX() + kRowEdgeInset) - (list.minX() + kListEdgeInset);
+        fields.faceShift = (list.maxX() - kListEdgeInset) - (compact.maxX() - kRowEdgeInset);
+    }
+    fields.faceState = spent && modelFace == FaceState::focused ? FaceState::overtime : modelFace;
+    fields.isStruck = model.isStruck.get();
+    fields.faceHop = model.faceHop.get();
+    fields.timerRing = ring;
+    if (ring && ring->endsAt) {
+        fields.overtimeHopUntil = ring->endsAt->addSecs(qint64(kOvertimeHopSeconds));
+    }
+    if (expanded && secondsLeft) {
+        fields.timeLeft = TitleParser::formatSecondsLeft(*secondsLeft);
+    }
+    return fields;
 }
 
 NotchRootView::Background NotchRootView::presentedBackground() const
@@ -122,6 +167,12 @@ void NotchRootView::applyModel()
     topRadius_.set(shape.topRadius);
     bottomRadius_.set(shape.bottomRadius);
 
+    const PanelRect& compact = model_.compactRect.get();
+    const double top = rowY(model_);
+    rowFrame_.set(PanelRect(compact.minX(), top, compact.w(), compact.h()));
+    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : PanelRect(compact.minX(), top, compact.w(), compact.h()));
+    ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
+
     const std::optional<TaskItem> current = model_.state.get().currentTask();
     updateTimeline(current && current->durationMinutes);
     refreshRow();
@@ -140,6 +191,30 @@ void NotchRootView::updateTimeline(bool timed)
 
 void NotchRootView::refreshRow()
 {
+    std::optional<TaskItem> timed = model_.state.get().currentTask();
+    if (timed && !timed->durationMinutes) {
+        timed.reset();
+    }
+    // Without a length nothing in the row depends on the time.
+    const std::optional<QDateTime> at = timed ? std::optional<QDateTime>(context_.clock.now()) : std::nullopt;
+    ghost_->setFields(ghost(model_, timed, at));
+}
+
+void NotchRootView::layoutChildren()
+{
+    const PanelRect row = rowFrame_.presented();
+    const PanelRect reach = reach_.presented();
+    const QRectF rowRect(row.minX(), row.minY(), row.w(), row.h());
+    // The title and the face reach out to the list's edges, never above or below the row.
+    const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
+        std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
+    ghost_->setGeometry(GhostView::hostRect(rowRect, reachRect));
+
+    const double opacity = ghostOpacity_.presented();
+    // Hidden, the row keeps its place but draws nothing and its face rests.
+    ghost_->setVisible(opacity > 0);
+    ghostEffect_->setEnabled(opacity < 1);
+    ghostEffect_->setOpacity(opacity);
 }
 
 void NotchRootView::paintEvent(QPaintEvent*)
@@ -152,7 +227,7 @@ void NotchRootView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill_.presented());
-    painter.drawPath(backgroundPath(
+    painter.drawPath(ContinuousShape::roundedRect(
         QRectF(rect.minX(), rect.minY(), rect.w(), rect.h()), topRadius_.presented(), bottomRadius_.presented()));
 }
 

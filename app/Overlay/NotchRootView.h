@@ -1,17 +1,20 @@
 #pragma once
 
+#include "app/Overlay/GhostView.h"
 #include "app/Overlay/NotchModel.h"
 #include "app/Overlay/ViewContext.h"
 #include "platform/Animation/Animated.h"
 #include "platform/Geometry/Geometry.h"
 #include "platform/Scheduling/MainQueue.h"
 
-#include <QPainterPath>
+#include <QDateTime>
 #include <QPointF>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+
+class QGraphicsOpacityEffect;
 
 namespace brindo {
 
@@ -36,6 +39,12 @@ public:
     // While the current task has a length, the row follows its timer this often.
     static constexpr double kTimelinePeriod = 5;
     static constexpr double kTimelineTolerance = 0.5;
+    // Expanded, the title moves from its place in the row (10 in from the
+    // row's left edge) to 16 in from the list's, and the face likewise right.
+    static constexpr double kRowEdgeInset = 10;
+    static constexpr double kListEdgeInset = 16;
+    // An overtime face hops its brows for this long after the timer ran out.
+    static constexpr double kOvertimeHopSeconds = 300;
 
     // The background: one rectangle, both top corners alike and both bottom
     // corners alike.
@@ -60,8 +69,13 @@ public:
     // The list lies directly below the row, as wide as the expanded shape and
     // as high as what the row leaves of it.
     static PanelRect listFrame(const NotchModel& model);
-    // A rectangle whose top corners and bottom corners have their own radius.
-    static QPainterPath backgroundPath(const QRectF& rect, double topRadius, double bottomRadius);
+    // The character's row, from the model, the current task when it has a
+    // length (`timed`) and the moment the row is drawn (`at`): the timer ring
+    // (the model's override first), the overtime face once a focused task's
+    // time is spent, the greeting for an empty day while expanded, the shifts
+    // that carry the title and the face to the list's edges, and the time left.
+    static GhostView::Fields ghost(
+        const NotchModel& model, const std::optional<TaskItem>& timed, const std::optional<QDateTime>& at);
 
     // The background as drawn now (it may be on its way to the model's).
     Background presentedBackground() const;
@@ -69,6 +83,7 @@ public:
     bool isDragging() const { return isDragging_; }
     // The row is refreshed periodically (only while the current task has a length).
     bool isTimelineRunning() const { return static_cast<bool>(timeline_); }
+    GhostView* ghostView() const { return ghost_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +100,8 @@ private:
     // Starts or stops the periodic refresh of the row.
     void updateTimeline(bool timed);
     void refreshRow();
+    // Places the children at the presented frames.
+    void layoutChildren();
 
     NotchModel& model_;
     ViewContext context_;
@@ -92,6 +109,13 @@ private:
     Animated<double> topRadius_;
     Animated<double> bottomRadius_;
     Animated<QColor> fill_;
+    // Where the row is drawn: the compact rectangle moved to the row's top,
+    // and how far its title and face may reach (the expanded rectangle).
+    Animated<PanelRect> rowFrame_;
+    Animated<PanelRect> reach_;
+    Animated<double> ghostOpacity_{1.0};
+    GhostView* ghost_;
+    QGraphicsOpacityEffect* ghostEffect_;
     std::unique_ptr<RepeatingTimer> timeline_;
     std::optional<QPointF> pressGlobal_;
     bool isDragging_ = false;

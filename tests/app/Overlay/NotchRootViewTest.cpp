@@ -8,6 +8,7 @@
 #include "support/Snapshot.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -306,6 +307,7 @@ TEST_F(NotchRootViewWidgetTest, backgroundFollowsTheModelsAnimationAndJumpsOutsi
 TEST_F(NotchRootViewWidgetTest, paintsTheShapeInTheFillWithSquareAttachedCorners)
 {
     auto root = makeRoot(QSize(300, 60));
+    model.ghostHidden.set(true); // the background alone
     model.compactRect.set(PanelRect(50, 0, 200, 32));
     const QImage notch = test::render(*root);
     test::saveSnapshot(notch, QStringLiteral("root-background-notch"));
@@ -320,4 +322,168 @@ TEST_F(NotchRootViewWidgetTest, paintsTheShapeInTheFillWithSquareAttachedCorners
     test::saveSnapshot(pill, QStringLiteral("root-background-pill"));
     EXPECT_EQ(pill.pixelColor(50, 0).alpha(), 0) << "a pill is round all round";
     EXPECT_EQ(pill.pixelColor(150, 16), palette(Colorway::mint, false).fill);
+}
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+
+// A current task of `minutes` with `banked` seconds, running since `runningFor` seconds ago or paused.
+TaskItem timedTask(qint64 minutes, qint64 banked, std::optional<qint64> runningFor)
+{
+    TaskItem item;
+    item.id = 1;
+    item.day = QStringLiteral("2026-03-02");
+    item.title = QStringLiteral("stretch");
+    item.durationMinutes = minutes;
+    item.focusSeconds = banked;
+    if (runningFor) {
+        item.runningSince = kNow.addSecs(-*runningFor);
+    }
+    return item;
+}
+
+} // namespace
+
+TEST(NotchRootView, rowWithoutATimedTaskShowsTheModelAsItIs)
+{
+    NotchModel model;
+    model.faceState.set(FaceState::done);
+    const GhostView::Fields collapsed = NotchRootView::ghost(model, std::nullopt, std::nullopt);
+    EXPECT_EQ(collapsed.content, GhostContent::empty());
+    EXPECT_EQ(collapsed.faceState, FaceState::done);
+    EXPECT_FALSE(collapsed.timerRing);
+    EXPECT_FALSE(collapsed.overtimeHopUntil);
+    EXPECT_FALSE(collapsed.timeLeft);
+
+    model.isExpanded.set(true);
+    const GhostView::Fields expanded = NotchRootView::ghost(model, std::nullopt, std::nullopt);
+    EXPECT_EQ(expanded.content, GhostContent::greeting()) << "an empty day greets while expanded";
+    EXPECT_FALSE(expanded.timeLeft);
+
+    const TimerRingState demo{600, std::nullopt, 300};
+    model.ringOverride.set(demo);
+    EXPECT_EQ(NotchRootView::ghost(model, std::nullopt, std::nullopt).timerRing, demo)
+        << "the tour's ring shows without a timed task";
+}
+
+TEST(NotchRootView, rowFollowsTheCurrentTasksTimer)
+{
+    struct Case {
+        const char* name;
+        TaskItem task;
+        FaceState modelFace;
+        TimerRingState ring;
+        FaceState face;
+        QString timeLeft;
+    };
+    const Case cases[] = {
+        {"running with time left", timedTask(30, 60, 600), FaceState::focused,
+            {1800, kNow.addSecs(1740 - 600), 1740}, FaceState::focused, QStringLiteral("19m left")},
+        {"spent exactly while focused: overtime", timedTask(30, 1200, 600), FaceState::focused,
+            {1800, kNow, 600}, FaceState::overtime, QStringLiteral("time's up")},
+        {"spent while done: the face stays", timedTask(30, 1200, 600), FaceState::done, {1800, kNow, 600},
+            FaceState::done, QStringLiteral("time's up")},
+        {"spent while sleepy: the face stays", timedTask(30, 1200, 900), FaceState::sleepy,
+            {1800, kNow.addSecs(-300), 600}, FaceState::sleepy, QStringLiteral("time's up")},
+        {"paused past its length: no end, a negative rest", timedTask(10, 700, std::nullopt), FaceState::focused,
+            {600, std::nullopt, -100}, FaceState::overtime, QStringLiteral("time's up")},
+        {"paused with time left", timedTask(10, 30, std::nullopt), FaceState::focused, {600, std::nullopt, 570},
+            FaceState::focused, QStringLiteral("10m left")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotchModel model;
+        model.faceState.set(c.modelFace);
+        model.isExpanded.set(true);
+        const GhostView::Fields fields = NotchRootView::ghost(model, c.task, kNow);
+        EXPECT_EQ(fields.timerRing, c.ring);
+        EXPECT_EQ(fields.faceState, c.face);
+        EXPECT_EQ(fields.timeLeft, c.timeLeft);
+        if (c.ring.endsAt) {
+            EXPECT_EQ(fields.overtimeHopUntil, c.ring.endsAt->addSecs(300));
+        } else {
+            EXPECT_FALSE(fields.overtimeHopUntil);
+        }
+
+        model.isExpanded.set(false);
+        EXPECT_FALSE(NotchRootView::ghost(model, c.task, kNow).timeLeft) << "collapsed rows show no time left";
+    }
+}
+
+TEST(NotchRootView, ringOverrideWinsButTheTaskStillSetsFaceAndTimeLeft)
+{
+    NotchModel model;
+    model.faceState.set(FaceState::focused);
+    model.isExpanded.set(true);
+    const TimerRingState demo{300, kNow.addSecs(120), 0};
+    model.ringOverride.set(demo);
+    const GhostView::Fields fields = NotchRootView::ghost(model, timedTask(30, 1800, std::nullopt), kNow);
+    EXPECT_EQ(fields.timerRing, demo);
+    EXPECT_EQ(fields.overtimeHopUntil, kNow.addSecs(420));
+    EXPECT_EQ(fields.faceState, FaceState::overtime);
+    EXPECT_EQ(fields.timeLeft, QStringLiteral("time's up"));
+}
+
+TEST(NotchRootView, expandedRowCarriesTitleAndFaceToTheListsEdges)
+{
+    NotchModel model;
+    model.compactRect.set(PanelRect(104, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 126));
+    model.isPill.set(true);
+    const GhostView::Fields collapsed = NotchRootView::ghost(model, std::nullopt, std::nullopt);
+    EXPECT_EQ(collapsed.textShift, 0);
+    EXPECT_EQ(collapsed.faceShift, 0);
+    EXPECT_FALSE(collapsed.showsLongText);
+
+    model.isExpanded.set(true);
+    const GhostView::Fields expanded = NotchRootView::ghost(model, std::nullopt, std::nullopt);
+    EXPECT_EQ(expanded.textShift, (104 + 10) - (0 + 16));
+    EXPECT_EQ(expanded.faceShift, (380 - 16) - (286 - 10));
+    EXPECT_TRUE(expanded.showsLongText);
+
+    model.isPill.set(false);
+    EXPECT_FALSE(NotchRootView::ghost(model, std::nullopt, std::nullopt).showsLongText) << "not in the notch";
+}
+
+TEST(NotchRootView, rowTakesTheModelsFlagsAndGeometry)
+{
+    NotchModel model;
+    const NotchGeometry geometry{188, 150, 32, 32};
+    model.geometry.set(geometry);
+    model.content.set(GhostContent::task(QStringLiteral("email")));
+    model.hidesText.set(true);
+    model.flatBottom.set(true);
+    model.opensUp.set(true);
+    model.isStruck.set(true);
+    model.faceHop.set(true);
+    const GhostView::Fields fields = NotchRootView::ghost(model, std::nullopt, std::nullopt);
+    EXPECT_EQ(fields.geometry, geometry);
+    EXPECT_EQ(fields.content, GhostContent::task(QStringLiteral("email")));
+    EXPECT_TRUE(fields.hidesText && fields.flatBottom && fields.opensUp && fields.isStruck && fields.faceHop);
+    EXPECT_FALSE(fields.isPill);
+}
+
+TEST_F(NotchRootViewWidgetTest, timedRowRefreshesEveryFiveSeconds)
+{
+    auto root = makeRoot();
+    model.isExpanded.set(true);
+    TaskItem running = task(1, QStringLiteral("stretch"), 30);
+    running.runningSince = queue.now();
+    model.state.set(today({running}));
+    EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("30m left"));
+    queue.advance(61);
+    EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("29m left"));
+}
+
+TEST_F(NotchRootViewWidgetTest, hiddenRowKeepsItsPlaceButIsNotDrawn)
+{
+    auto root = makeRoot();
+    model.compactRect.set(PanelRect(100, 0, 182, 25));
+    model.geometry.set({0, 150, 32, 25});
+    const QRect placed = root->ghostView()->geometry();
+    model.ghostHidden.set(true);
+    EXPECT_FALSE(root->ghostView()->isVisible());
+    EXPECT_EQ(root->ghostView()->geometry(), placed);
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25)) << "the background stays";
 }
