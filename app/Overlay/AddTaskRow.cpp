@@ -64,6 +64,7 @@ AddTaskRow::AddTaskRow(const ViewContext& context, QWidget* parent)
 void AddTaskRow::setFields(const Fields& fields)
 {
     if (fields == fields_) {
+        fields_.actions = fields.actions;
         return;
     }
     fields_ = fields;
@@ -109,7 +110,7 @@ QString AddTaskRow::draft() const
 void AddTaskRow::submit()
 {
     // A copy: a closure may rebuild this row with a new table while it runs.
-    const PanelActions actions = actions_;
+    const PanelActions actions = fields_.actions;
     const QString text = trimmedWhitespaceAndNewlines(field_->text());
     if (text.isEmpty()) {
         field_->clear();
@@ -140,7 +141,7 @@ void AddTaskRow::submit()
 
 void AddTaskRow::cancel()
 {
-    const PanelActions actions = actions_;
+    const PanelActions actions = fields_.actions;
     field_->clear();
     warnedText_.reset();
     actions.setAddWarning(std::nullopt);
@@ -152,7 +153,7 @@ void AddTaskRow::textEdited()
     if (!warnedText_) {
         return;
     }
-    const PanelActions actions = actions_;
+    const PanelActions actions = fields_.actions;
     warnedText_.reset();
     actions.setAddWarning(std::nullopt);
 }
@@ -243,7 +244,7 @@ void AddTaskRow::mouseReleaseEvent(QMouseEvent* event)
     if (!clicked || fields_.isEditing) {
         return;
     }
-    const PanelActions actions = actions_;
+    const PanelActions actions = fields_.actions;
     if (shortcutRect().contains(event->position())) {
         actions.openSettings();
     } else {

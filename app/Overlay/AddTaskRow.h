@@ -27,8 +27,11 @@ class AddTaskRow : public QWidget {
 public:
     struct Fields {
         bool isEditing = false;
+        PanelActions actions;
 
-        bool operator==(const Fields&) const = default;
+        // Closures cannot be compared: fields that differ only in their
+        // actions are equal, and the row always keeps the latest actions.
+        bool operator==(const Fields& other) const { return isEditing == other.isEditing; }
     };
 
     static constexpr double kSpacing = 8;
@@ -42,8 +45,6 @@ public:
 
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
-    void setActions(const PanelActions& actions) { actions_ = actions; }
-    const PanelActions& actions() const { return actions_; }
 
     // The add shortcut's display text, asked each time the idle row paints;
     // none when the user cleared the shortcut.
@@ -87,7 +88,6 @@ private:
 
     ViewContext context_;
     Fields fields_;
-    PanelActions actions_;
     QLineEdit* field_;
     std::optional<QString> warnedText_;
     bool pressed_ = false;

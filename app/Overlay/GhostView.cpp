@@ -76,25 +76,35 @@ void GhostView::setFields(const Fields& fields)
     }
     const Fields before = fields_;
     fields_ = fields;
+    // A row not on screen has nothing to move from: it takes the new values
+    // at once, whatever animation is in effect.
+    const bool onScreen = isVisible();
+    const auto present = [onScreen](auto& value, const auto& target) {
+        if (onScreen) {
+            value.set(target);
+        } else {
+            value.jump(target);
+        }
+    };
 
     if (fields.content != before.content) {
-        replaceLabel();
+        replaceLabel(onScreen);
     } else {
         current_.text = labelText(fields, context_.measurer);
     }
-    current_.strike->set(fields.isStruck ? 1 : 0);
-    geometry_.set(fields.geometry);
-    textShift_.set(fields.textShift);
-    faceShift_.set(fields.faceShift);
-    textOpacity_.set(fields.hidesText ? 0 : 1);
-    faceLift_.set(fields.faceHop ? kFaceHopLift : 0);
+    present(*current_.strike, fields.isStruck ? 1.0 : 0.0);
+    present(geometry_, fields.geometry);
+    present(textShift_, fields.textShift);
+    present(faceShift_, fields.faceShift);
+    present(textOpacity_, fields.hidesText ? 0.0 : 1.0);
+    present(faceLift_, fields.faceHop ? kFaceHopLift : 0.0);
     const Corners corners = backgroundCorners(fields.opensUp, fields.isPill, fields.flatBottom);
-    topRadius_.set(corners.top);
-    bottomRadius_.set(corners.bottom);
+    present(topRadius_, corners.top);
+    present(bottomRadius_, corners.bottom);
     if (fields.timeLeft) {
         timeLeftText_ = *fields.timeLeft;
     }
-    timeLeftOpacity_.set(fields.timeLeft ? 1 : 0);
+    present(timeLeftOpacity_, fields.timeLeft ? 1.0 : 0.0);
 
     face_->setFields({fields.faceState, kFaceSize, fields.overtimeHopUntil});
     if (fields.timerRing) {
@@ -126,12 +136,12 @@ GhostView::ShownLabel GhostView::makeLabel(double appearance, double strike)
     return label;
 }
 
-void GhostView::replaceLabel()
+void GhostView::replaceLabel(bool onScreen)
 {
     ShownLabel incoming = makeLabel(0, fields_.isStruck ? 1 : 0);
     incoming.text = labelText(fields_, context_.measurer);
     incoming.muted = usesMutedText(fields_.content.kind());
-    if (changeIsAnimated()) {
+    if (onScreen && changeIsAnimated()) {
         // The old title fades where it stands; the new one fades in and,
         // motion allowing, rises from below.
         incoming.slidesIn = !ReduceMotion::isOn();
@@ -141,7 +151,11 @@ void GhostView::replaceLabel()
         leaving_.clear();
     }
     current_ = std::move(incoming);
-    current_.appearance->set(1);
+    if (onScreen) {
+        current_.appearance->set(1);
+    } else {
+        current_.appearance->jump(1);
+    }
 }
 
 double GhostView::presentedStrike() const

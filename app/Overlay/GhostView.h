@@ -166,7 +166,7 @@ private:
     };
 
     ShownLabel makeLabel(double appearance, double strike);
-    void replaceLabel();
+    void replaceLabel(bool onScreen);
     Fields presentedFields() const;
     void layoutChildren();
     void presentedChanged();

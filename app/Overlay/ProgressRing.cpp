@@ -45,7 +45,11 @@ void ProgressRing::setFields(const Fields& fields)
         share_.set(share(fields_.done, fields_.total));
         doneMix_.set(isAllDone(fields_.done, fields_.total) ? 1 : 0);
     };
-    if (flips) {
+    if (!isVisible()) {
+        // Not on screen: nothing to move from.
+        share_.jump(share(fields_.done, fields_.total));
+        doneMix_.jump(isAllDone(fields_.done, fields_.total) ? 1 : 0);
+    } else if (flips) {
         withAnimation(Animation::easeInOut(kAllDoneFlipDuration), apply);
     } else {
         apply();

@@ -84,6 +84,7 @@ SwatchRow::SwatchRow(QWidget* parent)
 void SwatchRow::setFields(const Fields& fields)
 {
     if (fields == fields_) {
+        fields_.choose = fields.choose;
         return;
     }
     const bool sameChoices = fields.inNotch == fields_.inNotch;
@@ -167,6 +168,7 @@ void SwatchRow::rebuild()
             // Clicking the ringed dot (or the black one standing for light)
             // asks for nothing.
             if (!isSelected(button->colorway(), fields_)) {
+                const auto choose = fields_.choose;
                 choose(button->colorway());
             }
         });

@@ -22,8 +22,15 @@ public:
     struct Fields {
         Colorway selected = Colorway::black;
         bool inNotch = false;
+        // Called with a newly picked scheme; never for the one already chosen.
+        std::function<void(Colorway)> choose = [](Colorway) {};
 
-        bool operator==(const Fields&) const = default;
+        // Closures cannot be compared: fields that differ only in `choose`
+        // are equal, and the row always keeps the latest one.
+        bool operator==(const Fields& other) const
+        {
+            return selected == other.selected && inNotch == other.inNotch;
+        }
     };
 
     static constexpr double kDotSize = 12;
@@ -37,9 +44,6 @@ public:
 
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
-
-    // Called with a newly picked scheme; never for the one already chosen.
-    std::function<void(Colorway)> choose = [](Colorway) {};
 
     // The schemes offered, in order.
     static std::vector<Colorway> choices(bool inNotch);

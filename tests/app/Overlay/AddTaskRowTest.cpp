@@ -56,10 +56,10 @@ protected:
     std::unique_ptr<AddTaskRow> shownRow(bool isEditing)
     {
         auto row = std::make_unique<AddTaskRow>(context);
-        row->setActions(log.actions());
+        row->setFields({false, log.actions()});
         row->resize(300, 28);
         row->show();
-        row->setFields({isEditing});
+        row->setFields({isEditing, log.actions()});
         return row;
     }
 
@@ -191,9 +191,9 @@ TEST_F(AddTaskRowTest, editingEndedElsewhereDropsTheDraft)
 {
     auto row = shownRow(true);
     type(*row, "half typed");
-    row->setFields({false});
+    row->setFields({false, log.actions()});
     EXPECT_FALSE(row->field()->isVisible());
-    row->setFields({true});
+    row->setFields({true, log.actions()});
     EXPECT_EQ(row->draft(), "");
     EXPECT_TRUE(row->field()->isVisible());
     EXPECT_EQ(log.take(), QStringList{});
@@ -210,7 +210,7 @@ TEST_F(AddTaskRowTest, clickingTheIdleRowAsksForEditingAndTheShortcutOpensSettin
     QTest::mouseClick(row.get(), Qt::LeftButton, {}, label.center().toPoint());
     EXPECT_EQ(log.take(), QStringList{"openSettings"});
     // While editing, the row itself asks for nothing.
-    row->setFields({true});
+    row->setFields({true, log.actions()});
     QTest::mouseClick(row.get(), Qt::LeftButton, {}, QPoint(4, 14));
     EXPECT_EQ(log.take(), QStringList{});
 }
@@ -253,7 +253,7 @@ TEST_F(AddTaskRowTest, theOutlineIsRaisedWhileIdleAndDashWhileEditing)
         return image.pixelColor(150, 0);
     };
     EXPECT_NEAR(outlineAt().alphaF(), lavender.raised.alphaF(), 0.03);
-    row->setFields({true});
+    row->setFields({true, log.actions()});
     EXPECT_NEAR(outlineAt().alphaF(), lavender.dash.alphaF(), 0.03);
 }
 
@@ -287,7 +287,7 @@ TEST_F(AddTaskRowTest, rowSheetSnapshot)
             }
             host.show();
             if (state == 2) {
-                row->setFields({true});
+                row->setFields({true, log.actions()});
                 QTest::keyClicks(row->field(), "stretch 30m");
             }
             painter.drawImage(QPoint(320 * state, line * 44), test::render(host, kScale));

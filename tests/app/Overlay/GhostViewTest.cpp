@@ -328,6 +328,22 @@ TEST_F(GhostViewTest, aNewTitleInsideAnAnimationRisesInWhileTheOldFades)
     EXPECT_GT(topmostLitRow(midway, newOnly), topmostLitRow(settled, newOnly));
 }
 
+TEST_F(GhostViewTest, aRowNotYetOnScreenTakesItsFieldsAtOnce)
+{
+    GhostView row(context);
+    GhostView::Fields fields = notchFields();
+    fields.isStruck = true;
+    fields.textShift = 40;
+    withAnimation(Animation::easeOut(0.3), [&] { row.setFields(fields); });
+    EXPECT_DOUBLE_EQ(row.presentedStrike(), 1.0);
+    EXPECT_EQ(row.leavingLabelCount(), 0);
+    row.resize(GhostView::fittingSize(fields).toSize());
+    row.show();
+    // The face stands where the row's widths put it, not on its way there.
+    const QPointF face = GhostView::layout(fields, QRectF(row.rect()), measurer).faceCentre;
+    EXPECT_NEAR(QRectF(row.faceView()->geometry()).center().x(), face.x(), 0.5);
+}
+
 TEST_F(GhostViewTest, aNewTitleOutsideAnAnimationSimplyReplacesTheOld)
 {
     auto row = shownRow(notchFields(GhostContent::task(QStringLiteral("stretch"))));

@@ -67,7 +67,9 @@ TEST(ProgressRingShare, isTheShareDoneAndAllDoneNeedsTasks)
 TEST_F(ProgressRingTest, reachingAllDoneEasesOverItsOwnDurationWhateverTheCaller)
 {
     ProgressRing ring;
+    ring.show();
     ring.setFields({3, 4});
+    queue.advance(1);
     EXPECT_DOUBLE_EQ(ring.presentedShare(), 0.75);
     // No animation around the change, yet the flip to all done animates.
     ring.setFields({4, 4});
@@ -84,6 +86,7 @@ TEST_F(ProgressRingTest, reachingAllDoneEasesOverItsOwnDurationWhateverTheCaller
 TEST_F(ProgressRingTest, otherChangesFollowTheCallersAnimation)
 {
     ProgressRing ring;
+    ring.show();
     ring.setFields({1, 4});
     ring.setFields({2, 4});
     EXPECT_DOUBLE_EQ(ring.presentedShare(), 0.5);
@@ -91,6 +94,14 @@ TEST_F(ProgressRingTest, otherChangesFollowTheCallersAnimation)
     queue.advance(0.5);
     EXPECT_NEAR(ring.presentedShare(), 0.625, 0.02);
     EXPECT_DOUBLE_EQ(ring.presentedDoneMix(), 0.0);
+}
+
+TEST_F(ProgressRingTest, aRingNotYetOnScreenShowsItsValuesAtOnce)
+{
+    ProgressRing ring;
+    withAnimation(Animation::linear(1.0), [&] { ring.setFields({4, 4}); });
+    EXPECT_DOUBLE_EQ(ring.presentedShare(), 1.0);
+    EXPECT_DOUBLE_EQ(ring.presentedDoneMix(), 1.0);
 }
 
 TEST_F(ProgressRingTest, halfDoneCoversTheRightHalfInInk)

@@ -22,8 +22,8 @@ struct Picks {
 std::unique_ptr<SwatchRow> shownRow(SwatchRow::Fields fields, Picks& picks)
 {
     auto row = std::make_unique<SwatchRow>();
+    fields.choose = [&picks](Colorway c) { picks.chosen.push_back(c); };
     row->setFields(fields);
-    row->choose = [&picks](Colorway c) { picks.chosen.push_back(c); };
     row->resize(200, 18);
     row->show();
     return row;
@@ -114,7 +114,7 @@ TEST(SwatchRow, clickingAnotherDotChoosesItOnceAndTheRingedOneNever)
     EXPECT_EQ(picks.chosen, std::vector<Colorway>{Colorway::lavender});
     // The row only shows the choice once the caller says so.
     EXPECT_FALSE(lavender->isChecked());
-    row->setFields({Colorway::lavender, true});
+    row->setFields({Colorway::lavender, true, [&picks](Colorway c) { picks.chosen.push_back(c); }});
     EXPECT_TRUE(lavender->isChecked());
     QTest::mouseClick(lavender, Qt::LeftButton, {}, lavender->rect().center());
     EXPECT_EQ(picks.chosen.size(), 1u);

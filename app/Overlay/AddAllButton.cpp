@@ -1,0 +1,114 @@
+#include "app/Overlay/AddAllButton.h"
+
+#include "app/Overlay/ArrowPointer.h"
+#include "app/Overlay/ContinuousShape.h"
+#include "app/Overlay/PaletteEnvironment.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace brindo {
+
+namespace {
+const QString kLabel = QStringLiteral("add all");
+const QString kTip = QStringLiteral("add all to today");
+} // namespace
+
+AddAllButton::AddAllButton(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+{
+    ArrowPointer::apply(*this);
+    setToolTip(kTip);
+    setAccessibleName(kTip);
+}
+
+QFont AddAllButton::labelFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(kFontPixelSize);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QSizeF AddAllButton::fittingSize(const TextMeasurer& measurer)
+{
+    const QFont font = labelFont();
+    return {measurer.width(kLabel, font) + 2 * kHorizontalPadding,
+        measurer.wrappedHeight(QString(), font, std::numeric_limits<double>::max()) + 2 * kVerticalPadding};
+}
+
+QSize AddAllButton::sizeHint() const
+{
+    const QSizeF size = fittingSize(context_.measurer);
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void AddAllButton::paintEvent(QPaintEvent*)
+{
+    const Palette palette = PaletteEnvironment::palette(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.fillPath(ContinuousShape::capsule(bounds), isHovered_ ? palette.raised : palette.row);
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(palette.ink);
+    const double textWidth = context_.measurer.width(kLabel, font);
+    painter.drawText(QPointF(bounds.center().x() - textWidth / 2,
+                         bounds.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+        kLabel);
+}
+
+void AddAllButton::setHovered(bool hovered)
+{
+    if (hovered == isHovered_) {
+        return;
+    }
+    isHovered_ = hovered;
+    update();
+}
+
+void AddAllButton::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void AddAllButton::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void AddAllButton::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    setHovered(false);
+}
+
+void AddAllButton::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void AddAllButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton
+        && ContinuousShape::capsule(QRectF(rect())).contains(event->position());
+    pressed_ = false;
+    event->accept();
+    if (clicked) {
+        const auto action = fields_.action;
+        action();
+    }
+}
+
+} // namespace brindo
