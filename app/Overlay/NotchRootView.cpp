@@ -32,6 +32,7 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
         frame->onChange = [this] { layoutChildren(); };
     }
     ghostOpacity_.onChange = [this] { layoutChildren(); };
+    listFrame_.onChange = [this] { layoutChildren(); };
     followModel();
     layoutChildren();
 }
@@ -141,6 +142,21 @@ GhostView::Fields NotchRootView::ghost(
     return fields;
 }
 
+ExpandedPanelView::Fields NotchRootView::listFields(const NotchModel& model)
+{
+    ExpandedPanelView::Fields fields;
+    fields.state = model.state.get();
+    fields.editing = model.editing.get();
+    fields.flashingIDs = model.flashingIDs.get();
+    fields.addWarning = model.addWarning.get();
+    fields.leftoversOpen = model.leftoversOpen.get();
+    fields.leftoversHidden = model.leftoversHidden();
+    fields.colorway = model.colorway.get();
+    fields.inNotch = !model.isPill.get();
+    fields.actions = model.actions;
+    return fields;
+}
+
 NotchRootView::Background NotchRootView::presentedBackground() const
 {
     return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
@@ -173,6 +189,15 @@ void NotchRootView::applyModel()
     reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : PanelRect(compact.minX(), top, compact.w(), compact.h()));
     ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
 
+    const bool expanded = model_.isExpanded.get();
+    if (expanded) {
+        listFrame_.set(listFrame(model_));
+    }
+    showList(expanded);
+    if (list_.view) {
+        list_.view->setFields(listFields(model_));
+    }
+
     const std::optional<TaskItem> current = model_.state.get().currentTask();
     updateTimeline(current && current->durationMinutes);
     refreshRow();
@@ -200,8 +225,57 @@ void NotchRootView::refreshRow()
     ghost_->setFields(ghost(model_, timed, at));
 }
 
+void NotchRootView::showList(bool shown)
+{
+    if (shown == static_cast<bool>(list_.view)) {
+        return;
+    }
+    if (!shown) {
+        // The shown list leaves; one still fading from an earlier collapse goes at once.
+        delete leavingList_.view;
+        leavingList_ = std::move(list_);
+        list_ = {};
+        leavingList_.opacity->set(0);
+        presentListOpacities();
+        return;
+    }
+    ListLayer layer;
+    layer.view = new ExpandedPanelView(context_, this);
+    layer.view->stackUnder(ghost_);
+    layer.effect = new QGraphicsOpacityEffect(layer.view);
+    layer.view->setGraphicsEffect(layer.effect);
+    layer.opacity = std::make_shared<Animated<double>>(0.0);
+    layer.opacity->onChange = [this] { presentListOpacities(); };
+    const PanelRect frame = listFrame_.presented();
+    layer.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+    list_ = std::move(layer);
+    // Fades in inside the controller's animation, appears at once outside one.
+    list_.opacity->set(1);
+    presentListOpacities();
+    list_.view->show();
+}
+
+void NotchRootView::presentListOpacities()
+{
+    for (const ListLayer* layer : {&list_, &leavingList_}) {
+        if (layer->view) {
+            const double opacity = layer->opacity->presented();
+            layer->effect->setEnabled(opacity < 1);
+            layer->effect->setOpacity(opacity);
+        }
+    }
+    if (leavingList_.view && leavingList_.opacity->presented() <= 0 && !leavingList_.opacity->isAnimating()) {
+        delete leavingList_.view;
+    }
+}
+
 void NotchRootView::layoutChildren()
 {
+    if (list_.view) {
+        const PanelRect frame = listFrame_.presented();
+        list_.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+    }
+
     const PanelRect row = rowFrame_.presented();
     const PanelRect reach = reach_.presented();
     const QRectF rowRect(row.minX(), row.minY(), row.w(), row.h());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Overlay/ExpandedPanelView.h"
 #include "app/Overlay/GhostView.h"
 #include "app/Overlay/NotchModel.h"
 #include "app/Overlay/ViewContext.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -76,6 +78,8 @@ public:
     // that carry the title and the face to the list's edges, and the time left.
     static GhostView::Fields ghost(
         const NotchModel& model, const std::optional<TaskItem>& timed, const std::optional<QDateTime>& at);
+    // The expanded list, from the model.
+    static ExpandedPanelView::Fields listFields(const NotchModel& model);
 
     // The background as drawn now (it may be on its way to the model's).
     Background presentedBackground() const;
@@ -84,6 +88,10 @@ public:
     // The row is refreshed periodically (only while the current task has a length).
     bool isTimelineRunning() const { return static_cast<bool>(timeline_); }
     GhostView* ghostView() const { return ghost_; }
+    // The expanded list while it is shown (or fading in); none otherwise.
+    ExpandedPanelView* listView() const { return list_.view; }
+    // A list on its way out: it fades while the overlay collapses.
+    ExpandedPanelView* leavingListView() const { return leavingList_.view; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,6 +100,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // One shown list with its fade.
+    struct ListLayer {
+        QPointer<ExpandedPanelView> view;
+        QGraphicsOpacityEffect* effect = nullptr;
+        std::shared_ptr<Animated<double>> opacity;
+    };
+
     // Reads the model inside change tracking and hands every layer its values;
     // the first change of anything it read runs it again, synchronously, so a
     // write inside the controller's animation moves what is drawn.
@@ -102,6 +117,9 @@ private:
     void refreshRow();
     // Places the children at the presented frames.
     void layoutChildren();
+    // Shows a new list (its own view state starting afresh) or lets the shown one go.
+    void showList(bool shown);
+    void presentListOpacities();
 
     NotchModel& model_;
     ViewContext context_;
@@ -114,6 +132,9 @@ private:
     Animated<PanelRect> rowFrame_;
     Animated<PanelRect> reach_;
     Animated<double> ghostOpacity_{1.0};
+    Animated<PanelRect> listFrame_;
+    ListLayer list_;
+    ListLayer leavingList_;
     GhostView* ghost_;
     QGraphicsOpacityEffect* ghostEffect_;
     std::unique_ptr<RepeatingTimer> timeline_;

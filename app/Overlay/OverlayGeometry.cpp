@@ -1,5 +1,7 @@
 #include "app/Overlay/OverlayGeometry.h"
 
+#include "app/Overlay/ExpandedPanelView.h"
+#include "app/Overlay/NotchModel.h"
 #include "platform/Screens/Screens.h"
 
 #include <algorithm>
@@ -47,6 +49,20 @@ Rect compactFrame(const NotchGeometry& geometry, const Screen& screen, const Ove
         area = Rect(area.minX(), screen.frame.minY(), area.w(), area.maxY() - screen.frame.minY());
     }
     return effective.pillFrame(size, area, kPillMargin);
+}
+
+ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer)
+{
+    ExpandedPanelView::Fields fields;
+    fields.state = state;
+    fields.addWarning = model.addWarning.peek();
+    fields.leftoversOpen = model.leftoversOpen.peek();
+    fields.leftoversHidden = model.leftoversHiddenOn.peek() == std::optional<QString>(state.day);
+    fields.colorway = Colorway::black;
+    fields.inNotch = true;
+    return [fields = std::move(fields), &measurer](double width) {
+        return ExpandedPanelView::fittingSize(fields, width, measurer).height();
+    };
 }
 
 Rect expandedFrame(const Rect& compact, const NotchGeometry& geometry, const Screen& screen,

@@ -72,7 +72,8 @@ protected:
         if (const auto current = day.currentTask(); current && current->durationMinutes) {
             reserve = GhostView::timeLeftReserve(int(*current->durationMinutes), measurer);
         }
-        const Rect expanded = expandedFrame(compact, geometry, form.screen, form.placement, reserve, listHeight);
+        const Rect expanded = expandedFrame(
+            compact, geometry, form.screen, form.placement, reserve, expandedListHeight(day, model, measurer));
         std::optional<Rect> input;
         if (form.inputOpen) {
             input = inputFrame(compact, kInputHeight, form.placement);
@@ -126,7 +127,6 @@ protected:
     std::unique_ptr<NotchRootView> root = std::make_unique<NotchRootView>(model, ViewContext{queue, queue, measurer});
     DayState day;
     Colorway colorway = Colorway::black;
-    ListHeight listHeight = [](double) { return 120.0; };
 };
 
 // Whether the pixel (in points) is the desktop's grey, not drawn over.
@@ -161,4 +161,42 @@ TEST_F(NotchRootViewRenderTest, collapsedPillOpeningDownAndUp)
     const PanelRect input = *model.inputRect.peek();
     EXPECT_EQ(input.minY(), 0) << "the add field lies above the row";
     EXPECT_TRUE(isDesktop(up, QPointF(12 + 1, 12 + 1)));
+}
+
+TEST_F(NotchRootViewRenderTest, expandedInTheNotch)
+{
+    const QImage image = render({FakeScreens::notchedScreen(), at(GhostSpot::notch), true});
+    test::saveSnapshot(image, QStringLiteral("root-expanded-notch"));
+    ASSERT_NE(root->listView(), nullptr);
+    const PanelRect compact = model.compactRect.peek();
+    EXPECT_EQ(root->listView()->geometry().top(), int(compact.h()));
+    EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("23m left"));
+    EXPECT_FALSE(isDesktop(image, QPointF(12 + 1, 12 + 1))) << "square at the top edge";
+}
+
+TEST_F(NotchRootViewRenderTest, expandedPillOpeningDown)
+{
+    colorway = Colorway::mint;
+    const QImage image = render({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25), at(GhostSpot::topRight), true});
+    test::saveSnapshot(image, QStringLiteral("root-expanded-pill-down"));
+    EXPECT_TRUE(isDesktop(image, QPointF(12 + 1, 12 + 1)));
+    EXPECT_EQ(model.expandedRect.peek().minY(), model.compactRect.peek().minY()) << "hangs from the row";
+}
+
+TEST_F(NotchRootViewRenderTest, expandedPillOpeningUp)
+{
+    colorway = Colorway::babyBlue;
+    TaskItem leftover = day.tasks.front();
+    leftover.id = 3;
+    leftover.title = QStringLiteral("call the plumber");
+    leftover.durationMinutes.reset();
+    leftover.runningSince.reset();
+    leftover.carriedFrom = QStringLiteral("2026-03-01");
+    day.tasks.push_back(leftover);
+    const QImage image
+        = render({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25), at(GhostSpot::bottomLeft), true});
+    test::saveSnapshot(image, QStringLiteral("root-expanded-pill-up"));
+    EXPECT_EQ(model.compactRect.peek().maxY(), model.expandedRect.peek().maxY()) << "grows upwards from the row";
+    EXPECT_EQ(root->ghostView()->geometry().center().y(), int(model.compactRect.peek().h() / 2))
+        << "the row moves to the top";
 }

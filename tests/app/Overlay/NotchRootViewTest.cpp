@@ -487,3 +487,103 @@ TEST_F(NotchRootViewWidgetTest, hiddenRowKeepsItsPlaceButIsNotDrawn)
     EXPECT_EQ(root->ghostView()->geometry(), placed);
     EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25)) << "the background stays";
 }
+
+TEST(NotchRootView, listTakesTheModelsValues)
+{
+    NotchModel model;
+    DayState state;
+    state.day = QStringLiteral("2026-03-02");
+    model.state.set(state);
+    model.editing.set(EditTarget::newTask());
+    model.flashingIDs.set(QSet<qint64>{4});
+    model.addWarning.set(QStringLiteral("already on the list"));
+    model.leftoversOpen.set(true);
+    model.leftoversHiddenOn.set(QStringLiteral("2026-03-02"));
+    model.colorway.set(Colorway::mint);
+    bool settingsOpened = false;
+    model.actions.openSettings = [&] { settingsOpened = true; };
+
+    ExpandedPanelView::Fields fields = NotchRootView::listFields(model);
+    EXPECT_EQ(fields.state, state);
+    EXPECT_EQ(fields.editing, EditTarget::newTask());
+    EXPECT_EQ(fields.flashingIDs, QSet<qint64>{4});
+    EXPECT_EQ(fields.addWarning, QStringLiteral("already on the list"));
+    EXPECT_TRUE(fields.leftoversOpen);
+    EXPECT_TRUE(fields.leftoversHidden);
+    EXPECT_EQ(fields.colorway, Colorway::mint);
+    EXPECT_TRUE(fields.inNotch);
+    fields.actions.openSettings();
+    EXPECT_TRUE(settingsOpened);
+
+    model.isPill.set(true);
+    EXPECT_FALSE(NotchRootView::listFields(model).inNotch);
+}
+
+TEST_F(NotchRootViewWidgetTest, expandingShowsAFreshListBelowTheRowAndCollapsingRemovesIt)
+{
+    auto root = makeRoot(QSize(380, 200));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 200));
+    EXPECT_EQ(root->listView(), nullptr);
+
+    model.isExpanded.set(true);
+    ExpandedPanelView* list = root->listView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->geometry(), QRect(0, 25, 380, 175));
+    EXPECT_TRUE(list->isVisibleTo(root.get()));
+    const QList<QWidget*> layers = root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_LT(layers.indexOf(list), layers.indexOf(root->ghostView())) << "the row draws over the list";
+    list->dropIndex().set(2);
+
+    model.isExpanded.set(false);
+    EXPECT_EQ(root->listView(), nullptr);
+    EXPECT_EQ(root->leavingListView(), nullptr) << "without an animation it goes at once";
+
+    model.isExpanded.set(true);
+    ASSERT_NE(root->listView(), nullptr);
+    EXPECT_EQ(root->listView()->dropIndex().get(), std::nullopt) << "its own state starts afresh";
+}
+
+TEST_F(NotchRootViewWidgetTest, listFadesInAndOutWithTheControllersAnimation)
+{
+    auto root = makeRoot(QSize(380, 200));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 200));
+    const auto opacity = [](QWidget* view) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+
+    withAnimation(Animation::easeInOut(0.3), [&] { model.isExpanded.set(true); });
+    ExpandedPanelView* list = root->listView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(opacity(list), 0);
+    queue.advance(0.15);
+    EXPECT_GT(opacity(list), 0);
+    EXPECT_LT(opacity(list), 1);
+    queue.advance(0.3);
+    EXPECT_EQ(opacity(list), 1);
+
+    withAnimation(Animation::easeInOut(0.3), [&] { model.isExpanded.set(false); });
+    EXPECT_EQ(root->listView(), nullptr);
+    ASSERT_EQ(root->leavingListView(), list) << "it fades where it stood";
+    queue.advance(0.15);
+    EXPECT_LT(opacity(list), 1);
+    queue.advance(0.3);
+    EXPECT_EQ(root->leavingListView(), nullptr);
+}
+
+TEST_F(NotchRootViewWidgetTest, expandedUpwardsTheRowSitsOnTopAndTheListFollowsIt)
+{
+    auto root = makeRoot(QSize(380, 200));
+    model.opensUp.set(true);
+    model.isPill.set(true);
+    model.geometry.set({0, 150, 32, 25});
+    model.compactRect.set(PanelRect(99, 175, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 200));
+    const int collapsedCentre = root->ghostView()->geometry().center().y();
+    model.isExpanded.set(true);
+    EXPECT_EQ(root->listView()->geometry(), QRect(0, 25, 380, 175));
+    EXPECT_LT(root->ghostView()->geometry().center().y(), collapsedCentre);
+    EXPECT_NEAR(root->ghostView()->geometry().center().y(), 12.5, 1);
+}
