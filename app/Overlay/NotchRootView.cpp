@@ -242,6 +242,7 @@ void NotchRootView::showList(bool shown)
     ListLayer layer;
     layer.view = new ExpandedPanelView(context_, this);
     layer.view->stackUnder(ghost_);
+    layer.view->installEventFilter(this);
     layer.effect = new QGraphicsOpacityEffect(layer.view);
     layer.view->setGraphicsEffect(layer.effect);
     layer.opacity = std::make_shared<Animated<double>>(0.0);
@@ -305,6 +306,35 @@ void NotchRootView::paintEvent(QPaintEvent*)
         QRectF(rect.minX(), rect.minY(), rect.w(), rect.h()), topRadius_.presented(), bottomRadius_.presented()));
 }
 
+void NotchRootView::pressBegan(QPointF global)
+{
+    pressGlobal_ = global;
+}
+
+void NotchRootView::pressMoved(QPointF global)
+{
+    if (!pressGlobal_ || isDragging_) {
+        return;
+    }
+    // Global coordinates: the controller moves the panel under the pointer.
+    const QPointF travel = global - *pressGlobal_;
+    if (std::hypot(travel.x(), travel.y()) >= kMoveMinimumDistance) {
+        isDragging_ = true;
+        model_.onDragBegan();
+    }
+}
+
+bool NotchRootView::pressEnded()
+{
+    pressGlobal_.reset();
+    if (!isDragging_) {
+        return false;
+    }
+    isDragging_ = false;
+    model_.onDragEnded();
+    return true;
+}
+
 void NotchRootView::mousePressEvent(QMouseEvent* event)
 {
     // Presses reach the root only when no view under the pointer took them:
@@ -313,7 +343,7 @@ void NotchRootView::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    pressGlobal_ = event->globalPosition();
+    pressBegan(event->globalPosition());
     event->accept();
 }
 
@@ -323,12 +353,7 @@ void NotchRootView::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    // Global coordinates: the controller moves the panel under the pointer.
-    const QPointF travel = event->globalPosition() - *pressGlobal_;
-    if (!isDragging_ && std::hypot(travel.x(), travel.y()) >= kMoveMinimumDistance) {
-        isDragging_ = true;
-        model_.onDragBegan();
-    }
+    pressMoved(event->globalPosition());
 }
 
 void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
@@ -337,10 +362,33 @@ void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    pressGlobal_.reset();
-    if (isDragging_) {
-        isDragging_ = false;
-        model_.onDragEnded();
+    pressEnded();
+}
+
+bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != list_.view || watched == nullptr) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            pressBegan(press->globalPosition());
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+        pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !pressGlobal_) {
+            return false;
+        }
+        // A press that moved the character is no tap on the list.
+        return pressEnded();
+    default:
+        return false;
     }
 }
 

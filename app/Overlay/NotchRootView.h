@@ -98,6 +98,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Presses on the list's own background (a tap there ends editing) may
+    // still become a move of the character.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // One shown list with its fade.
@@ -120,6 +123,11 @@ private:
     // Shows a new list (its own view state starting afresh) or lets the shown one go.
     void showList(bool shown);
     void presentListOpacities();
+    // The move gesture: a press, its moves and its release, in global coordinates.
+    void pressBegan(QPointF global);
+    void pressMoved(QPointF global);
+    // Returns whether the press had become a move.
+    bool pressEnded();
 
     NotchModel& model_;
     ViewContext context_;

@@ -587,3 +587,56 @@ TEST_F(NotchRootViewWidgetTest, expandedUpwardsTheRowSitsOnTopAndTheListFollowsI
     EXPECT_LT(root->ghostView()->geometry().center().y(), collapsedCentre);
     EXPECT_NEAR(root->ghostView()->geometry().center().y(), 12.5, 1);
 }
+
+TEST_F(NotchRootViewWidgetTest, aDragFromTheListsBackgroundMovesTheCharacterAndIsNoTap)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    int editingEnded = 0;
+    model.actions.setEditing = [&](const std::optional<EditTarget>& target) { editingEnded += !target; };
+    model.editing.set(EditTarget::newTask());
+    model.isExpanded.set(true);
+    ExpandedPanelView* list = root->listView();
+    ASSERT_NE(list, nullptr);
+
+    // The header: the list's own background.
+    const QPointF header = list->mapToGlobal(QPointF(200, 4));
+    send(list, QEvent::MouseButtonPress, header, Qt::LeftButton);
+    send(list, QEvent::MouseMove, header + QPointF(0, 3), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 0);
+    send(list, QEvent::MouseMove, header + QPointF(30, 3), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 1);
+    send(list, QEvent::MouseButtonRelease, header + QPointF(30, 3), Qt::NoButton);
+    EXPECT_EQ(dragsEnded, 1);
+    EXPECT_EQ(editingEnded, 0) << "a move is no tap";
+
+    send(list, QEvent::MouseButtonPress, header, Qt::LeftButton);
+    send(list, QEvent::MouseButtonRelease, header, Qt::NoButton);
+    EXPECT_EQ(editingEnded, 1) << "a tap on the background still ends editing";
+    EXPECT_EQ(dragsBegun, 1);
+}
+
+TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    model.state.set(today({task(1, QStringLiteral("email")), task(2, QStringLiteral("stretch"))}));
+    std::vector<bool> reordering;
+    model.actions.setReordering = [&](bool on) { reordering.push_back(on); };
+    model.isExpanded.set(true);
+    ASSERT_NE(root->listView(), nullptr);
+    const std::vector<TaskRowView*> rows = root->listView()->rowViews();
+    ASSERT_EQ(rows.size(), 2u);
+    TaskRowView* row = rows.front();
+
+    const QPointF start = row->mapToGlobal(QPointF(row->width() / 2.0, row->height() / 2.0));
+    send(row, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(row, QEvent::MouseMove, start + QPointF(0, 20), Qt::LeftButton);
+    send(row, QEvent::MouseMove, start + QPointF(0, 30), Qt::LeftButton);
+    send(row, QEvent::MouseButtonRelease, start + QPointF(0, 30), Qt::NoButton);
+    EXPECT_EQ(dragsBegun, 0);
+    EXPECT_EQ(dragsEnded, 0);
+    EXPECT_EQ(reordering, (std::vector<bool>{true, false}));
+}
