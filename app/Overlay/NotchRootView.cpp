@@ -157,6 +157,14 @@ ExpandedPanelView::Fields NotchRootView::listFields(const NotchModel& model)
     return fields;
 }
 
+void NotchRootView::setAddShortcutText(std::function<std::optional<QString>()> text)
+{
+    addShortcutText_ = std::move(text);
+    if (list_.view && addShortcutText_) {
+        list_.view->setAddShortcutText(addShortcutText_);
+    }
+}
+
 NotchRootView::Background NotchRootView::presentedBackground() const
 {
     return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
@@ -243,6 +251,9 @@ void NotchRootView::showList(bool shown)
     layer.view = new ExpandedPanelView(context_, this);
     layer.view->stackUnder(ghost_);
     layer.view->installEventFilter(this);
+    if (addShortcutText_) {
+        layer.view->setAddShortcutText(addShortcutText_);
+    }
     layer.effect = new QGraphicsOpacityEffect(layer.view);
     layer.view->setGraphicsEffect(layer.effect);
     layer.opacity = std::make_shared<Animated<double>>(0.0);

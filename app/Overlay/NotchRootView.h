@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,10 @@ public:
     // The expanded list, from the model.
     static ExpandedPanelView::Fields listFields(const NotchModel& model);
 
+    // The add shortcut's display text for the add row of every list shown
+    // from now on (and the one shown now).
+    void setAddShortcutText(std::function<std::optional<QString>()> text);
+
     // The background as drawn now (it may be on its way to the model's).
     Background presentedBackground() const;
     // A move of the character is under way.
@@ -148,6 +153,8 @@ private:
     std::unique_ptr<RepeatingTimer> timeline_;
     std::optional<QPointF> pressGlobal_;
     bool isDragging_ = false;
+    // None: the list's own default.
+    std::function<std::optional<QString>()> addShortcutText_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

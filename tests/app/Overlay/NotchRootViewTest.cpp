@@ -1,5 +1,6 @@
 #include "app/Overlay/NotchRootView.h"
 
+#include "app/Overlay/AddTaskRow.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Animation/Transaction.h"
@@ -639,4 +640,16 @@ TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
     EXPECT_EQ(dragsBegun, 0);
     EXPECT_EQ(dragsEnded, 0);
     EXPECT_EQ(reordering, (std::vector<bool>{true, false}));
+}
+
+TEST_F(NotchRootViewWidgetTest, everyListShowsTheAddShortcutGiven)
+{
+    auto root = makeRoot(QSize(380, 300));
+    root->setAddShortcutText([] { return std::optional<QString>(QStringLiteral("Alt+A")); });
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    model.isExpanded.set(true);
+    ASSERT_NE(root->listView(), nullptr);
+    EXPECT_EQ(root->listView()->addRow()->addShortcutText(), QStringLiteral("Alt+A"));
+    root->setAddShortcutText([] { return std::optional<QString>(); });
+    EXPECT_EQ(root->listView()->addRow()->addShortcutText(), std::nullopt);
 }
