@@ -6,7 +6,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -20,7 +19,7 @@ const QString kTip = QStringLiteral("add all to today");
 } // namespace
 
 AddAllButton::AddAllButton(const ViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : ClickableView(parent)
     , context_(context)
 {
     ArrowPointer::apply(*this);
@@ -55,7 +54,7 @@ void AddAllButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    painter.fillPath(ContinuousShape::capsule(bounds), isHovered_ ? palette.raised : palette.row);
+    painter.fillPath(ContinuousShape::capsule(bounds), isHovered() ? palette.raised : palette.row);
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
@@ -66,49 +65,15 @@ void AddAllButton::paintEvent(QPaintEvent*)
         kLabel);
 }
 
-void AddAllButton::setHovered(bool hovered)
+bool AddAllButton::takesClick(const QPointF& point) const
 {
-    if (hovered == isHovered_) {
-        return;
-    }
-    isHovered_ = hovered;
-    update();
+    return ContinuousShape::capsule(QRectF(rect())).contains(point);
 }
 
-void AddAllButton::enterEvent(QEnterEvent* event)
+void AddAllButton::clicked(const QPointF&)
 {
-    QWidget::enterEvent(event);
-    setHovered(true);
-}
-
-void AddAllButton::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovered(false);
-}
-
-void AddAllButton::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    setHovered(false);
-}
-
-void AddAllButton::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void AddAllButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton
-        && ContinuousShape::capsule(QRectF(rect())).contains(event->position());
-    pressed_ = false;
-    event->accept();
-    if (clicked) {
-        const auto action = fields_.action;
-        action();
-    }
+    const auto action = fields_.action;
+    action();
 }
 
 } // namespace brindo

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/ViewContext.h"
 
 #include <QFont>
-#include <QWidget>
 
 #include <functional>
 
@@ -11,7 +11,7 @@ namespace brindo {
 
 // The "add all" pill in the unfolded leftovers header: brings every leftover
 // into today. A faint capsule that turns stronger under the pointer.
-class AddAllButton : public QWidget {
+class AddAllButton : public ClickableView {
     Q_OBJECT
 
 public:
@@ -36,24 +36,17 @@ public:
     static QFont labelFont();
     static QSizeF fittingSize(const TextMeasurer& measurer);
 
-    bool isHovered() const { return isHovered_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool takesClick(const QPointF& point) const override;
+    void clicked(const QPointF& point) override;
+    void hoverChanged() override { update(); }
 
 private:
-    void setHovered(bool hovered);
-
     ViewContext context_;
     Fields fields_;
-    bool isHovered_ = false;
-    bool pressed_ = false;
 };
 
 } // namespace brindo

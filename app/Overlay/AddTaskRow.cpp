@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QToolTip>
@@ -44,7 +43,7 @@ double baselineFor(const QRectF& bounds)
 } // namespace
 
 AddTaskRow::AddTaskRow(const ViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : ClickableView(parent)
     , context_(context)
     , field_(new QLineEdit(this))
 {
@@ -229,23 +228,14 @@ void AddTaskRow::paintEvent(QPaintEvent*)
     painter.drawText(QPointF(shortcutLabelRect(label, bounds, context_.measurer).left(), baseline), label);
 }
 
-void AddTaskRow::mousePressEvent(QMouseEvent* event)
+void AddTaskRow::clicked(const QPointF& point)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void AddTaskRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
     // While editing the field takes its own clicks; the rest of the row none.
-    if (!clicked || fields_.isEditing) {
+    if (fields_.isEditing) {
         return;
     }
     const PanelActions actions = fields_.actions;
-    if (shortcutRect().contains(event->position())) {
+    if (shortcutRect().contains(point)) {
         actions.openSettings();
     } else {
         actions.setEditing(EditTarget::newTask());
@@ -263,7 +253,7 @@ bool AddTaskRow::event(QEvent* event)
         }
         return true;
     }
-    return QWidget::event(event);
+    return ClickableView::event(event);
 }
 
 bool AddTaskRow::eventFilter(QObject* watched, QEvent* event)
@@ -273,7 +263,7 @@ bool AddTaskRow::eventFilter(QObject* watched, QEvent* event)
         cancel();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ClickableView::eventFilter(watched, event);
 }
 
 } // namespace brindo

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/PanelActions.h"
 #include "app/Overlay/ViewContext.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -21,7 +20,7 @@ namespace brindo {
 //
 // The row never switches itself between idle and editing: it asks through
 // setEditing and follows the isEditing it is rebuilt with.
-class AddTaskRow : public QWidget {
+class AddTaskRow : public ClickableView {
     Q_OBJECT
 
 public:
@@ -73,8 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void clicked(const QPointF& point) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,7 +88,6 @@ private:
     Fields fields_;
     QLineEdit* field_;
     std::optional<QString> warnedText_;
-    bool pressed_ = false;
 };
 
 } // namespace brindo

@@ -93,7 +93,7 @@ private:
     double offset_ = 0;
     std::optional<double> dragStartOffset_;
     double speed_ = 0;
-    // The scroll bar holds whole points; the part of the speed it could not
+    // The scroll bar holds whole points; the share of the speed it could not
     // take yet waits here, so slow speeds still move the list.
     double carry_ = 0;
     std::unique_ptr<RepeatingTimer> timer_;

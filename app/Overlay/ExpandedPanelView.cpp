@@ -13,7 +13,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -79,6 +78,7 @@ void retire(QWidget* view)
 } // namespace
 
 // The rows of the day's own tasks, 2 points apart, then the leftovers box.
+// Clicks in the gaps are not the list's: they reach the panel's background.
 class ExpandedPanelView::TaskList final : public QWidget {
 public:
     TaskList(const ViewContext& context, const ExpandedPanelView& panel)
@@ -163,10 +163,6 @@ protected:
         place();
     }
 
-    // Gaps between rows belong to the panel's background.
-    void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->ignore(); }
-
 private:
     void refreshSection(const Fields& fields)
     {
@@ -235,7 +231,7 @@ bool ExpandedPanelView::Fields::operator==(const Fields& other) const
 }
 
 ExpandedPanelView::ExpandedPanelView(const ViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : ClickableView(parent)
     , context_(context)
     , ring_(new ProgressRing(this))
     , addRow_(new AddTaskRow(context, this))
@@ -486,7 +482,7 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
 
 void ExpandedPanelView::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    ClickableView::resizeEvent(event);
     relayout(true);
 }
 
@@ -511,19 +507,10 @@ void ExpandedPanelView::paintEvent(QPaintEvent*)
     }
 }
 
-void ExpandedPanelView::mousePressEvent(QMouseEvent* event)
+void ExpandedPanelView::clicked(const QPointF&)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void ExpandedPanelView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    // A click on the background ends editing; with nothing edited it asks nothing.
-    if (clicked && fields_.editing) {
+    // With nothing edited a click asks for nothing.
+    if (fields_.editing) {
         const PanelActions actions = fields_.actions;
         actions.setEditing(std::nullopt);
     }

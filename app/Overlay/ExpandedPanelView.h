@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Overlay/Binding.h"
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/Colorway.h"
 #include "app/Overlay/EditTarget.h"
 #include "app/Overlay/PanelActions.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -38,7 +38,7 @@ class ThinScrollView;
 // fields on every update, and every change the user asks for leaves through
 // the actions. A click on the panel's background (gaps, paddings, the header)
 // ends editing.
-class ExpandedPanelView : public QWidget {
+class ExpandedPanelView : public ClickableView {
     Q_OBJECT
 
 public:
@@ -139,8 +139,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The background: a click ends editing.
+    void clicked(const QPointF& point) override;
 
 private:
     class TaskList;
@@ -166,7 +166,6 @@ private:
     QPointer<TaskList> list_;
     bool scrolls_ = false;
     bool formCheckPending_ = false;
-    bool pressed_ = false;
 };
 
 } // namespace brindo

@@ -8,7 +8,6 @@
 #include "platform/Text/WrappedText.h"
 
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -35,7 +34,7 @@ qint64 idPassed(const TaskItem& task)
 } // namespace
 
 LeftoverRowView::LeftoverRowView(const ViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : ClickableView(parent)
     , context_(context)
 {
     setMouseTracking(true);
@@ -111,64 +110,25 @@ void LeftoverRowView::paintEvent(QPaintEvent*)
     const Layout parts = layout(fields_, width(), context_.measurer);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isHovered_) {
+    if (isHovered()) {
         painter.fillPath(TaskRowView::rowShape(QRectF(rect())), palette.row);
     }
-    drawSymbol(painter, Symbol::plus, parts.plus, isHovered_ ? palette.ink : palette.muted, kSymbolWeight);
+    drawSymbol(painter, Symbol::plus, parts.plus, isHovered() ? palette.ink : palette.muted, kSymbolWeight);
     painter.setPen(palette.muted);
     drawWrappedText(painter, fields_.task.title, GhostView::taskFont(), parts.title.topLeft(), parts.title.width());
     // The cross keeps its room while hidden.
-    if (isHovered_) {
+    if (isHovered()) {
         drawSymbol(painter, Symbol::xmark, parts.cross, palette.muted, kSymbolWeight);
     }
 }
 
-void LeftoverRowView::setHovered(bool hovered)
+void LeftoverRowView::clicked(const QPointF& point)
 {
-    if (hovered == isHovered_) {
-        return;
-    }
-    isHovered_ = hovered;
-    update();
-}
-
-void LeftoverRowView::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovered(true);
-}
-
-void LeftoverRowView::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovered(false);
-}
-
-void LeftoverRowView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    setHovered(false);
-}
-
-void LeftoverRowView::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void LeftoverRowView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton;
-    pressed_ = false;
-    event->accept();
-    if (!clicked) {
-        return;
-    }
     const PanelActions actions = fields_.actions;
     const qint64 id = idPassed(fields_.task);
-    if (plusButtonRect().contains(event->position())) {
+    if (plusButtonRect().contains(point)) {
         actions.bringIn(id);
-    } else if (isHovered_ && crossButtonRect().contains(event->position())) {
+    } else if (isHovered() && crossButtonRect().contains(point)) {
         // The cross takes clicks only while it shows.
         actions.deleteTask(id);
     }
@@ -180,7 +140,7 @@ bool LeftoverRowView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         if (plusButtonRect().contains(help->pos())) {
             QToolTip::showText(help->globalPos(), kPlusTip, this);
-        } else if (isHovered_ && crossButtonRect().contains(help->pos())) {
+        } else if (isHovered() && crossButtonRect().contains(help->pos())) {
             QToolTip::showText(help->globalPos(), kCrossTip, this);
         } else {
             QToolTip::hideText();

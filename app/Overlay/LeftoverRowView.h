@@ -1,18 +1,18 @@
 #pragma once
 
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/PanelActions.h"
 #include "app/Overlay/ViewContext.h"
 #include "core/Model/TaskItem.h"
 
 #include <QRectF>
-#include <QWidget>
 
 namespace brindo {
 
 // One leftover in the unfolded leftovers box: a plus that brings it into
 // today, its title (wrapping as long as it needs), and, while the pointer is
 // over the row, a cross that lets it go.
-class LeftoverRowView : public QWidget {
+class LeftoverRowView : public ClickableView {
     Q_OBJECT
 
 public:
@@ -50,7 +50,6 @@ public:
     static QSizeF fittingSize(const Fields& fields, double width, const TextMeasurer& measurer);
     static QString accessibilityLabel(const TaskItem& task);
 
-    bool isHovered() const { return isHovered_; }
     // The buttons' click areas, in the row's coordinates.
     QRectF plusButtonRect() const;
     QRectF crossButtonRect() const;
@@ -61,20 +60,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void clicked(const QPointF& point) override;
+    void hoverChanged() override { update(); }
     bool event(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     ViewContext context_;
     Fields fields_;
-    bool isHovered_ = false;
-    bool pressed_ = false;
 };
 
 } // namespace brindo

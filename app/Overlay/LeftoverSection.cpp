@@ -9,7 +9,6 @@
 #include "core/Model/DayClock.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,7 +28,7 @@ qint64 rowKey(const TaskItem& task, size_t index)
 } // namespace
 
 LeftoverSection::LeftoverSection(const ViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : ClickableView(parent)
     , context_(context)
     , addAll_(new AddAllButton(context, this))
 {
@@ -238,32 +237,14 @@ void LeftoverSection::paintEvent(QPaintEvent*)
     }
 }
 
-bool LeftoverSection::togglesAt(const QPointF& point) const
+bool LeftoverSection::takesClick(const QPointF& point) const
 {
     // The header line and the chevron toggle; the pill is a button of its own.
     return layout(fields_, width(), context_.measurer).header.contains(point);
 }
 
-void LeftoverSection::mousePressEvent(QMouseEvent* event)
+void LeftoverSection::clicked(const QPointF&)
 {
-    pressed_ = event->button() == Qt::LeftButton && togglesAt(event->position());
-    if (!pressed_) {
-        // The box itself takes no clicks: they reach the panel behind.
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void LeftoverSection::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton && togglesAt(event->position());
-    pressed_ = false;
-    if (!clicked) {
-        event->ignore();
-        return;
-    }
-    event->accept();
     const PanelActions actions = fields_.actions;
     actions.setLeftoversOpen(!fields_.leftoversOpen);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/Overlay/ClickableView.h"
 #include "app/Overlay/PanelActions.h"
 #include "app/Overlay/ViewContext.h"
 #include "core/Model/DayState.h"
 
 #include <QPointer>
 #include <QRectF>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -21,7 +21,7 @@ class LeftoverRowView;
 // it adds an "add all" pill and one row per leftover. A click on the header
 // line or the chevron asks to fold or unfold; folding an open box puts the
 // leftovers away for the rest of the day (the controller's doing).
-class LeftoverSection : public QWidget {
+class LeftoverSection : public ClickableView {
     Q_OBJECT
 
 public:
@@ -94,19 +94,18 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Only the header line takes clicks; the box lets the rest through.
+    bool takesClick(const QPointF& point) const override;
+    void clicked(const QPointF& point) override;
 
 private:
     void rebuildRows();
     void place();
-    bool togglesAt(const QPointF& point) const;
 
     ViewContext context_;
     Fields fields_;
     AddAllButton* addAll_;
     std::vector<std::pair<qint64, QPointer<LeftoverRowView>>> rows_;
-    bool pressed_ = false;
 };
 
 } // namespace brindo

@@ -1,5 +1,6 @@
 #include "app/Overlay/TaskRowView.h"
 
+#include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/Palette.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
@@ -119,7 +120,6 @@ TaskRowView::TaskRowView(const ViewContext& context, const Fields& fields, QWidg
     , context_(context)
 {
     setMouseTracking(true);
-    setAttribute(Qt::WA_Hover, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
@@ -146,14 +146,11 @@ TaskRowView::~TaskRowView()
     delete insertionLine_.data();
 }
 
-// MARK: Pure parts
+// MARK: Pure boxes
 
 QPainterPath TaskRowView::rowShape(const QRectF& rect)
 {
-    QPainterPath shape;
-    // Qt keeps the radius within half the side, as a rounded rectangle should.
-    shape.addRoundedRect(rect, kCornerRadius, kCornerRadius);
-    return shape;
+    return ContinuousShape::roundedRect(rect, kCornerRadius);
 }
 
 qint64 TaskRowView::taskIdPassed(const TaskItem& task)
@@ -213,9 +210,10 @@ TaskRowView::Layout TaskRowView::layout(const Fields& fields, double width, cons
             + (reminder ? kCaptionSpacing + reminderWidth : 0);
         // The captions keep their width; the title wraps in what is left.
         const double titleRoom = std::max(0.0, areaWidth - captionsWidth);
-        const double titleWidth = std::min(measurer.width(fields.task.title, font), titleRoom);
+        const double idealWidth = measurer.width(fields.task.title, font);
         const double titleHeight = measurer.wrappedHeight(fields.task.title, font, titleRoom);
-        result.title = QRectF(areaLeft, firstLineTop, titleWidth, titleHeight);
+        result.titleWraps = idealWidth > titleRoom;
+        result.title = QRectF(areaLeft, firstLineTop, std::min(idealWidth, titleRoom), titleHeight);
         double x = result.title.right();
         if (length) {
             x += kCaptionSpacing;
@@ -380,24 +378,24 @@ void TaskRowView::paintEvent(QPaintEvent*)
         painter.fillPath(rowShape(QRectF(rect())), fill);
     }
 
-    const Layout parts = currentLayout();
+    if (editorOpen_) {
+        styleEditor();
+    }
+    const Layout boxes = currentLayout();
     const bool done = fields_.task.isDone();
     const QColor foreground = done ? palette.muted : palette.ink;
-    drawSymbol(painter, done ? Symbol::checkmarkCircleFill : Symbol::circle, parts.tick, foreground, kSymbolWeight);
+    drawSymbol(painter, done ? Symbol::checkmarkCircleFill : Symbol::circle, boxes.tick, foreground, kSymbolWeight);
 
     if (!fields_.isEditing) {
         QFont titleFont = TaskFont::font();
         titleFont.setStrikeOut(done);
         painter.setPen(foreground);
-        const double room = parts.titleArea.width()
-            - (parts.lengthCaption ? kCaptionSpacing + parts.lengthCaption->width() : 0)
-            - (parts.reminderCaption ? kCaptionSpacing + parts.reminderCaption->width() : 0);
-        const bool wraps = context_.measurer.width(fields_.task.title, titleFont) > room;
-        drawPlainText(painter, fields_.task.title, titleFont, parts.title.topLeft(), room, wraps);
+        drawPlainText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), boxes.title.width(),
+            boxes.titleWraps);
 
         painter.setPen(palette.muted);
-        for (const auto& [caption, box] : {std::pair{lengthCaption(fields_.task), parts.lengthCaption},
-                 std::pair{reminderCaption(fields_.task), parts.reminderCaption}}) {
+        for (const auto& [caption, box] : {std::pair{lengthCaption(fields_.task), boxes.lengthCaption},
+                 std::pair{reminderCaption(fields_.task), boxes.reminderCaption}}) {
             if (caption && box) {
                 drawPlainText(painter, *caption, TaskFont::font(), box->topLeft(), box->width(), false);
             }
@@ -409,33 +407,33 @@ void TaskRowView::paintEvent(QPaintEvent*)
             return QRectF(control.center().x() - kControlSymbolSide / 2, control.center().y() - kControlSymbolSide / 2,
                 kControlSymbolSide, kControlSymbolSide);
         };
-        if (parts.moveUp) {
-            drawSymbol(painter, Symbol::arrowUp, symbolBox(*parts.moveUp), palette.muted, kSymbolWeight);
+        if (boxes.moveUp) {
+            drawSymbol(painter, Symbol::arrowUp, symbolBox(*boxes.moveUp), palette.muted, kSymbolWeight);
         }
-        drawSymbol(painter, Symbol::xmark, symbolBox(parts.deleteControl), palette.muted, kSymbolWeight);
+        drawSymbol(painter, Symbol::xmark, symbolBox(boxes.deleteControl), palette.muted, kSymbolWeight);
     }
 }
 
 // MARK: Pointer
 
-TaskRowView::Part TaskRowView::partAt(const QPointF& point) const
+TaskRowView::Region TaskRowView::regionAt(const QPointF& point) const
 {
-    const Layout parts = currentLayout();
-    if (parts.tick.contains(point)) {
-        return Part::tick;
+    const Layout boxes = currentLayout();
+    if (boxes.tick.contains(point)) {
+        return Region::tick;
     }
     if (controlsShown()) {
-        if (parts.moveUp && parts.moveUp->contains(point)) {
-            return Part::moveUp;
+        if (boxes.moveUp && boxes.moveUp->contains(point)) {
+            return Region::moveUp;
         }
-        if (parts.deleteControl.contains(point)) {
-            return Part::deleteControl;
+        if (boxes.deleteControl.contains(point)) {
+            return Region::deleteControl;
         }
     }
-    if (!fields_.isEditing && parts.titleArea.contains(point)) {
-        return Part::title;
+    if (!fields_.isEditing && boxes.titleArea.contains(point)) {
+        return Region::title;
     }
-    return Part::none;
+    return Region::none;
 }
 
 void TaskRowView::mousePressEvent(QMouseEvent* event)
@@ -446,7 +444,7 @@ void TaskRowView::mousePressEvent(QMouseEvent* event)
     }
     setHovered(true);
     pressed_ = true;
-    pressedPart_ = partAt(event->position());
+    pressedRegion_ = regionAt(event->position());
     pressGlobalPoint_ = event->globalPosition();
     dragRecognized_ = false;
     event->accept();
@@ -481,27 +479,27 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
         dragFinished(event->globalPosition());
         return;
     }
-    const Part part = partAt(event->position());
-    if (part != pressedPart_) {
+    const Region region = regionAt(event->position());
+    if (region != pressedRegion_) {
         return;
     }
     // A copy: the call may hand the row new fields (and new actions) at once.
     const PanelActions actions = fields_.actions;
     const qint64 id = taskIdPassed(fields_.task);
-    switch (part) {
-    case Part::tick:
+    switch (region) {
+    case Region::tick:
         actions.setDone(id, !fields_.task.isDone());
         break;
-    case Part::title:
+    case Region::title:
         actions.setEditing(EditTarget::task(id));
         break;
-    case Part::moveUp:
+    case Region::moveUp:
         actions.move(id, fields_.index - 1);
         break;
-    case Part::deleteControl:
+    case Region::deleteControl:
         actions.deleteTask(id);
         break;
-    case Part::none:
+    case Region::none:
         break;
     }
 }
@@ -522,12 +520,12 @@ bool TaskRowView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Layout parts = currentLayout();
-        const Part part = partAt(help->pos());
-        if (part == Part::moveUp && parts.moveUp) {
-            QToolTip::showText(help->globalPos(), kMoveUpTooltip, this, parts.moveUp->toAlignedRect());
-        } else if (part == Part::deleteControl) {
-            QToolTip::showText(help->globalPos(), kDeleteTooltip, this, parts.deleteControl.toAlignedRect());
+        const Layout boxes = currentLayout();
+        const Region region = regionAt(help->pos());
+        if (region == Region::moveUp && boxes.moveUp) {
+            QToolTip::showText(help->globalPos(), kMoveUpTooltip, this, boxes.moveUp->toAlignedRect());
+        } else if (region == Region::deleteControl) {
+            QToolTip::showText(help->globalPos(), kDeleteTooltip, this, boxes.deleteControl.toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();

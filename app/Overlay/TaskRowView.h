@@ -60,12 +60,14 @@ public:
         bool operator==(const Fields& other) const;
     };
 
-    // Where the parts of a row lie, in the row's own coordinates.
+    // Where the boxes of a row lie, in the row's own coordinates.
     struct Layout {
         QRectF tick;
         // The title with its captions; the in-place editor while editing.
         QRectF titleArea;
         QRectF title;
+        // The title is wider than its room and wraps at the title's width.
+        bool titleWraps = false;
         std::optional<QRectF> lengthCaption;
         std::optional<QRectF> reminderCaption;
         std::optional<QRectF> moveUp;
@@ -75,8 +77,8 @@ public:
         bool operator==(const Layout&) const = default;
     };
 
-    // The parts of a row a press can land on.
-    enum class Part { none, tick, title, moveUp, deleteControl };
+    // The boxes of a row a press can land on.
+    enum class Region { none, tick, title, moveUp, deleteControl };
 
     static constexpr double kCornerRadius = 13;
     static constexpr double kHorizontalMargin = 10;
@@ -106,7 +108,8 @@ public:
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
 
-    // The rounded shape of every task row, and of the leftover rows.
+    // The shape of every task row, and of the leftover rows: a rectangle with
+    // continuous corners of radius 13 (a capsule on a one-line row).
     static QPainterPath rowShape(const QRectF& rect);
 
     // Where everything goes at `width`.
@@ -172,7 +175,7 @@ protected:
 private:
     class InsertionLine;
 
-    Part partAt(const QPointF& point) const;
+    Region regionAt(const QPointF& point) const;
     void setHovered(bool hovered);
     void refreshFill();
     void bindShared();
@@ -212,7 +215,7 @@ private:
 
     // The press that may become a click or a drag.
     bool pressed_ = false;
-    Part pressedPart_ = Part::none;
+    Region pressedRegion_ = Region::none;
     // Screen coordinates: the row itself moves while it is dragged.
     QPointF pressGlobalPoint_;
     bool dragRecognized_ = false;

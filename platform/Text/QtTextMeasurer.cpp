@@ -1,10 +1,9 @@
 #include "platform/Text/QtTextMeasurer.h"
 
+#include "platform/Text/WrappedText.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
-#include <QTextOption>
-
-#include <algorithm>
 
 namespace brindo {
 
@@ -15,24 +14,10 @@ double QtTextMeasurer::width(const QString& text, const QFont& font) const
 
 double QtTextMeasurer::wrappedHeight(const QString& text, const QFont& font, double width) const
 {
-    // QTextLayout takes the string as plain text; a line break must become a
-    // line separator to start a new line, as a label shows it.
-    QString plain = text;
-    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(plain, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    // Laid out as a label shows it, and as drawWrappedText draws it.
+    QTextLayout layout(QString(), font);
     layout.setCacheEnabled(false);
-    double height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(0.0, width));
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
+    return layOutWrappedText(layout, text, width);
 }
 
 } // namespace brindo

@@ -8,23 +8,29 @@
 
 namespace brindo {
 
-void drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width)
+double layOutWrappedText(QTextLayout& layout, const QString& text, double width)
 {
-    // Plain text: a line break starts a new line, nothing else is markup.
     QString plain = text;
     plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(plain, font);
+    layout.setText(plain);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    double y = 0;
+    double height = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(0.0, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        line.setPosition(QPointF(0, height));
+        height += line.height();
     }
     layout.endLayout();
+    return height;
+}
+
+void drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width)
+{
+    QTextLayout layout(QString(), font);
+    layOutWrappedText(layout, text, width);
     layout.draw(&painter, topLeft);
 }
 

@@ -5,8 +5,14 @@
 #include <QString>
 
 class QPainter;
+class QTextLayout;
 
 namespace brindo {
+
+// Sets `text` into `layout` as plain text (a line break starts a new line)
+// and breaks it into lines of at most `width`, at word boundaries or, for a
+// word too long for a line, anywhere. Returns the height of the lines.
+double layOutWrappedText(QTextLayout& layout, const QString& text, double width);
 
 // Draws plain text wrapped into lines of at most `width` from `topLeft`,
 // breaking where QtTextMeasurer::wrappedHeight breaks (at word boundaries, or

@@ -1,6 +1,6 @@
 #include "app/Overlay/ExpandedPanelView.h"
 
-#include "TaskRowHarness.h"
+#include "PanelHarness.h"
 #include "app/Overlay/AddTaskRow.h"
 #include "app/Overlay/DragAutoScroller.h"
 #include "app/Overlay/LeftoverSection.h"
@@ -24,48 +24,7 @@ using namespace brindo::test;
 
 namespace {
 
-const QString kToday = QStringLiteral("2026-03-02");
 constexpr int kPanelWidth = 360;
-
-TaskItem task(std::optional<qint64> id, const QString& title, TaskItem::Status status = TaskItem::Status::open)
-{
-    TaskItem item = makeTask(0, title, status);
-    item.id = id;
-    item.day = kToday;
-    if (status == TaskItem::Status::done) {
-        item.completedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-    }
-    return item;
-}
-
-TaskItem leftover(qint64 id, const QString& title, const QString& from = QStringLiteral("2026-03-01"))
-{
-    TaskItem item = task(id, title);
-    item.carriedFrom = from;
-    return item;
-}
-
-DayState day(std::vector<TaskItem> tasks)
-{
-    DayState state;
-    state.day = kToday;
-    for (const TaskItem& each : tasks) {
-        state.tasks.append(each);
-    }
-    return state;
-}
-
-PanelActions panelActions(ActionLog& log)
-{
-    PanelActions actions = log.actions();
-    actions.bringIn = [&log](qint64 id) { log.record(QStringLiteral("bringIn(%1)").arg(id)); };
-    actions.bringInAll = [&log] { log.record(QStringLiteral("bringInAll")); };
-    actions.setLeftoversOpen = [&log](bool open) {
-        log.record(QStringLiteral("setLeftoversOpen(%1)").arg(ActionLog::flag(open)));
-    };
-    actions.setColorway = [&log](Colorway c) { log.record("setColorway(" + toString(c) + ")"); };
-    return actions;
-}
 
 class ExpandedPanelViewTest : public ::testing::Test {
 protected:
@@ -90,7 +49,7 @@ protected:
 TEST(ExpandedPanelRows, everyRowGetsItsFlagsFromTheList)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write"), task(2, "read"), task(3, "swim", TaskItem::Status::done), leftover(4, "old")});
+    fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim", TaskItem::Status::done), leftoverTask(4, "old")});
     fields.editing = EditTarget::task(2);
     fields.flashingIDs = {3, 99};
     const std::vector<TaskRowView::Fields> rows = ExpandedPanelView::rowFields(fields);
@@ -118,7 +77,7 @@ TEST(ExpandedPanelRows, everyRowGetsItsFlagsFromTheList)
 TEST(ExpandedPanelRows, aDayAllDoneHandsEveryRowAnOpenCountOfZero)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "a", TaskItem::Status::done), task(2, "b", TaskItem::Status::done), leftover(3, "c")});
+    fields.state = dayOf({dayTask(1, "a", TaskItem::Status::done), dayTask(2, "b", TaskItem::Status::done), leftoverTask(3, "c")});
     const std::vector<TaskRowView::Fields> rows = ExpandedPanelView::rowFields(fields);
     ASSERT_EQ(rows.size(), 2u);
     for (const TaskRowView::Fields& row : rows) {
@@ -131,7 +90,7 @@ TEST(ExpandedPanelRows, aDayAllDoneHandsEveryRowAnOpenCountOfZero)
 TEST(ExpandedPanelRows, aTaskWithoutAnIdIsNeverEditedNorFlashed)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "saved"), task(std::nullopt, "new")});
+    fields.state = dayOf({dayTask(1, "saved"), dayTask(std::nullopt, "new")});
     fields.editing = EditTarget::task(-1);
     fields.flashingIDs = {-1};
     const std::vector<TaskRowView::Fields> rows = ExpandedPanelView::rowFields(fields);
@@ -146,10 +105,10 @@ TEST(ExpandedPanelRows, aTaskWithoutAnIdIsNeverEditedNorFlashed)
 
 TEST(ExpandedPanelText, theCountLineLeavesLeftoversOut)
 {
-    EXPECT_EQ(ExpandedPanelView::countLine(day({})), "0 of 0 done");
-    EXPECT_EQ(ExpandedPanelView::countLine(day({leftover(1, "a"), leftover(2, "b")})), "0 of 0 done");
-    EXPECT_EQ(ExpandedPanelView::countLine(day({task(1, "a"), task(2, "b", TaskItem::Status::done),
-                  task(3, "c", TaskItem::Status::done), leftover(4, "d")})),
+    EXPECT_EQ(ExpandedPanelView::countLine(dayOf({})), "0 of 0 done");
+    EXPECT_EQ(ExpandedPanelView::countLine(dayOf({leftoverTask(1, "a"), leftoverTask(2, "b")})), "0 of 0 done");
+    EXPECT_EQ(ExpandedPanelView::countLine(dayOf({dayTask(1, "a"), dayTask(2, "b", TaskItem::Status::done),
+                  dayTask(3, "c", TaskItem::Status::done), leftoverTask(4, "d")})),
         "2 of 3 done");
     EXPECT_EQ(ExpandedPanelView::titleText(), "today's to-dos");
 }
@@ -157,9 +116,9 @@ TEST(ExpandedPanelText, theCountLineLeavesLeftoversOut)
 TEST(ExpandedPanelText, leftoversShowUnlessFoldedAwayToday)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "a")});
+    fields.state = dayOf({dayTask(1, "a")});
     EXPECT_FALSE(ExpandedPanelView::showsLeftovers(fields));
-    fields.state = day({leftover(2, "b")});
+    fields.state = dayOf({leftoverTask(2, "b")});
     EXPECT_TRUE(ExpandedPanelView::showsLeftovers(fields));
     fields.leftoversHidden = true;
     EXPECT_FALSE(ExpandedPanelView::showsLeftovers(fields));
@@ -169,7 +128,7 @@ TEST(ExpandedPanelLayout, partsStackWithTheirSpacingAndTheWarningSitsCloserToThe
 {
     RowContext rows;
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "a"), task(2, "b")});
+    fields.state = dayOf({dayTask(1, "a"), dayTask(2, "b")});
     const QSizeF natural = ExpandedPanelView::fittingSize(fields, kPanelWidth, rows.measurer);
     const ExpandedPanelView::Layout at = ExpandedPanelView::layout(fields, natural, rows.measurer);
     EXPECT_FALSE(at.scrolls);
@@ -195,7 +154,7 @@ TEST(ExpandedPanelLayout, aPanelCutShortScrollsItsListInTheRoomLeft)
     RowContext rows;
     ExpandedPanelView::Fields fields;
     for (int i = 1; i <= 12; ++i) {
-        fields.state.tasks.append(task(i, QStringLiteral("task %1").arg(i)));
+        fields.state.tasks.append(dayTask(i, QStringLiteral("task %1").arg(i)));
     }
     const double natural = ExpandedPanelView::fittingSize(fields, kPanelWidth, rows.measurer).height();
     const ExpandedPanelView::Layout fits = ExpandedPanelView::layout(fields, QSizeF(kPanelWidth, natural), rows.measurer);
@@ -210,7 +169,7 @@ TEST(ExpandedPanelLayout, aPanelCutShortScrollsItsListInTheRoomLeft)
 TEST_F(ExpandedPanelViewTest, aListThatFitsHasNoScrollContainerAndItsRowsNoScroller)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write"), task(2, "read")});
+    fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read")});
     ExpandedPanelView& shown = shownPanel(fields);
     EXPECT_FALSE(shown.showsScrollContainer());
     ASSERT_EQ(shown.rowViews().size(), 2u);
@@ -223,7 +182,7 @@ TEST_F(ExpandedPanelViewTest, aListCutShortScrollsAndItsRowsFindTheScroller)
 {
     ExpandedPanelView::Fields fields;
     for (int i = 1; i <= 12; ++i) {
-        fields.state.tasks.append(task(i, QStringLiteral("task %1").arg(i)));
+        fields.state.tasks.append(dayTask(i, QStringLiteral("task %1").arg(i)));
     }
     ExpandedPanelView& shown = shownPanel(fields, 260);
     ASSERT_TRUE(shown.showsScrollContainer());
@@ -240,11 +199,11 @@ TEST_F(ExpandedPanelViewTest, aListCutShortScrollsAndItsRowsFindTheScroller)
 TEST_F(ExpandedPanelViewTest, newFieldsThatNoLongerFitScrollOnlyIfThePanelStaysShort)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write")});
+    fields.state = dayOf({dayTask(1, "write")});
     ExpandedPanelView& shown = shownPanel(fields);
     TaskRowView* write = shown.rowViews().at(0);
     for (int i = 2; i <= 12; ++i) {
-        fields.state.tasks.append(task(i, QStringLiteral("task %1").arg(i)));
+        fields.state.tasks.append(dayTask(i, QStringLiteral("task %1").arg(i)));
     }
     fields.actions = panelActions(log);
     shown.setFields(fields);
@@ -259,10 +218,10 @@ TEST_F(ExpandedPanelViewTest, newFieldsThatNoLongerFitScrollOnlyIfThePanelStaysS
 TEST_F(ExpandedPanelViewTest, rowsKeepTheirViewsAcrossUpdatesAndTakeTheLatestFlags)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write"), task(2, "read")});
+    fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read")});
     ExpandedPanelView& shown = shownPanel(fields);
     TaskRowView* read = shown.rowViews()[1];
-    fields.state = day({task(2, "read"), task(1, "write")});
+    fields.state = dayOf({dayTask(2, "read"), dayTask(1, "write")});
     fields.flashingIDs = {2};
     fields.actions = panelActions(log);
     shown.setFields(fields);
@@ -277,7 +236,7 @@ TEST_F(ExpandedPanelViewTest, rowsKeepTheirViewsAcrossUpdatesAndTakeTheLatestFla
 TEST_F(ExpandedPanelViewTest, aBackgroundClickEndsEditingAndOtherwiseAsksNothing)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write")});
+    fields.state = dayOf({dayTask(1, "write")});
     ExpandedPanelView& shown = shownPanel(fields);
     const ExpandedPanelView::Layout at = ExpandedPanelView::layout(shown.fields(), QSizeF(shown.size()), rows.measurer);
     QTest::mouseClick(&shown, Qt::LeftButton, {}, at.title.center().toPoint());
@@ -313,7 +272,7 @@ TEST_F(ExpandedPanelViewTest, theAddRowAndSwatchesGetTheirShareOfTheFields)
 TEST_F(ExpandedPanelViewTest, aWarningLineShowsBetweenTheAddRowAndTheSwatches)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write")});
+    fields.state = dayOf({dayTask(1, "write")});
     ExpandedPanelView& shown = shownPanel(fields);
     const int swatchesBefore = shown.swatchRow()->y();
     fields.addWarning = QStringLiteral("3pm already passed today · enter again to add anyway");
@@ -330,7 +289,7 @@ TEST_F(ExpandedPanelViewTest, aWarningLineShowsBetweenTheAddRowAndTheSwatches)
 TEST_F(ExpandedPanelViewTest, theLeftoversBoxFollowsTheRowsAndGoesWhenFoldedAway)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write"), leftover(5, "old one")});
+    fields.state = dayOf({dayTask(1, "write"), leftoverTask(5, "old one")});
     ExpandedPanelView& shown = shownPanel(fields);
     LeftoverSection* box = shown.leftoverSection();
     ASSERT_NE(box, nullptr);
@@ -355,11 +314,11 @@ TEST_F(ExpandedPanelViewTest, theLeftoversBoxFollowsTheRowsAndGoesWhenFoldedAway
 TEST_F(ExpandedPanelViewTest, theLastLeftoverBroughtInFadesTheBoxOut)
 {
     ExpandedPanelView::Fields fields;
-    fields.state = day({task(1, "write"), leftover(5, "old one")});
+    fields.state = dayOf({dayTask(1, "write"), leftoverTask(5, "old one")});
     fields.leftoversOpen = true;
     ExpandedPanelView& shown = shownPanel(fields);
     QPointer<LeftoverSection> box = shown.leftoverSection();
-    fields.state = day({task(1, "write"), task(5, "old one")});
+    fields.state = dayOf({dayTask(1, "write"), dayTask(5, "old one")});
     fields.actions = panelActions(log);
     withAnimation(Animation::easeInOut(0.3), [&] { shown.setFields(fields); });
     EXPECT_EQ(shown.leftoverSection(), nullptr);
@@ -378,9 +337,9 @@ TEST(ExpandedPanelSnapshot, panelSheet)
     QtTextMeasurer measurer;
     ViewContext context{queue, queue, measurer};
 
-    TaskItem timed = task(1, "stretch the legs");
+    TaskItem timed = dayTask(1, "stretch the legs");
     timed.durationMinutes = 30;
-    TaskItem reminder = task(2, "call mom");
+    TaskItem reminder = dayTask(2, "call mom");
     reminder.scheduledMinute = 15 * 60;
     struct Form {
         ExpandedPanelView::Fields fields;
@@ -389,8 +348,8 @@ TEST(ExpandedPanelSnapshot, panelSheet)
     std::vector<Form> forms;
     {
         ExpandedPanelView::Fields f;
-        f.state = day({timed, reminder, task(3, "reply to the landlord about the heating", TaskItem::Status::done),
-            leftover(7, "water the plants"), leftover(8, "taxes")});
+        f.state = dayOf({timed, reminder, dayTask(3, "reply to the landlord about the heating", TaskItem::Status::done),
+            leftoverTask(7, "water the plants"), leftoverTask(8, "taxes")});
         f.leftoversOpen = true;
         f.addWarning = QStringLiteral("3pm already passed today · enter again to add anyway");
         f.editing = EditTarget::newTask();
@@ -398,13 +357,13 @@ TEST(ExpandedPanelSnapshot, panelSheet)
     }
     {
         ExpandedPanelView::Fields f;
-        f.state = day({task(1, "write the report", TaskItem::Status::done), task(2, "swim", TaskItem::Status::done),
-            leftover(7, "water the plants", QStringLiteral("2026-02-27"))});
+        f.state = dayOf({dayTask(1, "write the report", TaskItem::Status::done), dayTask(2, "swim", TaskItem::Status::done),
+            leftoverTask(7, "water the plants", QStringLiteral("2026-02-27"))});
         forms.push_back({f, true});
     }
     {
         ExpandedPanelView::Fields f;
-        f.state = day({});
+        f.state = dayOf({});
         forms.push_back({f, true});
     }
     constexpr int kScale = 2;

@@ -1,9 +1,10 @@
 #include "app/Overlay/LeftoverSection.h"
 
-#include "TaskRowHarness.h"
+#include "PanelHarness.h"
 #include "app/Overlay/AddAllButton.h"
 #include "app/Overlay/LeftoverRowView.h"
 #include "support/QtPrinters.h"
+#include "support/Snapshot.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -14,39 +15,6 @@ using namespace brindo;
 using namespace brindo::test;
 
 namespace {
-
-const QString kToday = QStringLiteral("2026-03-02"); // a Monday
-
-TaskItem leftover(std::optional<qint64> id, const QString& title, const QString& from)
-{
-    TaskItem task = makeTask(0, title);
-    task.id = id;
-    task.carriedFrom = from;
-    return task;
-}
-
-DayState dayWith(std::vector<TaskItem> tasks)
-{
-    DayState state;
-    state.day = kToday;
-    for (TaskItem& task : tasks) {
-        task.day = kToday;
-        state.tasks.append(task);
-    }
-    return state;
-}
-
-// The leftovers' calls, besides the rows' ones.
-PanelActions leftoverActions(ActionLog& log)
-{
-    PanelActions actions = log.actions();
-    actions.bringIn = [&log](qint64 id) { log.record(QStringLiteral("bringIn(%1)").arg(id)); };
-    actions.bringInAll = [&log] { log.record(QStringLiteral("bringInAll")); };
-    actions.setLeftoversOpen = [&log](bool open) {
-        log.record(QStringLiteral("setLeftoversOpen(%1)").arg(ActionLog::flag(open)));
-    };
-    return actions;
-}
 
 void enter(QWidget* view)
 {
@@ -59,7 +27,7 @@ protected:
     LeftoverSection& shown(const DayState& state, bool open)
     {
         section = std::make_unique<LeftoverSection>(rows.context);
-        section->setFields({state, open, leftoverActions(log)});
+        section->setFields({state, open, panelActions(log)});
         section->resize(300, section->heightForWidth(300));
         section->show();
         return *section;
@@ -87,12 +55,12 @@ TEST(LeftoverSectionText, theHeaderCountsTheLeftoversAndNamesTheLatestDay)
     for (const Case& c : cases) {
         std::vector<TaskItem> tasks;
         for (const QString& day : c.from) {
-            tasks.push_back(leftover(static_cast<qint64>(tasks.size() + 1), "old", day));
+            tasks.push_back(leftoverTask(static_cast<qint64>(tasks.size() + 1), "old", day));
         }
-        const DayState state = dayWith(tasks);
+        const DayState state = dayOf(tasks);
         EXPECT_EQ(LeftoverSection::headerText(state.leftovers().size(), LeftoverSection::dayName(state)), c.header);
     }
-    EXPECT_EQ(LeftoverSection::dayName(dayWith({})), "yesterday");
+    EXPECT_EQ(LeftoverSection::dayName(dayOf({})), "yesterday");
     EXPECT_EQ(LeftoverSection::arrowText(), QString(QChar(0x21A9)));
 }
 
@@ -106,7 +74,7 @@ TEST(LeftoverSectionText, theHeaderSaysWhetherTheBoxIsOpen)
 TEST(LeftoverSectionLayout, foldedIsOneHeaderLineAndOpenAddsTheRows)
 {
     RowContext rows;
-    const DayState state = dayWith({leftover(1, "water plants", "2026-03-01"), leftover(2, "taxes", "2026-03-01")});
+    const DayState state = dayOf({leftoverTask(1, "water plants", "2026-03-01"), leftoverTask(2, "taxes", "2026-03-01")});
     const LeftoverSection::Layout folded = LeftoverSection::layout({state, false, {}}, 300, rows.measurer);
     // The box's sides sit 10 in from the list's, 8 below what comes before.
     EXPECT_EQ(folded.box.left(), 10);
@@ -134,7 +102,7 @@ TEST(LeftoverSectionLayout, foldedIsOneHeaderLineAndOpenAddsTheRows)
 TEST(LeftoverSectionLayout, aLongTitleWrapsAndTheButtonsStayOnItsFirstLine)
 {
     RowContext rows;
-    const TaskItem task = leftover(1, QString(60, QLatin1Char('x')), "2026-03-01");
+    const TaskItem task = leftoverTask(1, QString(60, QLatin1Char('x')), "2026-03-01");
     const LeftoverRowView::Layout parts = LeftoverRowView::layout({task, {}}, 272, rows.measurer);
     EXPECT_GT(parts.title.height(), 14);
     EXPECT_DOUBLE_EQ(parts.height, parts.title.height() + 6);
@@ -145,7 +113,7 @@ TEST(LeftoverSectionLayout, aLongTitleWrapsAndTheButtonsStayOnItsFirstLine)
 
 TEST_F(LeftoverSectionTest, clickingTheFoldedHeaderAsksToUnfold)
 {
-    LeftoverSection& box = shown(dayWith({leftover(1, "old", "2026-03-01")}), false);
+    LeftoverSection& box = shown(dayOf({leftoverTask(1, "old", "2026-03-01")}), false);
     EXPECT_FALSE(box.addAllButton()->isVisible());
     EXPECT_TRUE(box.rowViews().empty());
     const LeftoverSection::Layout parts = LeftoverSection::layout(box.fields(), box.width(), rows.measurer);
@@ -159,7 +127,7 @@ TEST_F(LeftoverSectionTest, clickingTheFoldedHeaderAsksToUnfold)
 
 TEST_F(LeftoverSectionTest, theOpenBoxOffersAddAllAndOneRowPerLeftover)
 {
-    LeftoverSection& box = shown(dayWith({leftover(4, "water plants", "2026-03-01"), leftover(5, "taxes", "2026-03-01")}), true);
+    LeftoverSection& box = shown(dayOf({leftoverTask(4, "water plants", "2026-03-01"), leftoverTask(5, "taxes", "2026-03-01")}), true);
     ASSERT_TRUE(box.addAllButton()->isVisible());
     ASSERT_EQ(box.rowViews().size(), 2u);
     QTest::mouseClick(box.addAllButton(), Qt::LeftButton);
@@ -171,7 +139,7 @@ TEST_F(LeftoverSectionTest, theOpenBoxOffersAddAllAndOneRowPerLeftover)
 
 TEST_F(LeftoverSectionTest, plusBringsInAndTheCrossLetsGoOnlyUnderThePointer)
 {
-    LeftoverSection& box = shown(dayWith({leftover(4, "water plants", "2026-03-01"), leftover(std::nullopt, "unsaved", "2026-03-01")}), true);
+    LeftoverSection& box = shown(dayOf({leftoverTask(4, "water plants", "2026-03-01"), leftoverTask(std::nullopt, "unsaved", "2026-03-01")}), true);
     LeftoverRowView* first = box.rowViews().at(0);
     LeftoverRowView* unsaved = box.rowViews().at(1);
     QTest::mouseClick(first, Qt::LeftButton, {}, first->crossButtonRect().center().toPoint());
@@ -189,10 +157,35 @@ TEST_F(LeftoverSectionTest, plusBringsInAndTheCrossLetsGoOnlyUnderThePointer)
 
 TEST_F(LeftoverSectionTest, aRowBroughtInLeavesWithoutDisturbingTheOthers)
 {
-    const DayState both = dayWith({leftover(4, "water plants", "2026-03-01"), leftover(5, "taxes", "2026-03-01")});
+    const DayState both = dayOf({leftoverTask(4, "water plants", "2026-03-01"), leftoverTask(5, "taxes", "2026-03-01")});
     LeftoverSection& box = shown(both, true);
     LeftoverRowView* taxes = box.rowViews().at(1);
-    box.setFields({dayWith({leftover(5, "taxes", "2026-03-01")}), true, leftoverActions(log)});
+    box.setFields({dayOf({leftoverTask(5, "taxes", "2026-03-01")}), true, panelActions(log)});
     ASSERT_EQ(box.rowViews().size(), 1u);
     EXPECT_EQ(box.rowViews().front(), taxes);
+}
+
+TEST_F(LeftoverSectionTest, theCrossAndTheRowFillShowOnlyUnderThePointer)
+{
+    LeftoverSection& box = shown(dayOf({leftoverTask(4, "water plants", "2026-03-01")}), true);
+    LeftoverRowView* row = box.rowViews().at(0);
+    const auto inkIn = [&](const QRectF& area) {
+        const QImage image = test::render(*row);
+        int count = 0;
+        const QRect pixels = area.toAlignedRect().intersected(image.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const LeftoverRowView::Layout parts = LeftoverRowView::layout(row->fields(), row->width(), rows.measurer);
+    // Between the title's end and the cross: only the hover fill paints there.
+    const QRectF gap(parts.cross.left() - 20, parts.title.top(), 10, parts.title.height());
+    EXPECT_EQ(inkIn(parts.cross), 0);
+    EXPECT_EQ(inkIn(gap), 0);
+    enter(row);
+    EXPECT_GT(inkIn(parts.cross), 0);
+    EXPECT_GT(inkIn(gap), 0);
 }

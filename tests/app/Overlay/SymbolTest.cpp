@@ -45,3 +45,23 @@ TEST(Symbol, everySymbolDrawsInsideItsBox)
     }
     test::saveSnapshot(sheet, "symbols");
 }
+
+TEST(Symbol, theDoneTickIsADiscWithTheCheckCutOutAndTheOpenTickARing)
+{
+    const auto drawn = [](Symbol symbol) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawSymbol(painter, symbol, QRectF(10, 10, 20, 20), Qt::black, 2);
+        return image;
+    };
+    const QImage done = drawn(Symbol::checkmarkCircleFill);
+    test::saveSnapshot(done, "symbol-checkmark-circle-fill");
+    EXPECT_EQ(qAlpha(done.pixel(20, 14)), 255);  // the disc
+    EXPECT_EQ(qAlpha(done.pixel(18, 23)), 0);    // the check's corner shows through
+    EXPECT_EQ(qAlpha(done.pixel(5, 20)), 0);     // nothing outside the box
+
+    const QImage open = drawn(Symbol::circle);
+    EXPECT_EQ(qAlpha(open.pixel(20, 20)), 0);    // a hollow ring
+    EXPECT_GT(qAlpha(open.pixel(20, 11)), 128);
+}

@@ -49,7 +49,7 @@ protected:
         host.resize(RowList::kWidth, 200);
         host.show();
     }
-    QPoint centreOf(const QRectF& part) const { return part.center().toPoint(); }
+    QPoint centreOf(const QRectF& box) const { return box.center().toPoint(); }
 
     RowContext rows;
     ActionLog log;
@@ -75,7 +75,7 @@ TEST(TaskRowLayout, captionsFollowTheTitleOnlyForALengthOrAReminder)
     EXPECT_DOUBLE_EQ(layout.lengthCaption->left(), layout.title.right() + 6);
     EXPECT_DOUBLE_EQ(layout.lengthCaption->width(), 5 * 7);
     EXPECT_DOUBLE_EQ(layout.reminderCaption->left(), layout.lengthCaption->right() + 6);
-    // Every part sits on the first line.
+    // Everything sits on the first line.
     EXPECT_DOUBLE_EQ(layout.lengthCaption->top(), layout.title.top());
     EXPECT_DOUBLE_EQ(layout.tick.center().y(), layout.title.top() + 7);
 }
@@ -205,7 +205,7 @@ TEST_F(TaskRowViewTest, hoverShowsTheControlsAndTheFillAndMovesWithThePointer)
     EXPECT_FALSE(second->isHovered());
     EXPECT_TRUE(third->isHovered());
 
-    // The rounded corners are not part of the row.
+    // The rounded corners lie outside the row.
     leave(third);
     hover(third, QPointF(1, 1));
     EXPECT_FALSE(third->isHovered());
