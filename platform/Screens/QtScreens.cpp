@@ -57,8 +57,8 @@ void QtScreens::watch(QScreen* screen)
 
 void QtScreens::scheduleChange()
 {
-    // Qt reports a new arrangement piece by piece; listeners hear of it once,
-    // a turn later, when all pieces are in.
+    // Qt reports a new arrangement one signal at a time; listeners hear of
+    // it once, a turn later, when all signals are in.
     if (changePending_) {
         return;
     }

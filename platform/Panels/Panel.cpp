@@ -1,0 +1,327 @@
+#include "platform/Panels/Panel.h"
+
+#include "platform/Screens/Screens.h"
+
+#include <QBitmap>
+#include <QEnterEvent>
+#include <QImage>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace brindo {
+
+namespace {
+
+// Every live panel, oldest first: the stacking of levels is kept by raising.
+std::vector<Panel*>& livePanels()
+{
+    static std::vector<Panel*> panels;
+    return panels;
+}
+
+quint64 nextFrontSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+Qt::WindowFlags flagsFor(const PanelConfiguration& configuration)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    if (configuration.overTopBar) {
+        flags |= Qt::X11BypassWindowManagerHint;
+    }
+    if (configuration.ignoresMouseEvents) {
+        flags |= Qt::WindowTransparentForInput;
+    }
+    if (configuration.keyPolicy != KeyPolicy::always) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    }
+    return flags;
+}
+
+// An X shape mask cannot be empty (an empty one means "no mask"): a pixel
+// outside the window shows nothing instead.
+const QRegion kNothingShown(-1, -1, 1, 1);
+
+} // namespace
+
+Panel::Panel(const PanelConfiguration& configuration, const Screens& screens, std::shared_ptr<WindowSystem> windowSystem)
+    : QWidget(nullptr, flagsFor(configuration))
+    , configuration_(configuration)
+    , screens_(screens)
+    , windowSystem_(windowSystem ? std::move(windowSystem) : WindowSystem::system())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // The native window exists from here on, so its focus flag can change
+    // without Qt recreating (and hiding) it.
+    (void)winId();
+    frame_.onChange = [this] { applyFrame(); };
+    alpha_.onChange = [this] { applyAlpha(); };
+    livePanels().push_back(this);
+}
+
+Panel::~Panel()
+{
+    std::erase(livePanels(), this);
+}
+
+void Panel::setContentView(QWidget* view)
+{
+    if (content_ == view) {
+        return;
+    }
+    delete content_;
+    content_ = view;
+    if (view != nullptr) {
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->show();
+    }
+}
+
+void Panel::orderFront()
+{
+    const bool wasOrderedIn = orderedIn_;
+    orderedIn_ = true;
+    frontSerial_ = nextFrontSerial();
+    compositing_ = windowSystem_->isCompositing();
+    if (!configuration_.overTopBar) {
+        windowSystem_->showOnAllWorkspaces(*this);
+    }
+    if (!wasOrderedIn) {
+        refreshShapeMask();
+    }
+    applyVisibility();
+    if (isVisible()) {
+        raise();
+        raiseHigherPanels();
+    }
+}
+
+void Panel::orderOut()
+{
+    if (isKey()) {
+        resignKey();
+    }
+    orderedIn_ = false;
+    applyVisibility();
+}
+
+void Panel::setFrame(const Rect& frame)
+{
+    frame_.jump(frame);
+}
+
+void Panel::animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion)
+{
+    frame_.animate(frame, animation, std::move(completion));
+}
+
+void Panel::setAlpha(double alpha)
+{
+    alpha_.jump(alpha);
+}
+
+void Panel::animateAlpha(double alpha, const Animation& animation, std::function<void()> completion)
+{
+    alpha_.animate(alpha, animation, std::move(completion));
+}
+
+void Panel::setAllowsKey(bool allows)
+{
+    allowsKey_ = allows;
+    applyFocusPolicy();
+}
+
+bool Panel::canBecomeKey() const
+{
+    switch (configuration_.keyPolicy) {
+    case KeyPolicy::never:
+        return false;
+    case KeyPolicy::whileAllowed:
+        return allowsKey_;
+    case KeyPolicy::always:
+        return true;
+    }
+    return false;
+}
+
+bool Panel::makeKey()
+{
+    if (!canBecomeKey() || !isVisible()) {
+        return false;
+    }
+    if (!isKey()) {
+        savedFocus_ = windowSystem_->currentFocus();
+    }
+    activateWindow();
+    return true;
+}
+
+void Panel::resignKey()
+{
+    if (!isKey()) {
+        return;
+    }
+    windowSystem_->restoreFocus(savedFocus_);
+    savedFocus_ = {};
+}
+
+bool Panel::isKey() const
+{
+    return isActiveWindow();
+}
+
+void Panel::setOutline(std::function<QPainterPath()> outline)
+{
+    outline_ = std::move(outline);
+    refreshShapeMask();
+}
+
+bool Panel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Every repaint of the content reaches the panel as one update request;
+    // once it is painted, the shape follows.
+    if (event->type() == QEvent::UpdateRequest) {
+        refreshShapeMask();
+    }
+    return handled;
+}
+
+void Panel::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void Panel::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void Panel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (content_) {
+        content_->setGeometry(rect());
+    }
+}
+
+void Panel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    if (isActiveWindow()) {
+        wasKey_ = true;
+    } else if (wasKey_) {
+        wasKey_ = false;
+        onResignKey();
+    }
+}
+
+void Panel::applyFrame()
+{
+    const QRectF qt = screens_.toQt(frame_.presented());
+    // Round the edges, not the size, so abutting panels stay abutting.
+    const int left = qRound(qt.left());
+    const int top = qRound(qt.top());
+    setGeometry(QRect(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top));
+    // A hidden window gets its resize event only when shown; the content must
+    // fit already (the shape is found from it before the first show).
+    if (content_) {
+        content_->setGeometry(rect());
+    }
+}
+
+void Panel::applyAlpha()
+{
+    setWindowOpacity(std::clamp(alpha_.presented(), 0.0, 1.0));
+    applyVisibility();
+}
+
+void Panel::applyVisibility()
+{
+    const bool shows = orderedIn_ && (compositing_ || alpha_.presented() >= kUnblendedVisibleAlpha);
+    if (shows && !isVisible()) {
+        show();
+        raise();
+        raiseHigherPanels();
+    } else if (!shows && isVisible()) {
+        hide();
+        setHovered(false);
+    }
+}
+
+void Panel::applyFocusPolicy()
+{
+    if (QWindow* window = windowHandle()) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, !canBecomeKey());
+    }
+}
+
+void Panel::refreshShapeMask()
+{
+    if (!orderedIn_ || compositing_) {
+        if (!mask().isEmpty()) {
+            clearMask();
+        }
+        return;
+    }
+    QRegion region = outline_ ? QRegion(outline_().toFillPolygon().toPolygon()) : paintedRegion();
+    if (region.isEmpty()) {
+        region = kNothingShown;
+    }
+    if (region != mask()) {
+        setMask(region);
+    }
+}
+
+QRegion Panel::paintedRegion()
+{
+    if (width() <= 0 || height() <= 0) {
+        return {};
+    }
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // The current mask must not clip the search for the next one.
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    // Pixels at least half opaque belong to the shape.
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+void Panel::raiseHigherPanels()
+{
+    std::vector<Panel*> higher;
+    for (Panel* panel : livePanels()) {
+        if (panel != this && panel->isVisible() && panel->configuration_.level > configuration_.level) {
+            higher.push_back(panel);
+        }
+    }
+    std::sort(higher.begin(), higher.end(),
+        [](const Panel* a, const Panel* b) {
+            return std::pair(a->configuration_.level, a->frontSerial_) < std::pair(b->configuration_.level, b->frontSerial_);
+        });
+    for (Panel* panel : higher) {
+        panel->raise();
+    }
+}
+
+void Panel::setHovered(bool hovered)
+{
+    if (hovered_ == hovered) {
+        return;
+    }
+    hovered_ = hovered;
+    onHoverChange(hovered);
+}
+
+} // namespace brindo

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/Animation/Animated.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Panels/PanelConfiguration.h"
+#include "platform/Panels/WindowSystem.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace brindo {
+
+class Screens;
+
+// A borderless top-level window that floats beside the character: frameless,
+// always on top, translucent, shown without activating anything. Its frame is
+// in y-up screen space; frame and alpha animate on the animation driver.
+//
+// Panels are built once and only ordered in and out. Content is one widget
+// that always fills the panel (setContentView), or a subclass paints itself.
+class Panel : public QWidget {
+    Q_OBJECT
+public:
+    // Below this alpha a panel without a compositor is taken off the screen:
+    // the window system cannot blend it, so a fade becomes a cut at the middle.
+    static constexpr double kUnblendedVisibleAlpha = 0.5;
+
+    Panel(const PanelConfiguration& configuration, const Screens& screens,
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+    ~Panel() override;
+
+    const PanelConfiguration& configuration() const { return configuration_; }
+
+    // Takes `view` as the panel's only content, sized to fill the panel.
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return content_; }
+
+    // Shows the panel above every other panel of its level (and re-raises the
+    // panels of higher levels above it), without taking focus.
+    void orderFront();
+    // Takes the panel off the screen; a key panel first hands focus back.
+    void orderOut();
+    bool isOrderedIn() const { return orderedIn_; }
+
+    // Where the window is now (mid-animation, where it has got to).
+    Rect frame() const { return frame_.presented(); }
+    // Where the window is heading.
+    Rect targetFrame() const { return frame_.target(); }
+    // Moves the window at once (stopping a running frame animation).
+    void setFrame(const Rect& frame);
+    // Moves the window along `animation`; `completion` runs once, as for withAnimation.
+    void animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion = {});
+
+    double alpha() const { return alpha_.presented(); }
+    double targetAlpha() const { return alpha_.target(); }
+    void setAlpha(double alpha);
+    void animateAlpha(double alpha, const Animation& animation, std::function<void()> completion = {});
+
+    // Key focus: whether the panel takes typing. A panel that may become key
+    // takes focus from whatever window has it and hands it back afterwards.
+    bool allowsKey() const { return allowsKey_; }
+    void setAllowsKey(bool allows);
+    bool canBecomeKey() const;
+    // Takes keyboard focus when the configuration allows it and the panel
+    // shows; returns whether it asked for focus. Focus arrives asynchronously.
+    bool makeKey();
+    // Gives focus back to the window that had it before makeKey().
+    void resignKey();
+    bool isKey() const;
+    // Called every time the panel stops being key, by any cause.
+    std::function<void()> onResignKey = [] {};
+
+    // Whether the pointer is over the panel.
+    bool isHovered() const { return hovered_; }
+    // true when the pointer entered, false when it left.
+    std::function<void(bool)> onHoverChange = [](bool) {};
+
+    // Without a compositor the window is cut to what it paints; an outline
+    // (panel coordinates) saves rendering the content to find it.
+    void setOutline(std::function<QPainterPath()> outline);
+    // True while the window is cut to shape (no compositor).
+    bool cutsToShape() const { return orderedIn_ && !compositing_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyFrame();
+    void applyAlpha();
+    void applyVisibility();
+    void applyFocusPolicy();
+    void refreshShapeMask();
+    QRegion paintedRegion();
+    void raiseHigherPanels();
+    void setHovered(bool hovered);
+
+    PanelConfiguration configuration_;
+    const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
+    QPointer<QWidget> content_;
+    Animated<Rect> frame_;
+    Animated<double> alpha_{1.0};
+    std::function<QPainterPath()> outline_;
+    SavedFocus savedFocus_;
+    bool orderedIn_ = false;
+    bool compositing_ = true;
+    bool allowsKey_ = false;
+    bool wasKey_ = false;
+    bool hovered_ = false;
+    // When the panel was last ordered front: the order within a level.
+    quint64 frontSerial_ = 0;
+};
+
+} // namespace brindo

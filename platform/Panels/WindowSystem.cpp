@@ -1,0 +1,28 @@
+#include "platform/Panels/WindowSystem.h"
+
+#include "platform/Panels/X11WindowSystem.h"
+
+namespace brindo {
+
+namespace {
+
+// Away from X11 (offscreen, Wayland) there is nothing to cut or hand back.
+class PlainWindowSystem final : public WindowSystem {
+public:
+    bool isCompositing() override { return true; }
+    SavedFocus currentFocus() override { return {}; }
+    void restoreFocus(const SavedFocus&) override {}
+    void showOnAllWorkspaces(QWidget&) override {}
+};
+
+} // namespace
+
+std::shared_ptr<WindowSystem> WindowSystem::system()
+{
+    if (auto x11 = X11WindowSystem::fromQt()) {
+        return x11;
+    }
+    return std::make_shared<PlainWindowSystem>();
+}
+
+} // namespace brindo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+class QWidget;
+
+namespace brindo {
+
+// The window that had keyboard focus before one of our panels took it.
+struct SavedFocus {
+    // The X window that held the input focus; 0 for none.
+    quint32 window = 0;
+    // The window manager's active client window then; 0 for none.
+    quint32 activeClient = 0;
+
+    bool isEmpty() const { return window == 0 && activeClient == 0; }
+    bool operator==(const SavedFocus&) const = default;
+};
+
+// What panels need of the desktop's window system beyond Qt: whether it
+// composites, whose window has focus, and how to keep a window on every
+// workspace.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // True while a compositing manager runs (an owner of _NET_WM_CM_S0), so
+    // translucent windows blend; without one, panels cut themselves to shape.
+    virtual bool isCompositing() = 0;
+    // The window that has keyboard focus now.
+    virtual SavedFocus currentFocus() = 0;
+    // Hands keyboard focus back to `focus` when that window still shows; with
+    // nothing to hand back, drops the focus to the window under the pointer.
+    virtual void restoreFocus(const SavedFocus& focus) = 0;
+    // Asks the window manager to show a managed window on every workspace.
+    virtual void showOnAllWorkspaces(QWidget& window) = 0;
+
+    // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
+    static std::shared_ptr<WindowSystem> system();
+};
+
+} // namespace brindo

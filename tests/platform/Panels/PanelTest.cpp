@@ -1,0 +1,284 @@
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Motion/ReduceMotion.h"
+#include "platform/Panels/FakeWindowSystem.h"
+#include "platform/Panels/Panel.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Screens/FakeScreens.h"
+
+#include "support/Snapshot.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace brindo;
+
+namespace {
+
+// Content that paints a filled ellipse or a rectangle, nothing around it.
+class ShapeView final : public QWidget {
+public:
+    bool round = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2E, 0x7D, 0x4F));
+        const QRectF inner = QRectF(rect()).adjusted(10, 10, -10, -10);
+        if (round) {
+            painter.drawEllipse(inner);
+        } else {
+            painter.drawRect(inner);
+        }
+    }
+};
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ReduceMotion::setOverride(false); }
+    void TearDown() override { ReduceMotion::setOverride(std::nullopt); }
+
+    std::unique_ptr<Panel> makePanel(const PanelConfiguration& configuration)
+    {
+        return std::make_unique<Panel>(configuration, screens, windowSystem);
+    }
+
+    ManualMainQueue queue;
+    AnimationDriver driver{queue, queue};
+    FakeScreens screens{{FakeScreens::notchedScreen()}};
+    std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
+};
+
+} // namespace
+
+TEST_F(PanelTest, everyPanelIsAFramelessTranslucentToolWindow)
+{
+    struct Case {
+        PanelConfiguration configuration;
+        bool bypass;
+        bool transparentForInput;
+        bool refusesFocus;
+    };
+    const Case cases[] = {
+        {PanelConfiguration::notchPanel(), true, false, true},
+        {PanelConfiguration::messagePill(), true, false, true},
+        {PanelConfiguration::undoToast(), true, false, true},
+        {PanelConfiguration::dragTargetOverlay(), true, true, true},
+        {PanelConfiguration::speechBubble(), true, true, true},
+        {PanelConfiguration::tourCard(), false, false, true},
+        {{PanelLevel::floating, false, false, KeyPolicy::always}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        auto panel = makePanel(c.configuration);
+        const Qt::WindowFlags flags = panel->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(flags.testFlag(Qt::X11BypassWindowManagerHint), c.bypass);
+        EXPECT_EQ(flags.testFlag(Qt::WindowTransparentForInput), c.transparentForInput);
+        EXPECT_EQ(flags.testFlag(Qt::WindowDoesNotAcceptFocus), c.refusesFocus);
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+    EXPECT_EQ(PanelConfiguration::speechBubble().level, PanelLevel::popUpMenu);
+    EXPECT_EQ(PanelConfiguration::tourCard().level, PanelLevel::floating);
+    EXPECT_EQ(PanelConfiguration::undoToast().level, PanelLevel::status);
+}
+
+TEST_F(PanelTest, frameInScreenSpaceBecomesQtGeometry)
+{
+    auto panel = makePanel(PanelConfiguration::notchPanel());
+    auto* content = new QWidget;
+    panel->setContentView(content);
+    panel->setFrame(Rect(100, 900, 200, 50.4));
+    EXPECT_EQ(panel->geometry(), QRect(100, 32, 200, 50)) << "y flipped from the notched screen's top";
+    EXPECT_EQ(panel->frame(), Rect(100, 900, 200, 50.4));
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 200, 50)) << "content fills the panel";
+}
+
+TEST_F(PanelTest, frameAnimationRunsOnTheDriver)
+{
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setFrame(Rect(0, 500, 100, 40));
+    int completions = 0;
+    panel->animateFrame(Rect(200, 300, 300, 40), Animation::linear(1.0), [&] { ++completions; });
+    EXPECT_EQ(panel->targetFrame(), Rect(200, 300, 300, 40));
+    EXPECT_EQ(panel->frame(), Rect(0, 500, 100, 40));
+    queue.advance(0.5 + 1e-9);
+    EXPECT_EQ(panel->geometry(), QRect(100, 982 - 440, 200, 40));
+    queue.advance(0.5);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(panel->frame(), Rect(200, 300, 300, 40));
+    queue.advance(1);
+    EXPECT_FALSE(driver.isTicking());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PanelTest, alphaIsWindowOpacity)
+{
+    auto panel = makePanel(PanelConfiguration::undoToast());
+    panel->setAlpha(0);
+    EXPECT_EQ(panel->windowOpacity(), 0);
+    panel->animateAlpha(1, Animation::easeOut(0.2));
+    queue.advance(0.1 + 1e-9);
+    EXPECT_GT(panel->windowOpacity(), 0.5);
+    EXPECT_LT(panel->windowOpacity(), 1);
+    queue.advance(0.2);
+    EXPECT_EQ(panel->windowOpacity(), 1);
+}
+
+TEST_F(PanelTest, withoutACompositorAFadedPanelLeavesTheScreen)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::undoToast());
+    panel->setFrame(Rect(10, 10, 100, 40));
+    panel->orderFront();
+    EXPECT_TRUE(panel->isVisible());
+    panel->setAlpha(0.3);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isOrderedIn());
+    panel->animateAlpha(1, Animation::linear(1));
+    queue.advance(0.5 + 1e-9);
+    EXPECT_TRUE(panel->isVisible()) << "back once past the middle of the fade";
+    panel->orderOut();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isOrderedIn());
+}
+
+TEST_F(PanelTest, withoutACompositorThePanelIsCutToWhatItPaints)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    auto* view = new ShapeView;
+    panel->setContentView(view);
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->orderFront();
+    EXPECT_TRUE(panel->cutsToShape());
+    EXPECT_TRUE(panel->mask().contains(QPoint(60, 40)));
+    EXPECT_FALSE(panel->mask().contains(QPoint(12, 12))) << "outside the ellipse";
+    EXPECT_FALSE(panel->mask().contains(QPoint(5, 40))) << "the transparent margin";
+    test::saveSnapshot(test::render(*panel), "panel-cut-to-shape");
+
+    view->round = false;
+    view->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->mask().contains(QPoint(12, 12)); }, 2000))
+        << "the shape follows the next repaint";
+    EXPECT_FALSE(panel->mask().contains(QPoint(5, 40)));
+}
+
+TEST_F(PanelTest, anOutlineSavesRenderingTheContent)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setContentView(new ShapeView);
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->setOutline([] {
+        QPainterPath path;
+        path.addRect(20, 20, 40, 30);
+        return path;
+    });
+    panel->orderFront();
+    EXPECT_EQ(panel->mask(), QRegion(20, 20, 40, 30));
+}
+
+TEST_F(PanelTest, withACompositorThePanelIsNotCut)
+{
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setContentView(new ShapeView);
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->orderFront();
+    EXPECT_FALSE(panel->cutsToShape());
+    EXPECT_TRUE(panel->mask().isEmpty());
+}
+
+TEST_F(PanelTest, managedPanelsAskToShowOnEveryWorkspace)
+{
+    auto card = makePanel(PanelConfiguration::tourCard());
+    auto pill = makePanel(PanelConfiguration::messagePill());
+    card->orderFront();
+    pill->orderFront();
+    EXPECT_EQ(windowSystem->onAllWorkspaces, (std::vector<QWidget*>{card.get()})) << "bypass panels are on all anyway";
+}
+
+TEST_F(PanelTest, mayBecomeKeyOnlyAsItsPolicySays)
+{
+    auto pill = makePanel(PanelConfiguration::messagePill());
+    pill->setFrame(Rect(0, 0, 50, 50));
+    pill->orderFront();
+    pill->setAllowsKey(true);
+    EXPECT_FALSE(pill->canBecomeKey());
+    EXPECT_FALSE(pill->makeKey());
+
+    auto overlay = makePanel(PanelConfiguration::notchPanel());
+    overlay->setFrame(Rect(0, 0, 50, 50));
+    overlay->orderFront();
+    EXPECT_FALSE(overlay->makeKey());
+    EXPECT_TRUE(overlay->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    overlay->setAllowsKey(true);
+    EXPECT_FALSE(overlay->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(overlay->isVisible()) << "changing the focus flag keeps the window up";
+    EXPECT_TRUE(overlay->makeKey());
+}
+
+TEST_F(PanelTest, keyPanelHandsFocusBackToTheWindowThatHadIt)
+{
+    windowSystem->focus = SavedFocus{42, 41};
+    auto overlay = makePanel(PanelConfiguration::notchPanel());
+    int resigned = 0;
+    overlay->onResignKey = [&] { ++resigned; };
+    overlay->setFrame(Rect(0, 0, 50, 50));
+    overlay->orderFront();
+    overlay->setAllowsKey(true);
+    ASSERT_TRUE(overlay->makeKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isKey(); }, 2000));
+    windowSystem->focus = {};
+
+    overlay->resignKey();
+    EXPECT_EQ(windowSystem->restored, (std::vector<SavedFocus>{{42, 41}}));
+
+    // Another window taking focus is a resignation too.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isKey(); }, 2000));
+    EXPECT_EQ(resigned, 1);
+}
+
+TEST_F(PanelTest, orderingOutAKeyPanelGivesFocusBack)
+{
+    windowSystem->focus = SavedFocus{7, 0};
+    auto overlay = makePanel(PanelConfiguration::notchPanel());
+    overlay->setFrame(Rect(0, 0, 50, 50));
+    overlay->setAllowsKey(true);
+    overlay->orderFront();
+    overlay->makeKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isKey(); }, 2000));
+    overlay->orderOut();
+    EXPECT_EQ(windowSystem->restored, (std::vector<SavedFocus>{{7, 0}}));
+}
+
+TEST_F(PanelTest, hoverFollowsEnterAndLeave)
+{
+    auto pill = makePanel(PanelConfiguration::messagePill());
+    pill->setFrame(Rect(0, 0, 50, 50));
+    pill->orderFront();
+    std::vector<bool> changes;
+    pill->onHoverChange = [&](bool inside) { changes.push_back(inside); };
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(pill.get(), &enter);
+    QApplication::sendEvent(pill.get(), &enter);
+    EXPECT_TRUE(pill->isHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pill.get(), &leave);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+    QApplication::sendEvent(pill.get(), &enter);
+    pill->orderOut();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false})) << "leaving the screen ends the hover";
+}
