@@ -7,6 +7,7 @@
 #include "core/Model/TitleParser.h"
 #include "core/Model/Trimming.h"
 #include "platform/Text/TaskFont.h"
+#include "platform/Text/WrappedText.h"
 
 #include <QEnterEvent>
 #include <QHelpEvent>
@@ -14,8 +15,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -49,29 +48,6 @@ std::optional<int> asMinutes(const std::optional<qint64>& value)
 QString editableText(const TaskItem& task)
 {
     return TitleParser::editableText(task.title, asMinutes(task.durationMinutes), asMinutes(task.scheduledMinute));
-}
-
-// Sets `text` from `topLeft`, wrapped at `width` the way the measurer wraps it.
-void drawPlainText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width,
-    bool wraps)
-{
-    QString plain = text;
-    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(plain, font);
-    QTextOption option;
-    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    double y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (wraps) {
-            line.setLineWidth(std::max(0.0, width));
-        }
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    layout.draw(&painter, topLeft);
 }
 
 Animation dropSpring()
@@ -390,14 +366,17 @@ void TaskRowView::paintEvent(QPaintEvent*)
         QFont titleFont = TaskFont::font();
         titleFont.setStrikeOut(done);
         painter.setPen(foreground);
-        drawPlainText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), boxes.title.width(),
-            boxes.titleWraps);
+        if (boxes.titleWraps) {
+            drawWrappedText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), boxes.title.width());
+        } else {
+            drawSingleLineText(painter, fields_.task.title, titleFont, boxes.title.topLeft());
+        }
 
         painter.setPen(palette.muted);
         for (const auto& [caption, box] : {std::pair{lengthCaption(fields_.task), boxes.lengthCaption},
                  std::pair{reminderCaption(fields_.task), boxes.reminderCaption}}) {
             if (caption && box) {
-                drawPlainText(painter, *caption, TaskFont::font(), box->topLeft(), box->width(), false);
+                drawSingleLineText(painter, *caption, TaskFont::font(), box->topLeft());
             }
         }
     }

@@ -20,4 +20,7 @@ double layOutWrappedText(QTextLayout& layout, const QString& text, double width)
 // with the measurer draws exactly the lines it measured.
 void drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width);
 
+// Draws plain text from `topLeft` without wrapping, for text already sized to fit.
+void drawSingleLineText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft);
+
 } // namespace brindo

@@ -1,5 +1,5 @@
 #include "core/CheckIn.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/GhostPlacement.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 #include "core/GhostSpot.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

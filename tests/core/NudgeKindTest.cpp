@@ -1,6 +1,6 @@
 #include "core/NudgeKind.h"
 
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

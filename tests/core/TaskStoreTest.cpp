@@ -3,7 +3,7 @@
 #include "core/Model/DayFixtures.h"
 #include "core/Model/TaskRuleError.h"
 #include "core/Persistence/DatabaseFixtures.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 #include "core/StoreFixtures.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #include "core/TourLine.h"
 #include "core/TourStep.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
 
-// Lets GoogleTest print Qt strings readably in failure messages.
+// Readable GoogleTest failures for Qt values; gtest finds these beside the types.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -18,4 +19,9 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
         *out << (i > 0 ? ", " : "") << '"' << list[i].toStdString() << '"';
     }
     *out << '}';
+}
+
+inline void PrintTo(const QDateTime& instant, std::ostream* out)
+{
+    *out << instant.toString(Qt::ISODateWithMs).toStdString();
 }

@@ -1,7 +1,7 @@
 #include "core/Model/CivilTime.h"
 
 #include "core/Model/ZoneFixtures.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/Model/DayClock.h"
 
 #include "core/Model/ZoneFixtures.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <QLocale>
 

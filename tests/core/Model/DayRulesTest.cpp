@@ -3,7 +3,7 @@
 #include "core/Model/DayFixtures.h"
 #include "core/Model/TaskRuleError.h"
 #include "core/Model/TitleParser.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

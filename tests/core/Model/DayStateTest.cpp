@@ -1,7 +1,7 @@
 #include "core/Model/DayState.h"
 
 #include "core/Model/DayFixtures.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

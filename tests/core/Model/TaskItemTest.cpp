@@ -2,7 +2,7 @@
 
 #include "core/Model/DayFixtures.h"
 #include "core/Model/DecodingError.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/Model/TitleParser.h"
 
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedEnvironment.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
@@ -16,25 +18,9 @@ inline QDateTime utc(int year, int month, int day, int hour, int minute = 0, int
 }
 
 // Points TZ elsewhere for one test and puts it back afterwards.
-class ScopedSystemZone {
+class ScopedSystemZone : public test::ScopedEnvironment {
 public:
-    explicit ScopedSystemZone(const QByteArray& zone) : saved_(qgetenv("TZ")), wasSet_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-    }
-    ~ScopedSystemZone()
-    {
-        if (wasSet_)
-            qputenv("TZ", saved_);
-        else
-            qunsetenv("TZ");
-    }
-    ScopedSystemZone(const ScopedSystemZone&) = delete;
-    ScopedSystemZone& operator=(const ScopedSystemZone&) = delete;
-
-private:
-    QByteArray saved_;
-    bool wasSet_;
+    explicit ScopedSystemZone(const QByteArray& zone) : ScopedEnvironment("TZ", zone) {}
 };
 
 } // namespace brindo::fixtures

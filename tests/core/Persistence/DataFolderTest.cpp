@@ -2,7 +2,8 @@
 
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,27 +193,9 @@ TEST_F(DataFolderTest, theOldFolderStaysWhenItCannotBeListedAgain)
 }
 
 // Points XDG_DATA_HOME elsewhere for one test and puts it back afterwards.
-class ScopedDataHome {
+class ScopedDataHome : public test::ScopedEnvironment {
 public:
-    explicit ScopedDataHome(const QString& path)
-        : saved_(qgetenv("XDG_DATA_HOME"))
-        , wasSet_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
-    }
-    ~ScopedDataHome()
-    {
-        if (wasSet_)
-            qputenv("XDG_DATA_HOME", saved_);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-    ScopedDataHome(const ScopedDataHome&) = delete;
-    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
-
-private:
-    QByteArray saved_;
-    bool wasSet_;
+    explicit ScopedDataHome(const QString& path) : ScopedEnvironment("XDG_DATA_HOME", QFile::encodeName(path)) {}
 };
 
 TEST_F(DataFolderTest, theDefaultLocationIsInTheUsersDataFolderAfterTheMove)

@@ -3,7 +3,7 @@
 #include "core/Model/DayFixtures.h"
 #include "core/Persistence/DatabaseFixtures.h"
 #include "core/Persistence/StorageError.h"
-#include "core/Printers.h"
+#include "support/QtPrinters.h"
 
 #include <SQLiteCpp/Statement.h>
 
