@@ -79,13 +79,7 @@ void GhostView::setFields(const Fields& fields)
     // A row not on screen has nothing to move from: it takes the new values
     // at once, whatever animation is in effect.
     const bool onScreen = isVisible();
-    const auto present = [onScreen](auto& value, const auto& target) {
-        if (onScreen) {
-            value.set(target);
-        } else {
-            value.jump(target);
-        }
-    };
+    const auto present = [onScreen](auto& value, const auto& target) { value.set(target, onScreen); };
 
     if (fields.content != before.content) {
         replaceLabel(onScreen);

@@ -41,15 +41,12 @@ void ProgressRing::setFields(const Fields& fields)
     }
     const bool flips = isAllDone(fields.done, fields.total) != isAllDone(fields_.done, fields_.total);
     fields_ = fields;
-    const auto apply = [this] {
-        share_.set(share(fields_.done, fields_.total));
-        doneMix_.set(isAllDone(fields_.done, fields_.total) ? 1 : 0);
+    const bool onScreen = isVisible();
+    const auto apply = [this, onScreen] {
+        share_.set(share(fields_.done, fields_.total), onScreen);
+        doneMix_.set(isAllDone(fields_.done, fields_.total) ? 1.0 : 0.0, onScreen);
     };
-    if (!isVisible()) {
-        // Not on screen: nothing to move from.
-        share_.jump(share(fields_.done, fields_.total));
-        doneMix_.jump(isAllDone(fields_.done, fields_.total) ? 1 : 0);
-    } else if (flips) {
+    if (onScreen && flips) {
         withAnimation(Animation::easeInOut(kAllDoneFlipDuration), apply);
     } else {
         apply();

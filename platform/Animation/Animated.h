@@ -53,6 +53,17 @@ public:
         track_->jump(Animatable<T>::toVector(value));
     }
 
+    // As set(), but a value whose view is not on screen has nothing to move
+    // from: it jumps, whatever animation is in effect.
+    void set(const T& value, bool onScreen)
+    {
+        if (onScreen) {
+            set(value);
+        } else {
+            jump(value);
+        }
+    }
+
     // Shows `value` at once and stops any motion, whatever is in effect.
     void jump(const T& value)
     {

@@ -53,6 +53,20 @@ TEST_F(AnimatedTest, modelChangesAtOnceWhileThePresentedValueMoves)
     EXPECT_EQ(shown.presented(), 100);
 }
 
+TEST_F(AnimatedTest, aValueOffScreenJumpsEvenInsideAnAnimation)
+{
+    Animated<double> hidden(0);
+    Animated<double> shown(0);
+    withAnimation(Animation::linear(1.0), [&] {
+        hidden.set(100, false);
+        shown.set(100, true);
+    });
+    EXPECT_EQ(hidden.presented(), 100);
+    EXPECT_FALSE(hidden.isAnimating());
+    EXPECT_EQ(shown.presented(), 0);
+    EXPECT_TRUE(shown.isAnimating());
+}
+
 TEST_F(AnimatedTest, easeCurvesAtKnownTimes)
 {
     struct Case {
