@@ -1,6 +1,7 @@
 #include "core/TaskStore.h"
 
 #include "core/NudgePlanner.h"
+#include "platform/Scheduling/Clock.h"
 
 #include <exception>
 
@@ -8,7 +9,7 @@ namespace brindo {
 
 QDateTime TaskStore::systemNow()
 {
-    return QDateTime::currentDateTimeUtc();
+    return SystemClock().now();
 }
 
 TaskStore::TaskStore(std::unique_ptr<TaskRepository> repository, DayClock clock, Now now)
