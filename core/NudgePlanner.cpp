@@ -8,8 +8,6 @@ namespace brindo {
 
 namespace {
 
-constexpr qint64 secondsPerMinute = 60;
-
 Nudge nudgeFor(const TaskItem& task, NudgeKind kind, const QDateTime& dueAt)
 {
     return Nudge{
@@ -31,8 +29,8 @@ QList<Nudge> NudgePlanner::pending(const DayState& in, const DayClock& clock)
     // Only the current task's timer runs, so only it can run out.
     if (const auto current = in.currentTask();
         current && current->id && current->durationMinutes && current->runningSince && !current->timeUpNudged) {
-        // When the banked seconds plus this run's seconds reach the length.
-        const qint64 secondsToGo = *current->durationMinutes * secondsPerMinute - current->focusSeconds;
+        // What was left when this run began runs out that many seconds into it.
+        const qint64 secondsToGo = *current->remainingSeconds(*current->runningSince);
         nudges.append(nudgeFor(*current, NudgeKind::timeUp, current->runningSince->addSecs(secondsToGo)));
     }
 
