@@ -98,15 +98,21 @@ void TaskStore::makeCurrent(qint64 id)
 
 void TaskStore::mutate(const std::function<void(DayState&)>& rule)
 {
+    if (auto previous = apply(rule))
+        undoSnapshot_.set(std::move(*previous));
+}
+
+std::optional<DayState> TaskStore::apply(const std::function<void(DayState&)>& change)
+{
     refreshDay();
     DayState changed = state_.peek();
-    rule(changed);
+    change(changed);
     changed.reconcileTimers(now_(), timersPaused_);
     if (changed == state_.peek())
-        return;
+        return std::nullopt;
     DayState previous = state_.peek();
     saveAndPublish(changed);
-    undoSnapshot_.set(std::move(previous));
+    return previous;
 }
 
 void TaskStore::saveAndPublish(const DayState& day)
@@ -157,21 +163,13 @@ void TaskStore::discardUndo()
 
 void TaskStore::markNudged(qint64 id, NudgeKind kind)
 {
-    refreshDay();
-    DayState marked = state_.peek();
-    marked.markNudged(id, kind);
-    if (marked != state_.peek())
-        saveAndPublish(marked);
+    apply([&](DayState& day) { day.markNudged(id, kind); });
 }
 
 void TaskStore::setTimersPaused(bool paused)
 {
     timersPaused_ = paused;
-    refreshDay();
-    DayState settled = state_.peek();
-    settled.reconcileTimers(now_(), timersPaused_);
-    if (settled != state_.peek())
-        saveAndPublish(settled);
+    apply([](DayState&) {});
 }
 
 std::optional<QString> TaskStore::setting(const QString& key) const

@@ -85,8 +85,11 @@ public:
     void setSetting(const QString& key, const std::optional<QString>& to);
 
 private:
-    // Refresh, rule on a copy, timers, and save and publish when it changed.
+    // apply() a day rule, keeping the day as it was as the undo step.
     void mutate(const std::function<void(DayState&)>& rule);
+    // Refresh, change a copy, settle the timers, and save and publish when the
+    // day changed; answers the day as it was, or nothing when nothing changed.
+    std::optional<DayState> apply(const std::function<void(DayState&)>& change);
     // Saves `day` and publishes what was stored; the undo step is the caller's.
     void saveAndPublish(const DayState& day);
 
