@@ -35,7 +35,6 @@ std::optional<bool> TaskStore::scheduleHasPassed(const QString& in) const
 
 void TaskStore::add(const QString& title, bool makeCurrent)
 {
-    refreshDay();
     const bool scheduleAlreadyPassed = scheduleHasPassed(title).value_or(false);
     mutate([&](DayState& day) { day.add(title, makeCurrent, now_(), scheduleAlreadyPassed); });
 }
@@ -61,7 +60,6 @@ SkipOutcome TaskStore::skip()
 
 void TaskStore::editTitle(qint64 id, const QString& to)
 {
-    refreshDay();
     const bool scheduleAlreadyPassed = scheduleHasPassed(to).value_or(false);
     mutate([&](DayState& day) { day.editTitle(id, to, scheduleAlreadyPassed); });
 }
