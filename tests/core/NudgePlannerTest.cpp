@@ -10,7 +10,7 @@ namespace {
 
 using namespace fixtures;
 
-const DayClock clock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour);
+const DayClock clock = utcDayClock();
 
 TaskItem reminder(TaskItem task, qint64 minute)
 {

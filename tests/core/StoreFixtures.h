@@ -1,24 +1,16 @@
 #pragma once
 
-#include "core/Model/DayClock.h"
+#include "core/Model/DayFixtures.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
 #include "core/TaskStore.h"
 #include "platform/Observation/Observation.h"
-
-#include <QTimeZone>
 
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace brindo::fixtures {
-
-// The day clock of the core tests: UTC, rollover at 04:00.
-inline DayClock utcDayClock()
-{
-    return DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour);
-}
 
 // A repository that passes every call to another one, counts the saves, and
 // fails the operations a test switches off.

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "core/Model/DayClock.h"
 #include "core/Model/DayState.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <initializer_list>
 
 namespace brindo::fixtures {
 
 inline const QString today = QStringLiteral("2024-03-10");
+
+// The day clock of the core tests: UTC, rollover at 04:00.
+inline DayClock utcDayClock()
+{
+    return DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour);
+}
 
 // 2024-03-10 at the given UTC time of day (clocks are UTC in the core tests).
 inline QDateTime at(int hour, int minute = 0, int second = 0, int msec = 0)
