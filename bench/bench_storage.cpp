@@ -134,7 +134,8 @@ void addToFullDay(benchmark::State& state)
     QTemporaryDir dir;
     auto repository = std::make_unique<SQLiteTaskRepository>(fileIn(dir, "store.sqlite"));
     repository->saveDay(fullDay());
-    TaskStore store(std::move(repository), DayClock(brindo::CivilTime::fixed(QTimeZone::utc()), 4),
+    TaskStore store(std::move(repository),
+                    DayClock(brindo::CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour),
                     [] { return morning.addSecs(600); });
     for (auto _ : state) {
         store.add(QStringLiteral("stretch 30m @3pm"), false);
