@@ -28,9 +28,8 @@ using brindo::TaskItem;
 using brindo::TaskStore;
 
 using brindo::bench::fullDay;
+using brindo::bench::fullDayKey;
 using brindo::bench::morning;
-
-const QString today = QStringLiteral("2024-03-10");
 
 QString fileIn(const QTemporaryDir& dir, const char* name)
 {
@@ -78,7 +77,7 @@ void baselineFiftyRowWrites(benchmark::State& state)
         rows.push_back({task.title.toStdString(), toString(task.status).toStdString(), text(task.completedAt),
                         text(task.runningSince), task.carriedFrom.value_or(QString()).toStdString(), &task});
     }
-    const std::string day = today.toStdString();
+    const std::string day = fullDayKey.toStdString();
     const std::string createdAt = "2024-03-10 09:00:00.000";
     const auto bindText = [&](int index, const std::string& value) {
         if (value.empty())
@@ -153,7 +152,7 @@ void loadFullDay(benchmark::State& state)
     SQLiteTaskRepository repository(fileIn(dir, "load.sqlite"));
     repository.saveDay(fullDay());
     for (auto _ : state)
-        benchmark::DoNotOptimize(repository.loadDay(today));
+        benchmark::DoNotOptimize(repository.loadDay(fullDayKey));
 }
 BENCHMARK(loadFullDay)->Unit(benchmark::kMicrosecond);
 
