@@ -692,7 +692,7 @@ QList<TaskItem> SQLiteTaskRepository::openTasks(const QString& before)
         QList<TaskItem> found;
         StatementUse query(dbQueue_->statements->openTasksBefore);
         query->bind(1, utf8(before));
-        query->bind(2, utf8(toString(TaskItem::Status::open)));
+        query->bindNoCopy(2, storedStatus(TaskItem::Status::open));
         while (query->executeStep())
             found.append(TaskRow(*query).task());
         return found;
