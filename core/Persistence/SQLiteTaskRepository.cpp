@@ -400,8 +400,9 @@ void bindOptional(SQLite::Statement& statement, int index, const std::optional<s
         statement.bind(index);
 }
 
-// Binds every column but `id`, in table order, from `first` on.
-void bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& stored)
+// Binds every column but `id`, in table order, from `first` on; answers the
+// index after the last one bound.
+int bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& stored)
 {
     const TaskItem& task = stored.task;
     int index = first;
@@ -418,6 +419,7 @@ void bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& s
     statement.bind(index++, task.timeUpNudged ? 1 : 0);
     statement.bind(index++, task.scheduledNudged ? 1 : 0);
     bindOptional(statement, index++, stored.carriedFrom);
+    return index;
 }
 
 QString quoted(const QString& text)
@@ -619,8 +621,8 @@ struct SQLiteTaskRepository::Connection {
         const std::optional<qint64>& id = stored.task.id;
         if (id) {
             StatementUse update(statements->updateTask);
-            bindTaskFields(*update, 1, stored);
-            update->bind(14, static_cast<int64_t>(*id));
+            const int idIndex = bindTaskFields(*update, 1, stored);
+            update->bind(idIndex, static_cast<int64_t>(*id));
             if (update->exec() > 0)
                 return;
         }
