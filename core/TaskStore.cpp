@@ -126,18 +126,16 @@ void TaskStore::refreshDay()
 
     DayState day = repository_->loadDay(key);
     const QList<TaskItem> carried = repository_->openTasks(key);
-    if (!carried.isEmpty()) {
-        // One save moves the carried rows into the new day.
-        day.appendCarriedOver(carried);
-        day = repository_->saveDay(day);
-    }
-    if (const auto cutoff = clock_.day(key, -retentionDays))
-        repository_->deleteDays(*cutoff);
-    day.normalizeOrder();
+    // Carrying in, even nothing, puts the day in order.
+    day.appendCarriedOver(carried);
     const QList<TaskItem> settled = day.tasks;
     day.reconcileTimers(now_(), timersPaused_);
-    if (day.tasks != settled)
+    // One save moves the carried rows into the new day and starts its timer;
+    // it comes before pruning, which would take carried rows of old days along.
+    if (!carried.isEmpty() || day.tasks != settled)
         day = repository_->saveDay(day);
+    if (const auto cutoff = clock_.day(key, -retentionDays))
+        repository_->deleteDays(*cutoff);
 
     state_.set(std::move(day));
     undoSnapshot_.set(std::nullopt);

@@ -68,8 +68,8 @@ public:
     void makeCurrent(qint64 id);
 
     // Moves to the current logical day when it has changed: loads it, carries
-    // open tasks of earlier days in as leftovers, deletes old days, starts the
-    // current timer, publishes the day and drops the undo step.
+    // open tasks of earlier days in as leftovers, starts the current timer,
+    // deletes old days, publishes the day and drops the undo step.
     void refreshDay();
     // Puts back the day as it was before the last change.
     void undo();

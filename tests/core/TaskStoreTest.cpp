@@ -347,6 +347,25 @@ TEST_F(TaskStoreTest, aNewDayCarriesOpenTasksInAsLeftoversAndDropsTheUndo)
     EXPECT_EQ(store->state(), carried);
 }
 
+TEST_F(TaskStoreTest, aNewDayCarriesInAndStartsItsTimerInOneSave)
+{
+    auto flaky = std::make_unique<FlakyRepository>();
+    TaskItem planned = storedTask("planned", tomorrow);
+    planned.durationMinutes = 20;
+    flaky->inner().saveDay(DayState{.day = tomorrow, .tasks = {planned}});
+    flaky->inner().saveDay(DayState{.day = today, .tasks = {storedTask("open", today)}});
+    auto store = makeStore(std::move(flaky));
+    const int saves = repository->saves;
+    now = on(11, 9);
+
+    store->refreshDay();
+
+    EXPECT_EQ(repository->saves, saves + 1);
+    EXPECT_EQ(titles(store->state()), (QStringList{"planned", "open"}));
+    EXPECT_EQ(store->state().tasks.first().runningSince, now);
+    EXPECT_EQ(store->state(), repository->inner().loadDay(tomorrow));
+}
+
 TEST_F(TaskStoreTest, aLeftoverNotBroughtInIsNotCarriedAgain)
 {
     auto store = storeWith({"ignored", "brought"});
