@@ -5,6 +5,7 @@
 #include "app/Overlay/LeftoverSection.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/ProgressRing.h"
+#include "app/Overlay/Retire.h"
 #include "app/Overlay/SwatchRow.h"
 #include "app/Overlay/ThinScrollView.h"
 #include "platform/Animation/Animated.h"
@@ -63,16 +64,6 @@ void applyOpacity(QWidget* view, double opacity)
         view->setGraphicsEffect(effect);
     }
     effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
-}
-
-// Widgets may go from inside their own event handlers (a row brought in or
-// deleted by its own click): hidden now, deleted once the event is over.
-void retire(QWidget* view)
-{
-    if (view != nullptr) {
-        view->hide();
-        view->deleteLater();
-    }
 }
 
 } // namespace

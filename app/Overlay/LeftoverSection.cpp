@@ -5,6 +5,7 @@
 #include "app/Overlay/GhostView.h"
 #include "app/Overlay/LeftoverRowView.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "app/Overlay/Retire.h"
 #include "app/Overlay/Symbol.h"
 #include "core/Model/DayClock.h"
 
@@ -168,13 +169,9 @@ void LeftoverSection::rebuildRows()
         row->setFields({leftovers[i], fields_.actions});
         kept.emplace_back(key, row);
     }
-    // A row may go from inside its own click (brought in, let go): it leaves
-    // at once and is deleted once the event is over.
+    // A row may go from inside its own click (brought in, let go).
     for (const auto& [key, row] : rows_) {
-        if (row) {
-            row->hide();
-            row->deleteLater();
-        }
+        retire(row);
     }
     rows_ = std::move(kept);
     const auto bringInAll = fields_.actions.bringInAll;
