@@ -2,6 +2,7 @@
 
 #include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "app/Overlay/Retire.h"
 #include "core/Model/TitleParser.h"
 
 #include <QGraphicsOpacityEffect>
@@ -240,7 +241,7 @@ void NotchRootView::showList(bool shown)
     }
     if (!shown) {
         // The shown list leaves; one still fading from an earlier collapse goes at once.
-        delete leavingList_.view;
+        retire(leavingList_.view);
         leavingList_ = std::move(list_);
         list_ = {};
         leavingList_.opacity->set(0);
@@ -276,8 +277,12 @@ void NotchRootView::presentListOpacities()
             layer->effect->setOpacity(opacity);
         }
     }
+    // A collapse may come from inside the list's own events (a press there
+    // that moves the character), so the list is never deleted on the spot.
     if (leavingList_.view && leavingList_.opacity->presented() <= 0 && !leavingList_.opacity->isAnimating()) {
-        delete leavingList_.view;
+        retire(leavingList_.view);
+        // Only the view: this may run inside the fade's own callback.
+        leavingList_.view.clear();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -616,6 +617,35 @@ TEST_F(NotchRootViewWidgetTest, aDragFromTheListsBackgroundMovesTheCharacterAndI
     send(list, QEvent::MouseButtonRelease, header, Qt::NoButton);
     EXPECT_EQ(editingEnded, 1) << "a tap on the background still ends editing";
     EXPECT_EQ(dragsBegun, 1);
+}
+
+TEST_F(NotchRootViewWidgetTest, aListCollapsedFromInsideItsOwnEventsGoesOnceTheEventIsOver)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    // Moving the character folds the list away at once (no animation).
+    model.onDragBegan = [this] {
+        ++dragsBegun;
+        model.isExpanded.set(false);
+    };
+    model.isExpanded.set(true);
+    QPointer<ExpandedPanelView> list = root->listView();
+    ASSERT_NE(list, nullptr);
+
+    const QPointF header = list->mapToGlobal(QPointF(200, 4));
+    send(list, QEvent::MouseButtonPress, header, Qt::LeftButton);
+    send(list, QEvent::MouseMove, header + QPointF(30, 3), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 1);
+    EXPECT_EQ(root->listView(), nullptr);
+    EXPECT_EQ(root->leavingListView(), nullptr);
+    ASSERT_FALSE(list.isNull()) << "the list outlives the event that folded it";
+    EXPECT_FALSE(list->isVisible());
+    send(root.get(), QEvent::MouseButtonRelease, header + QPointF(30, 3), Qt::NoButton);
+    EXPECT_EQ(dragsEnded, 1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
 }
 
 TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
