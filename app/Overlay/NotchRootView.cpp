@@ -4,6 +4,7 @@
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Retire.h"
 #include "core/Model/TitleParser.h"
+#include "platform/Geometry/QtScreenSpace.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -194,8 +195,9 @@ void NotchRootView::applyModel()
 
     const PanelRect& compact = model_.compactRect.get();
     const double top = rowY(model_);
-    rowFrame_.set(PanelRect(compact.minX(), top, compact.w(), compact.h()));
-    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : PanelRect(compact.minX(), top, compact.w(), compact.h()));
+    const PanelRect row(compact.minX(), top, compact.w(), compact.h());
+    rowFrame_.set(row);
+    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : row);
     ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
 
     const bool expanded = model_.isExpanded.get();
@@ -259,8 +261,7 @@ void NotchRootView::showList(bool shown)
     layer.view->setGraphicsEffect(layer.effect);
     layer.opacity = std::make_shared<Animated<double>>(0.0);
     layer.opacity->onChange = [this] { presentListOpacities(); };
-    const PanelRect frame = listFrame_.presented();
-    layer.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+    layer.view->setGeometry(toQt(listFrame_.presented()).toRect());
     list_ = std::move(layer);
     // Fades in inside the controller's animation, appears at once outside one.
     list_.opacity->set(1);
@@ -289,13 +290,12 @@ void NotchRootView::presentListOpacities()
 void NotchRootView::layoutChildren()
 {
     if (list_.view) {
-        const PanelRect frame = listFrame_.presented();
-        list_.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+        list_.view->setGeometry(toQt(listFrame_.presented()).toRect());
     }
 
     const PanelRect row = rowFrame_.presented();
     const PanelRect reach = reach_.presented();
-    const QRectF rowRect(row.minX(), row.minY(), row.w(), row.h());
+    const QRectF rowRect = toQt(row);
     // The title and the face reach out to the list's edges, never above or below the row.
     const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
         std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
@@ -318,8 +318,7 @@ void NotchRootView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill_.presented());
-    painter.drawPath(ContinuousShape::roundedRect(
-        QRectF(rect.minX(), rect.minY(), rect.w(), rect.h()), topRadius_.presented(), bottomRadius_.presented()));
+    painter.drawPath(ContinuousShape::roundedRect(toQt(rect), topRadius_.presented(), bottomRadius_.presented()));
 }
 
 void NotchRootView::pressBegan(QPointF global)
