@@ -7,12 +7,12 @@
 #include "app/Overlay/ProgressRing.h"
 #include "app/Overlay/Retire.h"
 #include "app/Overlay/SwatchRow.h"
+#include "app/Overlay/TextLine.h"
 #include "app/Overlay/ThinScrollView.h"
 #include "platform/Animation/Animated.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -29,11 +29,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::max();
 // A natural height is rounded up to a whole point before the window is sized
 // from it; anything within this of the height given counts as fitting.
 constexpr double kFitTolerance = 0.5;
-
-double lineHeight(const TextMeasurer& measurer, const QFont& font)
-{
-    return measurer.wrappedHeight(QString(), font, kUnbounded);
-}
 
 // A task without an id (never saved) still needs a key of its own.
 qint64 rowKey(const TaskItem& task, size_t index)
@@ -353,8 +348,8 @@ ExpandedPanelView::Layout ExpandedPanelView::layoutIn(
     Layout out;
 
     // The header: the two lines on the left, the ring on the right.
-    const double titleHeight = lineHeight(measurer, titleFont());
-    const double countHeight = lineHeight(measurer, font());
+    const double titleHeight = TextLine::height(measurer, titleFont());
+    const double countHeight = TextLine::height(measurer, font());
     const double linesHeight = titleHeight + kHeaderLineSpacing + countHeight;
     const double headerHeight = std::max(linesHeight, ProgressRing::kSide);
     double y = kTopPadding;
@@ -485,10 +480,9 @@ void ExpandedPanelView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const auto drawLine = [&](const QString& text, const QFont& font, const QRectF& box, const QColor& colour) {
-        const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(QPointF(box.left(), box.center().y() + (metrics.ascent() - metrics.descent()) / 2), text);
+        painter.drawText(QPointF(box.left(), TextLine::centredBaseline(font, box)), text);
     };
     drawLine(titleText(), titleFont(), at.title, palette.ink);
     drawLine(countLine(fields_.state), font(), at.countLine, palette.muted);

@@ -5,6 +5,7 @@
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
 #include "app/Overlay/TaskRowView.h"
+#include "app/Overlay/TextLine.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QHelpEvent>
@@ -12,7 +13,6 @@
 #include <QToolTip>
 
 #include <cmath>
-#include <limits>
 
 namespace brindo {
 
@@ -20,11 +20,6 @@ namespace {
 
 const QString kPlusTip = QStringLiteral("add to today");
 const QString kCrossTip = QStringLiteral("let it go");
-
-double lineHeight(const TextMeasurer& measurer)
-{
-    return measurer.wrappedHeight(QString(), GhostView::taskFont(), std::numeric_limits<double>::max());
-}
 
 qint64 idPassed(const TaskItem& task)
 {
@@ -58,7 +53,7 @@ void LeftoverRowView::setFields(const Fields& fields)
 
 LeftoverRowView::Layout LeftoverRowView::layout(const Fields& fields, double width, const TextMeasurer& measurer)
 {
-    const double line = lineHeight(measurer);
+    const double line = TextLine::height(measurer, GhostView::taskFont());
     const double titleLeft = kHorizontalPadding + kSymbolSide + kSpacing;
     const double titleWidth = std::max(0.0, width - titleLeft - kSpacing - kSymbolSide - kHorizontalPadding);
     const double titleHeight =

@@ -7,9 +7,9 @@
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Retire.h"
 #include "app/Overlay/Symbol.h"
+#include "app/Overlay/TextLine.h"
 #include "core/Model/DayClock.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -91,7 +91,7 @@ QFont LeftoverSection::headerFont()
 LeftoverSection::Layout LeftoverSection::layout(const Fields& fields, double width, const TextMeasurer& measurer)
 {
     const QFont font = headerFont();
-    const double line = measurer.wrappedHeight(QString(), font, std::numeric_limits<double>::max());
+    const double line = TextLine::height(measurer, font);
     const QSizeF pill = AddAllButton::fittingSize(measurer);
     const double headerContent = std::max({line, kChevronSide, fields.leftoversOpen ? pill.height() : 0.0});
 
@@ -219,8 +219,7 @@ void LeftoverSection::paintEvent(QPaintEvent*)
     painter.drawPath(ContinuousShape::roundedRect(parts.box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius));
 
     const QFont font = headerFont();
-    const QFontMetricsF metrics(font);
-    const double baseline = parts.header.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    const double baseline = TextLine::centredBaseline(font, parts.header);
     painter.setFont(font);
     painter.setPen(palette.ink);
     painter.drawText(QPointF(parts.arrow.left(), baseline), arrowText());
