@@ -2,6 +2,7 @@
 
 #include "app/Overlay/AddTaskRow.h"
 #include "app/Overlay/GhostView.h"
+#include "app/Overlay/KeyedRows.h"
 #include "app/Overlay/LeftoverSection.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/ProgressRing.h"
@@ -29,12 +30,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::max();
 // A natural height is rounded up to a whole point before the window is sized
 // from it; anything within this of the height given counts as fitting.
 constexpr double kFitTolerance = 0.5;
-
-// A task without an id (never saved) still needs a key of its own.
-qint64 rowKey(const TaskItem& task, size_t index)
-{
-    return task.id ? *task.id : std::numeric_limits<qint64>::min() + static_cast<qint64>(index);
-}
 
 bool changeIsAnimated()
 {
@@ -93,41 +88,26 @@ public:
     {
         const Fields& fields = panel_.fields();
         std::vector<TaskRowView::Fields> wanted = rowFields(fields);
-        std::vector<std::pair<qint64, QPointer<TaskRowView>>> kept;
+        std::vector<qint64> keys;
         for (size_t i = 0; i < wanted.size(); ++i) {
-            TaskRowView::Fields& rowFields = wanted[i];
-            rowFields.dropIndex = panel_.dropIndex();
-            rowFields.draggingID = panel_.draggingID();
-            const qint64 key = rowKey(rowFields.task, i);
-            auto found = std::find_if(rows_.begin(), rows_.end(), [key](const auto& entry) { return entry.first == key; });
-            QPointer<TaskRowView> row;
-            if (found != rows_.end() && found->second) {
-                row = found->second;
-                rows_.erase(found);
-                row->setFields(rowFields);
-            } else {
-                row = new TaskRowView(context_, rowFields, this);
+            wanted[i].dropIndex = panel_.dropIndex();
+            wanted[i].draggingID = panel_.draggingID();
+            keys.push_back(KeyedRows<TaskRowView>::key(wanted[i].task, i));
+        }
+        rows_.rebuild(
+            keys,
+            [&](size_t i) {
+                auto* row = new TaskRowView(context_, wanted[i], this);
                 row->show();
-            }
-            kept.emplace_back(key, row);
-        }
-        for (const auto& [key, row] : rows_) {
-            retire(row);
-        }
-        rows_ = std::move(kept);
+                return row;
+            },
+            [&](TaskRowView& row, size_t i) { row.setFields(wanted[i]); });
         refreshSection(fields);
         place();
         updateGeometry();
     }
 
-    std::vector<TaskRowView*> rows() const
-    {
-        std::vector<TaskRowView*> views;
-        for (const auto& [key, row] : rows_) {
-            views.push_back(row.data());
-        }
-        return views;
-    }
+    std::vector<TaskRowView*> rows() const { return rows_.views(); }
 
     LeftoverSection* section() const { return section_; }
 
@@ -173,7 +153,8 @@ private:
                 // It fades where it stood while the list closes up.
                 leavingOpacity_.jump(1);
                 leavingOpacity_.set(0);
-                leavingSection_->stackUnder(rows_.empty() ? nullptr : rows_.front().second.data());
+                const std::vector<TaskRowView*> rows = rows_.views();
+                leavingSection_->stackUnder(rows.empty() ? nullptr : rows.front());
             } else {
                 retire(leavingSection_);
             }
@@ -187,8 +168,8 @@ private:
     {
         const int width = this->width();
         int y = 0;
-        for (const auto& [key, row] : rows_) {
-            if (!row) {
+        for (TaskRowView* row : rows_.views()) {
+            if (row == nullptr) {
                 continue;
             }
             const int height = row->heightForWidth(width);
@@ -202,7 +183,7 @@ private:
 
     ViewContext context_;
     const ExpandedPanelView& panel_;
-    std::vector<std::pair<qint64, QPointer<TaskRowView>>> rows_;
+    KeyedRows<TaskRowView> rows_;
     QPointer<LeftoverSection> section_;
     QPointer<LeftoverSection> leavingSection_;
     Animated<double> sectionOpacity_{1.0};
