@@ -443,8 +443,7 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
     addRow_->setGeometry(at.addRow.toAlignedRect());
     addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
     swatches_->setGeometry(at.swatches.toAlignedRect());
-    const auto setColorway = fields_.actions.setColorway;
-    swatches_->setFields({fields_.colorway, fields_.inNotch, [setColorway](Colorway c) { setColorway(c); }});
+    swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
 }
 
 void ExpandedPanelView::resizeEvent(QResizeEvent* event)

@@ -21,11 +21,6 @@ namespace {
 const QString kPlusTip = QStringLiteral("add to today");
 const QString kCrossTip = QStringLiteral("let it go");
 
-qint64 idPassed(const TaskItem& task)
-{
-    return task.id.value_or(-1);
-}
-
 } // namespace
 
 LeftoverRowView::LeftoverRowView(const ViewContext& context, QWidget* parent)
@@ -120,7 +115,7 @@ void LeftoverRowView::paintEvent(QPaintEvent*)
 void LeftoverRowView::clicked(const QPointF& point)
 {
     const PanelActions actions = fields_.actions;
-    const qint64 id = idPassed(fields_.task);
+    const qint64 id = TaskRowView::taskIdPassed(fields_.task);
     if (plusButtonRect().contains(point)) {
         actions.bringIn(id);
     } else if (isHovered() && crossButtonRect().contains(point)) {

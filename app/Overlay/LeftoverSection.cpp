@@ -155,8 +155,7 @@ void LeftoverSection::rebuildRows()
             return row;
         },
         update);
-    const auto bringInAll = fields_.actions.bringInAll;
-    addAll_->setFields({[bringInAll] { bringInAll(); }});
+    addAll_->setFields({fields_.actions.bringInAll});
     addAll_->setVisible(fields_.leftoversOpen);
     place();
 }
