@@ -31,12 +31,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::max();
 // from it; anything within this of the height given counts as fitting.
 constexpr double kFitTolerance = 0.5;
 
-bool changeIsAnimated()
-{
-    const Transaction* transaction = Transaction::current();
-    return transaction != nullptr && transaction->animation().has_value();
-}
-
 // A section fades through an opacity effect only while it is see-through, so a
 // settled section costs nothing.
 void applyOpacity(QWidget* view, double opacity)
@@ -133,31 +127,23 @@ private:
     void refreshSection(const Fields& fields)
     {
         const bool shows = showsLeftovers(fields);
-        const bool animated = changeIsAnimated();
         if (shows && !section_) {
-            if (leavingSection_) {
-                retire(leavingSection_);
-            }
+            retire(leavingSection_);
             section_ = new LeftoverSection(context_, this);
             section_->show();
             sectionOpacity_.jump(0);
             sectionOpacity_.set(1);
             applyOpacity(section_, sectionOpacity_.presented());
         } else if (!shows && section_) {
-            if (leavingSection_) {
-                retire(leavingSection_);
-            }
+            retire(leavingSection_);
             leavingSection_ = section_;
             section_ = nullptr;
-            if (animated) {
-                // It fades where it stood while the list closes up.
-                leavingOpacity_.jump(1);
-                leavingOpacity_.set(0);
-                const std::vector<TaskRowView*> rows = rows_.views();
-                leavingSection_->stackUnder(rows.empty() ? nullptr : rows.front());
-            } else {
-                retire(leavingSection_);
-            }
+            // It fades where it stood while the list closes up; outside an
+            // animation the fade ends at once, and the section with it.
+            const std::vector<TaskRowView*> rows = rows_.views();
+            leavingSection_->stackUnder(rows.empty() ? nullptr : rows.front());
+            leavingOpacity_.jump(1);
+            leavingOpacity_.set(0);
         }
         if (section_) {
             section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
