@@ -3,13 +3,12 @@
 #include "app/Overlay/ArrowPointer.h"
 #include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "app/Overlay/TextLine.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
-#include <limits>
 
 namespace brindo {
 
@@ -39,7 +38,7 @@ QSizeF AddAllButton::fittingSize(const TextMeasurer& measurer)
 {
     const QFont font = labelFont();
     return {measurer.width(kLabel, font) + 2 * kHorizontalPadding,
-        measurer.wrappedHeight(QString(), font, std::numeric_limits<double>::max()) + 2 * kVerticalPadding};
+        TextLine::height(measurer, font) + 2 * kVerticalPadding};
 }
 
 QSize AddAllButton::sizeHint() const
@@ -56,13 +55,10 @@ void AddAllButton::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     painter.fillPath(ContinuousShape::capsule(bounds), isHovered() ? palette.raised : palette.row);
     const QFont font = labelFont();
-    const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(palette.ink);
     const double textWidth = context_.measurer.width(kLabel, font);
-    painter.drawText(QPointF(bounds.center().x() - textWidth / 2,
-                         bounds.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-        kLabel);
+    painter.drawText(QPointF(bounds.center().x() - textWidth / 2, TextLine::centredBaseline(font, bounds)), kLabel);
 }
 
 bool AddAllButton::takesClick(const QPointF& point) const

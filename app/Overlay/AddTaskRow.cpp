@@ -4,9 +4,9 @@
 #include "app/Overlay/GhostView.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
+#include "app/Overlay/TextLine.h"
 #include "core/Model/Trimming.h"
 
-#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -16,7 +16,6 @@
 #include <QToolTip>
 
 #include <cmath>
-#include <limits>
 
 namespace brindo {
 
@@ -28,17 +27,6 @@ const QString kShortcutTip = QStringLiteral("change shortcuts");
 // QLineEdit keeps this much room before its text; the field is moved left by
 // it so typed text starts where the idle text stood.
 constexpr int kFieldInnerMargin = 2;
-
-double lineHeight(const TextMeasurer& measurer)
-{
-    return measurer.wrappedHeight(QString(), GhostView::taskFont(), std::numeric_limits<double>::max());
-}
-
-double baselineFor(const QRectF& bounds)
-{
-    const QFontMetricsF metrics(GhostView::taskFont());
-    return bounds.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-}
 
 } // namespace
 
@@ -91,13 +79,13 @@ QString AddTaskRow::shortcutLabel(const std::optional<QString>& displayText)
 
 QSizeF AddTaskRow::fittingSize(const Fields&, double width, const TextMeasurer& measurer)
 {
-    return {width, std::ceil(lineHeight(measurer)) + 2 * kVerticalPadding};
+    return {width, std::ceil(TextLine::height(measurer, GhostView::taskFont())) + 2 * kVerticalPadding};
 }
 
 QRectF AddTaskRow::shortcutLabelRect(const QString& label, const QRectF& bounds, const TextMeasurer& measurer)
 {
     const double width = measurer.width(label, GhostView::taskFont());
-    const double height = lineHeight(measurer);
+    const double height = TextLine::height(measurer, GhostView::taskFont());
     return {bounds.right() - kHorizontalPadding - width, bounds.center().y() - height / 2, width, height};
 }
 
@@ -222,7 +210,7 @@ void AddTaskRow::paintEvent(QPaintEvent*)
     }
     painter.setFont(GhostView::taskFont());
     painter.setPen(palette.muted);
-    const double baseline = baselineFor(bounds);
+    const double baseline = TextLine::centredBaseline(GhostView::taskFont(), bounds);
     painter.drawText(QPointF(textLeft(), baseline), kIdleText);
     const QString label = shortcutLabel(addShortcutText());
     painter.drawText(QPointF(shortcutLabelRect(label, bounds, context_.measurer).left(), baseline), label);

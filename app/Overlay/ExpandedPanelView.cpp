@@ -2,16 +2,18 @@
 
 #include "app/Overlay/AddTaskRow.h"
 #include "app/Overlay/GhostView.h"
+#include "app/Overlay/KeyedRows.h"
 #include "app/Overlay/LeftoverSection.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/ProgressRing.h"
+#include "app/Overlay/Retire.h"
 #include "app/Overlay/SwatchRow.h"
+#include "app/Overlay/TextLine.h"
 #include "app/Overlay/ThinScrollView.h"
 #include "platform/Animation/Animated.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -28,23 +30,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::max();
 // A natural height is rounded up to a whole point before the window is sized
 // from it; anything within this of the height given counts as fitting.
 constexpr double kFitTolerance = 0.5;
-
-double lineHeight(const TextMeasurer& measurer, const QFont& font)
-{
-    return measurer.wrappedHeight(QString(), font, kUnbounded);
-}
-
-// A task without an id (never saved) still needs a key of its own.
-qint64 rowKey(const TaskItem& task, size_t index)
-{
-    return task.id ? *task.id : std::numeric_limits<qint64>::min() + static_cast<qint64>(index);
-}
-
-bool changeIsAnimated()
-{
-    const Transaction* transaction = Transaction::current();
-    return transaction != nullptr && transaction->animation().has_value();
-}
 
 // A section fades through an opacity effect only while it is see-through, so a
 // settled section costs nothing.
@@ -63,16 +48,6 @@ void applyOpacity(QWidget* view, double opacity)
         view->setGraphicsEffect(effect);
     }
     effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
-}
-
-// Widgets may go from inside their own event handlers (a row brought in or
-// deleted by its own click): hidden now, deleted once the event is over.
-void retire(QWidget* view)
-{
-    if (view != nullptr) {
-        view->hide();
-        view->deleteLater();
-    }
 }
 
 } // namespace
@@ -107,41 +82,26 @@ public:
     {
         const Fields& fields = panel_.fields();
         std::vector<TaskRowView::Fields> wanted = rowFields(fields);
-        std::vector<std::pair<qint64, QPointer<TaskRowView>>> kept;
+        std::vector<qint64> keys;
         for (size_t i = 0; i < wanted.size(); ++i) {
-            TaskRowView::Fields& rowFields = wanted[i];
-            rowFields.dropIndex = panel_.dropIndex();
-            rowFields.draggingID = panel_.draggingID();
-            const qint64 key = rowKey(rowFields.task, i);
-            auto found = std::find_if(rows_.begin(), rows_.end(), [key](const auto& entry) { return entry.first == key; });
-            QPointer<TaskRowView> row;
-            if (found != rows_.end() && found->second) {
-                row = found->second;
-                rows_.erase(found);
-                row->setFields(rowFields);
-            } else {
-                row = new TaskRowView(context_, rowFields, this);
+            wanted[i].dropIndex = panel_.dropIndex();
+            wanted[i].draggingID = panel_.draggingID();
+            keys.push_back(KeyedRows<TaskRowView>::key(wanted[i].task, i));
+        }
+        rows_.rebuild(
+            keys,
+            [&](size_t i) {
+                auto* row = new TaskRowView(context_, wanted[i], this);
                 row->show();
-            }
-            kept.emplace_back(key, row);
-        }
-        for (const auto& [key, row] : rows_) {
-            retire(row);
-        }
-        rows_ = std::move(kept);
+                return row;
+            },
+            [&](TaskRowView& row, size_t i) { row.setFields(wanted[i]); });
         refreshSection(fields);
         place();
         updateGeometry();
     }
 
-    std::vector<TaskRowView*> rows() const
-    {
-        std::vector<TaskRowView*> views;
-        for (const auto& [key, row] : rows_) {
-            views.push_back(row.data());
-        }
-        return views;
-    }
+    std::vector<TaskRowView*> rows() const { return rows_.views(); }
 
     LeftoverSection* section() const { return section_; }
 
@@ -167,30 +127,23 @@ private:
     void refreshSection(const Fields& fields)
     {
         const bool shows = showsLeftovers(fields);
-        const bool animated = changeIsAnimated();
         if (shows && !section_) {
-            if (leavingSection_) {
-                retire(leavingSection_);
-            }
+            retire(leavingSection_);
             section_ = new LeftoverSection(context_, this);
             section_->show();
             sectionOpacity_.jump(0);
             sectionOpacity_.set(1);
             applyOpacity(section_, sectionOpacity_.presented());
         } else if (!shows && section_) {
-            if (leavingSection_) {
-                retire(leavingSection_);
-            }
+            retire(leavingSection_);
             leavingSection_ = section_;
             section_ = nullptr;
-            if (animated) {
-                // It fades where it stood while the list closes up.
-                leavingOpacity_.jump(1);
-                leavingOpacity_.set(0);
-                leavingSection_->stackUnder(rows_.empty() ? nullptr : rows_.front().second.data());
-            } else {
-                retire(leavingSection_);
-            }
+            // It fades where it stood while the list closes up; outside an
+            // animation the fade ends at once, and the section with it.
+            const std::vector<TaskRowView*> rows = rows_.views();
+            leavingSection_->stackUnder(rows.empty() ? nullptr : rows.front());
+            leavingOpacity_.jump(1);
+            leavingOpacity_.set(0);
         }
         if (section_) {
             section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
@@ -201,8 +154,8 @@ private:
     {
         const int width = this->width();
         int y = 0;
-        for (const auto& [key, row] : rows_) {
-            if (!row) {
+        for (TaskRowView* row : rows_.views()) {
+            if (row == nullptr) {
                 continue;
             }
             const int height = row->heightForWidth(width);
@@ -216,7 +169,7 @@ private:
 
     ViewContext context_;
     const ExpandedPanelView& panel_;
-    std::vector<std::pair<qint64, QPointer<TaskRowView>>> rows_;
+    KeyedRows<TaskRowView> rows_;
     QPointer<LeftoverSection> section_;
     QPointer<LeftoverSection> leavingSection_;
     Animated<double> sectionOpacity_{1.0};
@@ -362,8 +315,8 @@ ExpandedPanelView::Layout ExpandedPanelView::layoutIn(
     Layout out;
 
     // The header: the two lines on the left, the ring on the right.
-    const double titleHeight = lineHeight(measurer, titleFont());
-    const double countHeight = lineHeight(measurer, font());
+    const double titleHeight = TextLine::height(measurer, titleFont());
+    const double countHeight = TextLine::height(measurer, font());
     const double linesHeight = titleHeight + kHeaderLineSpacing + countHeight;
     const double headerHeight = std::max(linesHeight, ProgressRing::kSide);
     double y = kTopPadding;
@@ -476,8 +429,7 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
     addRow_->setGeometry(at.addRow.toAlignedRect());
     addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
     swatches_->setGeometry(at.swatches.toAlignedRect());
-    const auto setColorway = fields_.actions.setColorway;
-    swatches_->setFields({fields_.colorway, fields_.inNotch, [setColorway](Colorway c) { setColorway(c); }});
+    swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
 }
 
 void ExpandedPanelView::resizeEvent(QResizeEvent* event)
@@ -494,10 +446,9 @@ void ExpandedPanelView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const auto drawLine = [&](const QString& text, const QFont& font, const QRectF& box, const QColor& colour) {
-        const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(QPointF(box.left(), box.center().y() + (metrics.ascent() - metrics.descent()) / 2), text);
+        painter.drawText(QPointF(box.left(), TextLine::centredBaseline(font, box)), text);
     };
     drawLine(titleText(), titleFont(), at.title, palette.ink);
     drawLine(countLine(fields_.state), font(), at.countLine, palette.muted);

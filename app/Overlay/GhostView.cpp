@@ -3,18 +3,17 @@
 #include "app/Character/FaceView.h"
 #include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "app/Overlay/TextLine.h"
 #include "app/Overlay/TimerRingView.h"
 #include "app/Overlay/TitleTruncator.h"
 #include "core/Model/TitleParser.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Text/TaskFont.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace brindo {
 
@@ -23,18 +22,6 @@ namespace {
 // The face widget is larger than the face, so the sleepy "z"s and a hop are
 // not cut off at its edge.
 constexpr int kFaceWidgetSide = 24;
-
-double lineHeight(const TextMeasurer& measurer)
-{
-    return measurer.wrappedHeight(QString(), GhostView::taskFont(), std::numeric_limits<double>::max());
-}
-
-// The baseline that centres a line of the task font in `box`.
-double baselineFor(const QRectF& box)
-{
-    const QFontMetricsF metrics(GhostView::taskFont());
-    return box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-}
 
 bool changeIsAnimated()
 {
@@ -215,7 +202,7 @@ GhostView::Layout GhostView::layout(const Fields& fields, const QRectF& bounds, 
     out.frame = QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
         size.width(), size.height());
     const double middle = out.frame.center().y();
-    const double textHeight = lineHeight(measurer);
+    const double textHeight = TextLine::height(measurer, taskFont());
 
     const double labelWidth = measurer.width(labelText(fields, measurer), taskFont());
     out.label = QRectF(out.frame.left() + kTextLeadingPadding - fields.textShift, middle - textHeight / 2, labelWidth,
@@ -293,7 +280,7 @@ void GhostView::paintLabel(
     painter.save();
     painter.setOpacity(opacity * appearance);
     painter.setPen(label.muted ? palette.muted : palette.ink);
-    painter.drawText(QPointF(box.left(), baselineFor(box)), label.text);
+    painter.drawText(QPointF(box.left(), TextLine::centredBaseline(taskFont(), box)), label.text);
     const double strike = label.strike->presented();
     if (strike > 0) {
         painter.fillRect(QRectF(box.left(), box.center().y() - kStrikeHeight / 2, width * strike, kStrikeHeight),
@@ -327,7 +314,7 @@ void GhostView::paintEvent(QPaintEvent*)
     if (timeLeftOpacity > 0 && !at.timeLeft.isEmpty()) {
         painter.setOpacity(timeLeftOpacity);
         painter.setPen(palette.muted);
-        painter.drawText(QPointF(at.timeLeft.left(), baselineFor(at.timeLeft)), timeLeftText_);
+        painter.drawText(QPointF(at.timeLeft.left(), TextLine::centredBaseline(taskFont(), at.timeLeft)), timeLeftText_);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
 #include "app/Overlay/TaskRowView.h"
+#include "app/Overlay/TextLine.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QHelpEvent>
@@ -12,7 +13,6 @@
 #include <QToolTip>
 
 #include <cmath>
-#include <limits>
 
 namespace brindo {
 
@@ -20,16 +20,6 @@ namespace {
 
 const QString kPlusTip = QStringLiteral("add to today");
 const QString kCrossTip = QStringLiteral("let it go");
-
-double lineHeight(const TextMeasurer& measurer)
-{
-    return measurer.wrappedHeight(QString(), GhostView::taskFont(), std::numeric_limits<double>::max());
-}
-
-qint64 idPassed(const TaskItem& task)
-{
-    return task.id.value_or(-1);
-}
 
 } // namespace
 
@@ -58,7 +48,7 @@ void LeftoverRowView::setFields(const Fields& fields)
 
 LeftoverRowView::Layout LeftoverRowView::layout(const Fields& fields, double width, const TextMeasurer& measurer)
 {
-    const double line = lineHeight(measurer);
+    const double line = TextLine::height(measurer, GhostView::taskFont());
     const double titleLeft = kHorizontalPadding + kSymbolSide + kSpacing;
     const double titleWidth = std::max(0.0, width - titleLeft - kSpacing - kSymbolSide - kHorizontalPadding);
     const double titleHeight =
@@ -125,7 +115,7 @@ void LeftoverRowView::paintEvent(QPaintEvent*)
 void LeftoverRowView::clicked(const QPointF& point)
 {
     const PanelActions actions = fields_.actions;
-    const qint64 id = idPassed(fields_.task);
+    const qint64 id = TaskRowView::taskIdPassed(fields_.task);
     if (plusButtonRect().contains(point)) {
         actions.bringIn(id);
     } else if (isHovered() && crossButtonRect().contains(point)) {

@@ -3,29 +3,19 @@
 #include "app/Overlay/AddAllButton.h"
 #include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/GhostView.h"
+#include "app/Overlay/KeyedRows.h"
 #include "app/Overlay/LeftoverRowView.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
+#include "app/Overlay/TextLine.h"
 #include "core/Model/DayClock.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace brindo {
-
-namespace {
-
-// A leftover without an id (never saved) still needs a key of its own.
-qint64 rowKey(const TaskItem& task, size_t index)
-{
-    return task.id ? *task.id : std::numeric_limits<qint64>::min() + static_cast<qint64>(index);
-}
-
-} // namespace
 
 LeftoverSection::LeftoverSection(const ViewContext& context, QWidget* parent)
     : ClickableView(parent)
@@ -90,7 +80,7 @@ QFont LeftoverSection::headerFont()
 LeftoverSection::Layout LeftoverSection::layout(const Fields& fields, double width, const TextMeasurer& measurer)
 {
     const QFont font = headerFont();
-    const double line = measurer.wrappedHeight(QString(), font, std::numeric_limits<double>::max());
+    const double line = TextLine::height(measurer, font);
     const QSizeF pill = AddAllButton::fittingSize(measurer);
     const double headerContent = std::max({line, kChevronSide, fields.leftoversOpen ? pill.height() : 0.0});
 
@@ -132,11 +122,7 @@ QSizeF LeftoverSection::fittingSize(const Fields& fields, double width, const Te
 
 std::vector<LeftoverRowView*> LeftoverSection::rowViews() const
 {
-    std::vector<LeftoverRowView*> views;
-    for (const auto& [key, row] : rows_) {
-        views.push_back(row.data());
-    }
-    return views;
+    return rows_.views();
 }
 
 int LeftoverSection::heightForWidth(int width) const
@@ -153,32 +139,23 @@ QSize LeftoverSection::sizeHint() const
 void LeftoverSection::rebuildRows()
 {
     const QList<TaskItem> leftovers = fields_.leftoversOpen ? fields_.state.leftovers() : QList<TaskItem>();
-    std::vector<std::pair<qint64, QPointer<LeftoverRowView>>> kept;
+    std::vector<qint64> keys;
     for (qsizetype i = 0; i < leftovers.size(); ++i) {
-        const qint64 key = rowKey(leftovers[i], static_cast<size_t>(i));
-        auto found = std::find_if(rows_.begin(), rows_.end(), [key](const auto& entry) { return entry.first == key; });
-        QPointer<LeftoverRowView> row;
-        if (found != rows_.end() && found->second) {
-            row = found->second;
-            rows_.erase(found);
-        } else {
-            row = new LeftoverRowView(context_, this);
+        keys.push_back(KeyedRows<LeftoverRowView>::key(leftovers[i], static_cast<size_t>(i)));
+    }
+    const auto update = [&](LeftoverRowView& row, size_t i) {
+        row.setFields({leftovers[static_cast<qsizetype>(i)], fields_.actions});
+    };
+    rows_.rebuild(
+        keys,
+        [&](size_t i) {
+            auto* row = new LeftoverRowView(context_, this);
             row->show();
-        }
-        row->setFields({leftovers[i], fields_.actions});
-        kept.emplace_back(key, row);
-    }
-    // A row may go from inside its own click (brought in, let go): it leaves
-    // at once and is deleted once the event is over.
-    for (const auto& [key, row] : rows_) {
-        if (row) {
-            row->hide();
-            row->deleteLater();
-        }
-    }
-    rows_ = std::move(kept);
-    const auto bringInAll = fields_.actions.bringInAll;
-    addAll_->setFields({[bringInAll] { bringInAll(); }});
+            update(*row, i);
+            return row;
+        },
+        update);
+    addAll_->setFields({fields_.actions.bringInAll});
     addAll_->setVisible(fields_.leftoversOpen);
     place();
 }
@@ -189,10 +166,11 @@ void LeftoverSection::place()
     if (parts.addAll) {
         addAll_->setGeometry(parts.addAll->toAlignedRect());
     }
-    for (size_t i = 0; i < rows_.size() && i < parts.rows.size(); ++i) {
-        if (rows_[i].second) {
+    const std::vector<LeftoverRowView*> rows = rows_.views();
+    for (size_t i = 0; i < rows.size() && i < parts.rows.size(); ++i) {
+        if (rows[i] != nullptr) {
             const QRectF& r = parts.rows[i];
-            rows_[i].second->setGeometry(QRect(static_cast<int>(std::lround(r.left())),
+            rows[i]->setGeometry(QRect(static_cast<int>(std::lround(r.left())),
                 static_cast<int>(std::lround(r.top())), static_cast<int>(std::lround(r.width())),
                 static_cast<int>(std::ceil(r.height()))));
         }
@@ -222,8 +200,7 @@ void LeftoverSection::paintEvent(QPaintEvent*)
     painter.drawPath(ContinuousShape::roundedRect(parts.box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius));
 
     const QFont font = headerFont();
-    const QFontMetricsF metrics(font);
-    const double baseline = parts.header.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    const double baseline = TextLine::centredBaseline(font, parts.header);
     painter.setFont(font);
     painter.setPen(palette.ink);
     painter.drawText(QPointF(parts.arrow.left(), baseline), arrowText());

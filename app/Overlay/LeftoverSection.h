@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Overlay/ClickableView.h"
+#include "app/Overlay/KeyedRows.h"
 #include "app/Overlay/PanelActions.h"
 #include "app/Overlay/ViewContext.h"
 #include "core/Model/DayState.h"
 
-#include <QPointer>
 #include <QRectF>
 
 #include <optional>
@@ -105,7 +105,7 @@ private:
     ViewContext context_;
     Fields fields_;
     AddAllButton* addAll_;
-    std::vector<std::pair<qint64, QPointer<LeftoverRowView>>> rows_;
+    KeyedRows<LeftoverRowView> rows_;
 };
 
 } // namespace brindo

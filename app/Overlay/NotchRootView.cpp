@@ -2,7 +2,9 @@
 
 #include "app/Overlay/ContinuousShape.h"
 #include "app/Overlay/PaletteEnvironment.h"
+#include "app/Overlay/Retire.h"
 #include "core/Model/TitleParser.h"
+#include "platform/Geometry/QtScreenSpace.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -193,8 +195,9 @@ void NotchRootView::applyModel()
 
     const PanelRect& compact = model_.compactRect.get();
     const double top = rowY(model_);
-    rowFrame_.set(PanelRect(compact.minX(), top, compact.w(), compact.h()));
-    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : PanelRect(compact.minX(), top, compact.w(), compact.h()));
+    const PanelRect row(compact.minX(), top, compact.w(), compact.h());
+    rowFrame_.set(row);
+    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : row);
     ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
 
     const bool expanded = model_.isExpanded.get();
@@ -240,7 +243,7 @@ void NotchRootView::showList(bool shown)
     }
     if (!shown) {
         // The shown list leaves; one still fading from an earlier collapse goes at once.
-        delete leavingList_.view;
+        retire(leavingList_.view);
         leavingList_ = std::move(list_);
         list_ = {};
         leavingList_.opacity->set(0);
@@ -258,8 +261,7 @@ void NotchRootView::showList(bool shown)
     layer.view->setGraphicsEffect(layer.effect);
     layer.opacity = std::make_shared<Animated<double>>(0.0);
     layer.opacity->onChange = [this] { presentListOpacities(); };
-    const PanelRect frame = listFrame_.presented();
-    layer.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+    layer.view->setGeometry(toQt(listFrame_.presented()).toRect());
     list_ = std::move(layer);
     // Fades in inside the controller's animation, appears at once outside one.
     list_.opacity->set(1);
@@ -276,21 +278,24 @@ void NotchRootView::presentListOpacities()
             layer->effect->setOpacity(opacity);
         }
     }
+    // A collapse may come from inside the list's own events (a press there
+    // that moves the character), so the list is never deleted on the spot.
     if (leavingList_.view && leavingList_.opacity->presented() <= 0 && !leavingList_.opacity->isAnimating()) {
-        delete leavingList_.view;
+        retire(leavingList_.view);
+        // Only the view: this may run inside the fade's own callback.
+        leavingList_.view.clear();
     }
 }
 
 void NotchRootView::layoutChildren()
 {
     if (list_.view) {
-        const PanelRect frame = listFrame_.presented();
-        list_.view->setGeometry(QRectF(frame.minX(), frame.minY(), frame.w(), frame.h()).toRect());
+        list_.view->setGeometry(toQt(listFrame_.presented()).toRect());
     }
 
     const PanelRect row = rowFrame_.presented();
     const PanelRect reach = reach_.presented();
-    const QRectF rowRect(row.minX(), row.minY(), row.w(), row.h());
+    const QRectF rowRect = toQt(row);
     // The title and the face reach out to the list's edges, never above or below the row.
     const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
         std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
@@ -313,8 +318,7 @@ void NotchRootView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill_.presented());
-    painter.drawPath(ContinuousShape::roundedRect(
-        QRectF(rect.minX(), rect.minY(), rect.w(), rect.h()), topRadius_.presented(), bottomRadius_.presented()));
+    painter.drawPath(ContinuousShape::roundedRect(toQt(rect), topRadius_.presented(), bottomRadius_.presented()));
 }
 
 void NotchRootView::pressBegan(QPointF global)

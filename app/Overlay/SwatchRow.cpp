@@ -7,11 +7,19 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindo {
 
 namespace {
+
+// The width of `count` swatches side by side.
+double groupWidth(size_t count)
+{
+    const auto n = static_cast<double>(count);
+    return n * SwatchRow::kSwatchSize + std::max(0.0, n - 1) * SwatchRow::kSpacing;
+}
 
 // One dot: painted from the palette at paint time, clickable only inside its
 // circle, and never toggled by its own click (the row decides).
@@ -102,7 +110,7 @@ std::vector<Colorway> SwatchRow::choices(bool inNotch)
 {
     std::vector<Colorway> offered;
     for (const Colorway colorway : kAllColorways) {
-        if (inNotch && toString(colorway) == QLatin1String("light")) {
+        if (inNotch && colorway == Colorway::light) {
             continue;
         }
         offered.push_back(colorway);
@@ -125,12 +133,11 @@ QString SwatchRow::accessibilityLabel(Colorway colorway, bool inNotch)
 
 std::vector<QRectF> SwatchRow::swatchRects(const Fields& fields, const QRectF& bounds)
 {
-    const auto count = static_cast<double>(choices(fields.inNotch).size());
-    const double total = count * kSwatchSize + std::max(0.0, count - 1) * kSpacing;
-    double left = bounds.center().x() - total / 2;
+    const size_t count = choices(fields.inNotch).size();
+    double left = bounds.center().x() - groupWidth(count) / 2;
     const double top = bounds.center().y() - kSwatchSize / 2;
     std::vector<QRectF> rects;
-    for (int i = 0; i < static_cast<int>(count); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         rects.emplace_back(left, top, kSwatchSize, kSwatchSize);
         left += kSwatchSize + kSpacing;
     }
@@ -144,8 +151,7 @@ QSizeF SwatchRow::fittingSize(const Fields&, double width)
 
 QSize SwatchRow::sizeHint() const
 {
-    const auto count = static_cast<double>(buttons_.size());
-    return QSizeF(count * kSwatchSize + std::max(0.0, count - 1) * kSpacing, kSwatchSize).toSize();
+    return QSizeF(groupWidth(buttons_.size()), kSwatchSize).toSize();
 }
 
 void SwatchRow::resizeEvent(QResizeEvent* event)

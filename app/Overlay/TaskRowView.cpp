@@ -4,6 +4,7 @@
 #include "app/Overlay/Palette.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "app/Overlay/Symbol.h"
+#include "app/Overlay/TextLine.h"
 #include "core/Model/TitleParser.h"
 #include "core/Model/Trimming.h"
 #include "platform/Text/TaskFont.h"
@@ -24,8 +25,6 @@ namespace brindo {
 
 namespace {
 
-// Wide enough that the measurer never wraps: the height of one line.
-constexpr double kUnboundedWidth = 1e6;
 // Before the list gives the row its width.
 constexpr int kDefaultWidth = 280;
 // A line edit keeps this much room before its text; the editor sits that much
@@ -34,11 +33,6 @@ constexpr int kEditorTextMargin = 2;
 
 const QString kMoveUpTooltip = QStringLiteral("move up");
 const QString kDeleteTooltip = QStringLiteral("delete");
-
-double lineHeight(const TextMeasurer& measurer, const QFont& font)
-{
-    return measurer.wrappedHeight(QString(), font, kUnboundedWidth);
-}
 
 std::optional<int> asMinutes(const std::optional<qint64>& value)
 {
@@ -153,7 +147,7 @@ std::optional<QString> TaskRowView::reminderCaption(const TaskItem& task)
 TaskRowView::Layout TaskRowView::layout(const Fields& fields, double width, const TextMeasurer& measurer)
 {
     const QFont& font = TaskFont::font();
-    const double line = lineHeight(measurer, font);
+    const double line = TextLine::height(measurer, font);
     const double symbolSide = std::max(kTickSide, kControlSide);
     // The symbols sit on the middle of the first line of text; a line lower
     // than the symbols moves down so both fit inside the margins.
@@ -551,7 +545,7 @@ void TaskRowView::closeEditor()
 void TaskRowView::placeEditor()
 {
     const QRectF area = currentLayout().titleArea;
-    const double line = lineHeight(context_.measurer, TaskFont::font());
+    const double line = TextLine::height(context_.measurer, TaskFont::font());
     editor_->setGeometry(
         QRectF(area.x() - kEditorTextMargin, area.y(), area.width() + kEditorTextMargin, line).toAlignedRect());
 }

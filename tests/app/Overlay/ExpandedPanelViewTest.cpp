@@ -305,10 +305,16 @@ TEST_F(ExpandedPanelViewTest, theLeftoversBoxFollowsTheRowsAndGoesWhenFoldedAway
     EXPECT_FALSE(shown.showsScrollContainer());
     EXPECT_EQ(shown.leftoverSection(), box);
     EXPECT_EQ(box->rowViews().size(), 1u);
-    // Folded away for today: no box at all.
+    // Folded away for today: no box at all, and without an animation the
+    // old one goes at once.
+    const QPointer<LeftoverSection> folded = box;
     fields.leftoversHidden = true;
     shown.setFields(fields);
     EXPECT_EQ(shown.leftoverSection(), nullptr);
+    ASSERT_TRUE(folded);
+    EXPECT_FALSE(folded->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(folded);
 }
 
 TEST_F(ExpandedPanelViewTest, theLastLeftoverBroughtInFadesTheBoxOut)

@@ -1,5 +1,6 @@
 #include "app/Overlay/NotchRootView.h"
 
+#include "PanelHarness.h"
 #include "app/Overlay/AddTaskRow.h"
 #include "app/Overlay/PaletteEnvironment.h"
 #include "platform/Animation/AnimationDriver.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -166,20 +168,7 @@ protected:
 
     static TaskItem task(qint64 id, const QString& title, std::optional<qint64> minutes = std::nullopt)
     {
-        TaskItem item;
-        item.id = id;
-        item.day = QStringLiteral("2026-03-02");
-        item.title = title;
-        item.durationMinutes = minutes;
-        return item;
-    }
-
-    static DayState today(QList<TaskItem> tasks)
-    {
-        DayState state;
-        state.day = QStringLiteral("2026-03-02");
-        state.tasks = std::move(tasks);
-        return state;
+        return test::makeTask(id, title, TaskItem::Status::open, minutes);
     }
 
     ManualMainQueue queue;
@@ -264,17 +253,17 @@ TEST_F(NotchRootViewWidgetTest, refreshesOnlyWhileTheCurrentTaskHasALength)
     auto root = makeRoot();
     EXPECT_FALSE(root->isTimelineRunning()) << "an empty day";
 
-    model.state.set(today({task(1, QStringLiteral("email"))}));
+    model.state.set(test::dayOf({task(1, QStringLiteral("email"))}));
     EXPECT_FALSE(root->isTimelineRunning()) << "a current task without a length";
     EXPECT_EQ(queue.pendingTimedCount(), 0);
 
-    model.state.set(today({task(1, QStringLiteral("stretch"), 30)}));
+    model.state.set(test::dayOf({task(1, QStringLiteral("stretch"), 30)}));
     EXPECT_TRUE(root->isTimelineRunning());
     EXPECT_DOUBLE_EQ(queue.secondsUntilNextTimed(), NotchRootView::kTimelinePeriod);
 
     TaskItem leftover = task(2, QStringLiteral("old"), 30);
     leftover.carriedFrom = QStringLiteral("2026-03-01");
-    model.state.set(today({leftover}));
+    model.state.set(test::dayOf({leftover}));
     EXPECT_FALSE(root->isTimelineRunning()) << "a timed leftover is no current task";
     EXPECT_EQ(queue.pendingTimedCount(), 0);
 }
@@ -471,7 +460,7 @@ TEST_F(NotchRootViewWidgetTest, timedRowRefreshesEveryFiveSeconds)
     model.isExpanded.set(true);
     TaskItem running = task(1, QStringLiteral("stretch"), 30);
     running.runningSince = queue.now();
-    model.state.set(today({running}));
+    model.state.set(test::dayOf({running}));
     EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("30m left"));
     queue.advance(61);
     EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("29m left"));
@@ -618,12 +607,41 @@ TEST_F(NotchRootViewWidgetTest, aDragFromTheListsBackgroundMovesTheCharacterAndI
     EXPECT_EQ(dragsBegun, 1);
 }
 
+TEST_F(NotchRootViewWidgetTest, aListCollapsedFromInsideItsOwnEventsGoesOnceTheEventIsOver)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    // Moving the character folds the list away at once (no animation).
+    model.onDragBegan = [this] {
+        ++dragsBegun;
+        model.isExpanded.set(false);
+    };
+    model.isExpanded.set(true);
+    QPointer<ExpandedPanelView> list = root->listView();
+    ASSERT_NE(list, nullptr);
+
+    const QPointF header = list->mapToGlobal(QPointF(200, 4));
+    send(list, QEvent::MouseButtonPress, header, Qt::LeftButton);
+    send(list, QEvent::MouseMove, header + QPointF(30, 3), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 1);
+    EXPECT_EQ(root->listView(), nullptr);
+    EXPECT_EQ(root->leavingListView(), nullptr);
+    ASSERT_FALSE(list.isNull()) << "the list outlives the event that folded it";
+    EXPECT_FALSE(list->isVisible());
+    send(root.get(), QEvent::MouseButtonRelease, header + QPointF(30, 3), Qt::NoButton);
+    EXPECT_EQ(dragsEnded, 1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
+}
+
 TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
 {
     auto root = makeRoot(QSize(380, 300));
     model.compactRect.set(PanelRect(99, 0, 182, 25));
     model.expandedRect.set(PanelRect(0, 0, 380, 300));
-    model.state.set(today({task(1, QStringLiteral("email")), task(2, QStringLiteral("stretch"))}));
+    model.state.set(test::dayOf({task(1, QStringLiteral("email")), task(2, QStringLiteral("stretch"))}));
     std::vector<bool> reordering;
     model.actions.setReordering = [&](bool on) { reordering.push_back(on); };
     model.isExpanded.set(true);
