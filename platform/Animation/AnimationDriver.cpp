@@ -24,8 +24,17 @@ AnimationDriver::AnimationDriver(const Clock& clock, MainQueue& queue)
 AnimationDriver::~AnimationDriver()
 {
     timer_.reset();
+    // Drivers usually go in the reverse order of their making; one that goes
+    // early is unlinked, so no later driver falls back to it.
     if (installed == this) {
         installed = previous_;
+        return;
+    }
+    for (AnimationDriver* later = installed; later != nullptr; later = later->previous_) {
+        if (later->previous_ == this) {
+            later->previous_ = previous_;
+            return;
+        }
     }
 }
 

@@ -13,8 +13,19 @@ struct TrackingScope {
 
 namespace {
 // Scopes nest: only the innermost one records reads. Main thread only.
-thread_local TrackingScope* currentScope = nullptr;
-thread_local std::shared_ptr<TrackingScope>* currentScopeOwner = nullptr;
+thread_local const std::shared_ptr<TrackingScope>* currentScope = nullptr;
+
+// Makes `scope` the innermost one until the guard goes, thrown through or not.
+class ScopeGuard {
+public:
+    explicit ScopeGuard(const std::shared_ptr<TrackingScope>& scope) : previous_(currentScope) { currentScope = &scope; }
+    ~ScopeGuard() { currentScope = previous_; }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+private:
+    const std::shared_ptr<TrackingScope>* previous_;
+};
 } // namespace
 
 } // namespace detail
@@ -33,7 +44,7 @@ void ObservableBase::trackRead() const
         return;
     }
     std::erase_if(trackers_, [](const std::shared_ptr<detail::TrackingScope>& s) { return s->fired; });
-    const auto& scope = *detail::currentScopeOwner;
+    const auto& scope = *detail::currentScope;
     if (std::find(trackers_.begin(), trackers_.end(), scope) == trackers_.end()) {
         trackers_.push_back(scope);
     }
@@ -65,19 +76,8 @@ void withObservationTracking(const std::function<void()>& apply, std::function<v
 {
     auto scope = std::make_shared<detail::TrackingScope>();
     scope->onChange = std::move(onChange);
-    auto* const previous = detail::currentScope;
-    auto* const previousOwner = detail::currentScopeOwner;
-    detail::currentScope = scope.get();
-    detail::currentScopeOwner = &scope;
-    try {
-        apply();
-    } catch (...) {
-        detail::currentScope = previous;
-        detail::currentScopeOwner = previousOwner;
-        throw;
-    }
-    detail::currentScope = previous;
-    detail::currentScopeOwner = previousOwner;
+    const detail::ScopeGuard innermost(scope);
+    apply();
 }
 
 } // namespace brindo

@@ -83,13 +83,10 @@ void ManualMainQueue::fire(Timed timed, double due)
     if (!*timed.alive) {
         return;
     }
-    auto alive = timed.alive;
-    const double interval = timed.interval;
     auto body = timed.body;
-    timed_.emplace(std::make_pair(due + interval, sequence_++), std::move(timed));
-    if (*alive) {
-        body();
-    }
+    const double next = due + timed.interval;
+    timed_.emplace(std::make_pair(next, sequence_++), std::move(timed));
+    body();
 }
 
 void ManualMainQueue::advance(double seconds)
@@ -126,7 +123,7 @@ int ManualMainQueue::pendingTimedCount() const
 {
     int count = 0;
     for (const auto& [key, timed] : timed_) {
-        if (timed.item ? !timed.item->isCancelled() && !timed.item->hasRun() : *timed.alive) {
+        if (timed.isPending()) {
             ++count;
         }
     }
@@ -136,7 +133,7 @@ int ManualMainQueue::pendingTimedCount() const
 double ManualMainQueue::secondsUntilNextTimed() const
 {
     for (const auto& [key, timed] : timed_) {
-        if (timed.item ? !timed.item->isCancelled() && !timed.item->hasRun() : *timed.alive) {
+        if (timed.isPending()) {
             return key.first - monotonic_;
         }
     }

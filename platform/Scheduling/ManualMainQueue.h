@@ -48,6 +48,9 @@ private:
         std::shared_ptr<WorkItem> item;  // one-shot
         std::shared_ptr<bool> alive;     // repeating
         double interval = 0;
+
+        // Not cancelled, and for a one-shot step not run yet.
+        bool isPending() const { return item ? !item->isCancelled() && !item->hasRun() : *alive; }
     };
     class ManualTimer;
 

@@ -3,6 +3,7 @@
 #include "platform/Geometry/QtScreenSpace.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace brindo {
@@ -29,7 +30,6 @@ std::vector<QScreen*> primaryFirst()
 QtScreens::QtScreens(MainQueue& queue, QObject* parent)
     : Screens(parent)
     , queue_(queue)
-    , alive_(std::make_shared<bool>(true))
 {
     auto* app = qGuiApp;
     connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
@@ -41,11 +41,6 @@ QtScreens::QtScreens(MainQueue& queue, QObject* parent)
     for (QScreen* screen : QGuiApplication::screens()) {
         watch(screen);
     }
-}
-
-QtScreens::~QtScreens()
-{
-    *alive_ = false;
 }
 
 void QtScreens::watch(QScreen* screen)
@@ -63,13 +58,12 @@ void QtScreens::scheduleChange()
         return;
     }
     changePending_ = true;
-    queue_.async([this, alive = std::weak_ptr<bool>(alive_)] {
-        const auto stillHere = alive.lock();
-        if (!stillHere || !*stillHere) {
+    queue_.async([self = QPointer<QtScreens>(this)] {
+        if (!self) {
             return;
         }
-        changePending_ = false;
-        emit parametersChanged();
+        self->changePending_ = false;
+        emit self->parametersChanged();
     });
 }
 

@@ -5,8 +5,6 @@
 
 #include <QRect>
 
-#include <memory>
-
 class QScreen;
 
 namespace brindo {
@@ -26,7 +24,6 @@ public:
     };
 
     explicit QtScreens(MainQueue& queue, QObject* parent = nullptr);
-    ~QtScreens() override;
 
     std::vector<Screen> screens() const override;
     QRectF qtPrimaryGeometry() const override;
@@ -39,7 +36,6 @@ private:
     void scheduleChange();
 
     MainQueue& queue_;
-    std::shared_ptr<bool> alive_;
     bool changePending_ = false;
 };
 

@@ -17,13 +17,15 @@ double FakeTextMeasurer::width(const QString& text, const QFont&) const
 
 double FakeTextMeasurer::wrappedHeight(const QString& text, const QFont&, double width) const
 {
-    const qsizetype perLine = std::max<qsizetype>(1, static_cast<qsizetype>(std::floor(width / advance_)));
-    qsizetype lines = 0;
+    // Counted in doubles: an unbounded width (or no advance at all) fits any
+    // paragraph on one line, where a cast to an integer would overflow.
+    const double perLine = std::max(1.0, std::floor(width / advance_));
+    double lines = 0;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        const qsizetype characters = Graphemes::count(paragraph);
-        lines += std::max<qsizetype>(1, (characters + perLine - 1) / perLine);
+        const double characters = static_cast<double>(Graphemes::count(paragraph));
+        lines += std::max(1.0, std::ceil(characters / perLine));
     }
-    return static_cast<double>(lines) * lineHeight_;
+    return lines * lineHeight_;
 }
 
 } // namespace brindo

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace brindo::test {
 
-// Sets one environment variable for the life of a test and puts back what was
-// there before (or unsets it).
+// Sets (or unsets) one environment variable for the life of a test and puts
+// back what was there before.
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const QByteArray& value)
@@ -15,6 +17,14 @@ public:
         , wasSet_(qEnvironmentVariableIsSet(name))
     {
         qputenv(name_, value);
+    }
+    // Unsets the variable for the life of a test.
+    ScopedEnvironment(const char* name, std::nullopt_t)
+        : name_(name)
+        , saved_(qgetenv(name))
+        , wasSet_(qEnvironmentVariableIsSet(name))
+    {
+        qunsetenv(name_);
     }
     ~ScopedEnvironment()
     {

@@ -1,5 +1,7 @@
 #include "platform/Motion/ReduceMotion.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -81,12 +83,12 @@ TEST(ReduceMotion, readsGnomeEnableAnimations)
 
 TEST(ReduceMotion, overrideComesBeforeTheEnvironment)
 {
-    qputenv("BRINDO_REDUCE_MOTION", "1");
+    const test::ScopedEnvironment reduce("BRINDO_REDUCE_MOTION", "1");
     EXPECT_TRUE(ReduceMotion::isOn());
     ReduceMotion::setOverride(false);
     EXPECT_FALSE(ReduceMotion::isOn());
     ReduceMotion::setOverride(std::nullopt);
-    qputenv("BRINDO_REDUCE_MOTION", "0");
+    const test::ScopedEnvironment animate("BRINDO_REDUCE_MOTION", "0");
     EXPECT_FALSE(ReduceMotion::isOn());
 }
 
@@ -97,8 +99,8 @@ TEST(ReduceMotion, followsTheDesktopSettingThroughThePortal)
     }
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    qunsetenv("BRINDO_REDUCE_MOTION");
+    const test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const test::ScopedEnvironment noOverride("BRINDO_REDUCE_MOTION", std::nullopt);
 
     QThread portalThread;
     auto* portal = new FakeSettingsPortal;
@@ -129,11 +131,12 @@ TEST(ReduceMotion, followsTheDesktopSettingThroughThePortal)
 
 TEST(ReduceMotion, withoutASessionBusTheDesktopSaysNothing)
 {
-    qunsetenv("BRINDO_REDUCE_MOTION");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", "/nonexistent");
+    const test::ScopedEnvironment noOverride("BRINDO_REDUCE_MOTION", std::nullopt);
+    const test::ScopedEnvironment noAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const test::ScopedEnvironment noRuntimeDir("XDG_RUNTIME_DIR", "/nonexistent");
     ReduceMotion::resetDesktopSetting();
     EXPECT_FALSE(ReduceMotion::isOn());
+    ReduceMotion::resetDesktopSetting();
 }
 
 #include "ReduceMotionTest.moc"

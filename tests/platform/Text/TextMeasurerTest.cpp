@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace brindo;
 
 TEST(QtTextMeasurer, widthIsTheFontsAdvanceOfTheWholeLine)
@@ -44,4 +46,14 @@ TEST(FakeTextMeasurer, countsUserPerceivedCharacters)
     EXPECT_EQ(measurer.wrappedHeight(QStringLiteral("abcdef"), font, 14), 45);
     EXPECT_EQ(measurer.wrappedHeight(QString(), font, 14), 15);
     EXPECT_EQ(measurer.wrappedHeight(QStringLiteral("ab\ncd"), font, 100), 30);
+}
+
+TEST(FakeTextMeasurer, unboundedWidthKeepsEachParagraphOnOneLine)
+{
+    const QFont font;
+    const FakeTextMeasurer measurer(7, 15);
+    EXPECT_EQ(measurer.wrappedHeight(QStringLiteral("abcdef"), font, std::numeric_limits<double>::max()), 15);
+    EXPECT_EQ(measurer.wrappedHeight(QStringLiteral("ab\ncd"), font, std::numeric_limits<double>::infinity()), 30);
+    const FakeTextMeasurer weightless(0, 15);
+    EXPECT_EQ(weightless.wrappedHeight(QStringLiteral("abcdef"), font, 14), 15);
 }

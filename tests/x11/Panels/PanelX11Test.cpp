@@ -110,6 +110,31 @@ void syncWithServer()
     free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
 }
 
+// Asks the window manager for another workspace and waits until it is there.
+bool switchToDesktop(quint32 desktop)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = root();
+    event.type = atom("_NET_CURRENT_DESKTOP");
+    event.data.data32[0] = desktop;
+    xcb_send_event(connection(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&event));
+    xcb_flush(connection());
+    return QTest::qWaitFor([&] { return cardinal(root(), "_NET_CURRENT_DESKTOP") == desktop; }, kWaitMs);
+}
+
+// The display is shared by every X11 test: a test that switches workspaces
+// puts the first one back however it ends.
+class FirstDesktopAtEnd {
+public:
+    FirstDesktopAtEnd() = default;
+    ~FirstDesktopAtEnd() { switchToDesktop(0); }
+    FirstDesktopAtEnd(const FirstDesktopAtEnd&) = delete;
+    FirstDesktopAtEnd& operator=(const FirstDesktopAtEnd&) = delete;
+};
+
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -192,23 +217,12 @@ TEST_F(PanelX11Test, managedPanelStaysOnEveryWorkspace)
     if (!desktops || *desktops < 2) {
         GTEST_SKIP() << "one workspace only";
     }
-    const auto switchTo = [](quint32 desktop) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = root();
-        event.type = atom("_NET_CURRENT_DESKTOP");
-        event.data.data32[0] = desktop;
-        xcb_send_event(connection(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-            reinterpret_cast<const char*>(&event));
-        xcb_flush(connection());
-        return QTest::qWaitFor([&] { return cardinal(root(), "_NET_CURRENT_DESKTOP") == desktop; }, kWaitMs);
-    };
-    ASSERT_TRUE(switchTo(1));
+    const FirstDesktopAtEnd restoreDesktop;
+    ASSERT_TRUE(switchToDesktop(1));
     const auto ordinaryId = static_cast<xcb_window_t>(ordinary.winId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isViewable(ordinaryId); }, kWaitMs));
     EXPECT_TRUE(isViewable(id)) << "still shown on the other workspace";
-    ASSERT_TRUE(switchTo(0));
+    ASSERT_TRUE(switchToDesktop(0));
 }
 
 TEST_F(PanelX11Test, higherLevelsStayAboveLowerOnes)
