@@ -2,7 +2,7 @@
 // Time is virtual: the figure that matters is the repaints_per_minute counter.
 #include "GuiBenchMain.h"
 
-#include "app/Overlay/TimerRingView.h"
+#include "app/Overlay/Views/TimerRingView.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // megabyte included.
 #include "GuiBenchMain.h"
 
-#include "app/Overlay/TitleTruncator.h"
+#include "app/Overlay/Model/TitleTruncator.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "platform/Text/TaskFont.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TaskRowHarness.h"
-#include "app/Overlay/Colorway.h"
+#include "app/Overlay/TaskRowHarness.h"
+#include "app/Overlay/Model/Colorway.h"
 #include "core/Model/DayState.h"
 
 #include <optional>

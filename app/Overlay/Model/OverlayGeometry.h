@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/Overlay/Model/NotchGeometry.h"
+#include "app/Overlay/Model/OverlayPlacement.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Screens/Screen.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace brindo {
+
+class NotchModel;
+class Screens;
+class TextMeasurer;
+struct DayState;
+
+// The frames of the overlay's three shapes, in y-up screen space, as pure
+// functions of the screen and the controller's placement. The layout pass
+// calls them in order: measure the notch, the compact frame from that
+// geometry, the expanded frame around that compact frame, the input area.
+
+// The shapes away from the notch keep this far inside the usable area.
+inline constexpr double kPillMargin = 8;
+// The expanded list is never narrower than this.
+inline constexpr double kMinimumExpandedWidth = 380;
+// ...and never taller than this share of the usable height; longer lists scroll.
+inline constexpr double kExpandedHeightShare = 0.4;
+
+// The screen the overlay lives on: the first one with a notch, else the main
+// screen; none when there is no screen at all.
+std::optional<Screen> targetScreen(const std::vector<Screen>& screens, const std::optional<Screen>& mainScreen);
+std::optional<Screen> targetScreen(const Screens& screens);
+
+// The shape hugging the screen's top edge: with a notch the gap sits on the
+// screen's horizontal middle, text wing left and face wing right; without
+// one the whole shape is centred.
+Rect notchFrame(const NotchGeometry& geometry, const Screen& screen);
+
+// The compact shape where the placement puts it: at the drag origin while
+// dragging (screen bounds not applied), in the notch, or at the effective
+// placement's pill frame inside the usable area (reaching down to the
+// screen's bottom edge while a full-screen application is in front).
+Rect compactFrame(const NotchGeometry& geometry, const Screen& screen, const OverlayPlacement& placement);
+
+// The natural height of the expanded list at a proposed width.
+using ListHeight = std::function<double(double width)>;
+
+// The height the expanded frame asks of the list: the store's day, nothing
+// edited or flashing, the model's add warning and leftovers state (hidden
+// when folded on that day), black in the notch, inert actions. Reads the
+// model without following it.
+ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer);
+
+// The expanded list's frame around `compact`, which `geometry` produced in the
+// same layout pass. In the notch, when the current task has a length,
+// `timeLeftReserve` (the width GhostView keeps for its time-left label) widens
+// the list so the label clears this pass's notch. `listHeight` is asked once,
+// at the final width. The frame spans the compact frame's width, includes its
+// height, shares its top edge (its bottom edge when opening upwards) and is
+// not clamped to the screen.
+Rect expandedFrame(const Rect& compact, const NotchGeometry& geometry, const Screen& screen,
+    const OverlayPlacement& placement, std::optional<double> timeLeftReserve, const ListHeight& listHeight);
+
+// The add field's area: the compact frame's width and `fieldHeight` high,
+// directly below the compact frame, or on top of it when the placement opens
+// upwards.
+Rect inputFrame(const Rect& compact, double fieldHeight, const OverlayPlacement& placement);
+
+} // namespace brindo

@@ -1,0 +1,470 @@
+#include "app/Overlay/Views/ExpandedPanelView.h"
+
+#include "app/Overlay/Rows/AddTaskRow.h"
+#include "app/Overlay/Views/GhostView.h"
+#include "app/Overlay/Views/KeyedRows.h"
+#include "app/Overlay/Rows/LeftoverSection.h"
+#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Overlay/Views/ProgressRing.h"
+#include "app/Overlay/Views/Retire.h"
+#include "app/Overlay/Views/SwatchRow.h"
+#include "app/Overlay/Views/TextLine.h"
+#include "app/Overlay/Views/ThinScrollView.h"
+#include "platform/Animation/Animated.h"
+#include "platform/Text/WrappedText.h"
+
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace brindo {
+
+namespace {
+
+constexpr double kUnbounded = std::numeric_limits<double>::max();
+// A natural height is rounded up to a whole point before the window is sized
+// from it; anything within this of the height given counts as fitting.
+constexpr double kFitTolerance = 0.5;
+
+// A section fades through an opacity effect only while it is see-through, so a
+// settled section costs nothing.
+void applyOpacity(QWidget* view, double opacity)
+{
+    if (view == nullptr) {
+        return;
+    }
+    if (opacity >= 1) {
+        view->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+}
+
+} // namespace
+
+// The rows of the day's own tasks, 2 points apart, then the leftovers box.
+// Clicks in the gaps are not the list's: they reach the panel's background.
+class ExpandedPanelView::TaskList final : public QWidget {
+public:
+    TaskList(const ViewContext& context, const ExpandedPanelView& panel)
+        : context_(context)
+        , panel_(panel)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        sectionOpacity_.onChange = [this] { applyOpacity(section_, sectionOpacity_.presented()); };
+        leavingOpacity_.onChange = [this] {
+            applyOpacity(leavingSection_, leavingOpacity_.presented());
+            if (!leavingOpacity_.isAnimating() && leavingOpacity_.presented() <= 0) {
+                retire(leavingSection_);
+            }
+        };
+    }
+
+    ~TaskList() override
+    {
+        sectionOpacity_.onChange = [] {};
+        leavingOpacity_.onChange = [] {};
+    }
+
+    void refresh()
+    {
+        const Fields& fields = panel_.fields();
+        std::vector<TaskRowView::Fields> wanted = rowFields(fields);
+        std::vector<qint64> keys;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            wanted[i].dropIndex = panel_.dropIndex();
+            wanted[i].draggingID = panel_.draggingID();
+            keys.push_back(KeyedRows<TaskRowView>::key(wanted[i].task, i));
+        }
+        rows_.rebuild(
+            keys,
+            [&](size_t i) {
+                auto* row = new TaskRowView(context_, wanted[i], this);
+                row->show();
+                return row;
+            },
+            [&](TaskRowView& row, size_t i) { row.setFields(wanted[i]); });
+        refreshSection(fields);
+        place();
+        updateGeometry();
+    }
+
+    std::vector<TaskRowView*> rows() const { return rows_.views(); }
+
+    LeftoverSection* section() const { return section_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return static_cast<int>(std::ceil(listHeight(panel_.fields(), width, context_.measurer)));
+    }
+    QSize sizeHint() const override
+    {
+        const int width = std::max(this->width(), 1);
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void refreshSection(const Fields& fields)
+    {
+        const bool shows = showsLeftovers(fields);
+        if (shows && !section_) {
+            retire(leavingSection_);
+            section_ = new LeftoverSection(context_, this);
+            section_->show();
+            sectionOpacity_.jump(0);
+            sectionOpacity_.set(1);
+            applyOpacity(section_, sectionOpacity_.presented());
+        } else if (!shows && section_) {
+            retire(leavingSection_);
+            leavingSection_ = section_;
+            section_ = nullptr;
+            // It fades where it stood while the list closes up; outside an
+            // animation the fade ends at once, and the section with it.
+            const std::vector<TaskRowView*> rows = rows_.views();
+            leavingSection_->stackUnder(rows.empty() ? nullptr : rows.front());
+            leavingOpacity_.jump(1);
+            leavingOpacity_.set(0);
+        }
+        if (section_) {
+            section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
+        }
+    }
+
+    void place()
+    {
+        const int width = this->width();
+        int y = 0;
+        for (TaskRowView* row : rows_.views()) {
+            if (row == nullptr) {
+                continue;
+            }
+            const int height = row->heightForWidth(width);
+            row->setGeometry(0, y, width, height);
+            y += height + static_cast<int>(TaskRowView::kRowGap);
+        }
+        if (section_) {
+            section_->setGeometry(0, y, width, section_->heightForWidth(width));
+        }
+    }
+
+    ViewContext context_;
+    const ExpandedPanelView& panel_;
+    KeyedRows<TaskRowView> rows_;
+    QPointer<LeftoverSection> section_;
+    QPointer<LeftoverSection> leavingSection_;
+    Animated<double> sectionOpacity_{1.0};
+    Animated<double> leavingOpacity_{1.0};
+};
+
+bool ExpandedPanelView::Fields::operator==(const Fields& other) const
+{
+    return state == other.state && editing == other.editing && flashingIDs == other.flashingIDs
+        && addWarning == other.addWarning && leftoversOpen == other.leftoversOpen
+        && leftoversHidden == other.leftoversHidden && colorway == other.colorway && inNotch == other.inNotch;
+}
+
+ExpandedPanelView::ExpandedPanelView(const ViewContext& context, QWidget* parent)
+    : ClickableView(parent)
+    , context_(context)
+    , ring_(new ProgressRing(this))
+    , addRow_(new AddTaskRow(context, this))
+    , swatches_(new SwatchRow(this))
+{
+    relayout(true);
+}
+
+ExpandedPanelView::~ExpandedPanelView()
+{
+    // The rows end their drags while the panel's bindings are still here.
+    delete container_.data();
+}
+
+void ExpandedPanelView::setFields(const Fields& fields)
+{
+    const bool same = fields == fields_;
+    fields_ = fields;
+    if (!same) {
+        setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
+        updateGeometry();
+        update();
+    }
+    // The actions are always the latest, so the children hear of them too.
+    relayout(false);
+}
+
+void ExpandedPanelView::setAddShortcutText(std::function<std::optional<QString>()> text)
+{
+    addRow_->addShortcutText = std::move(text);
+    addRow_->update();
+}
+
+const QFont& ExpandedPanelView::font()
+{
+    return GhostView::taskFont();
+}
+
+QFont ExpandedPanelView::titleFont()
+{
+    QFont title = GhostView::taskFont();
+    title.setPixelSize(kTitlePixelSize);
+    return title;
+}
+
+QFont ExpandedPanelView::warningFont()
+{
+    QFont warning = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    warning.setPixelSize(kWarningPixelSize);
+    return warning;
+}
+
+QString ExpandedPanelView::titleText()
+{
+    return QStringLiteral("today's to-dos");
+}
+
+QString ExpandedPanelView::countLine(const DayState& state)
+{
+    return QStringLiteral("%1 of %2 done").arg(state.doneCount()).arg(state.totalCount());
+}
+
+std::vector<TaskRowView::Fields> ExpandedPanelView::rowFields(const Fields& fields)
+{
+    const std::optional<TaskItem> current = fields.state.currentTask();
+    const std::optional<qint64> currentID = current ? current->id : std::nullopt;
+    std::vector<TaskItem> tasks;
+    for (const TaskItem& task : fields.state.tasks) {
+        if (!task.carriedFrom) {
+            tasks.push_back(task);
+        }
+    }
+    const int openCount =
+        static_cast<int>(std::count_if(tasks.begin(), tasks.end(), [](const TaskItem& t) { return !t.isDone(); }));
+    std::vector<TaskRowView::Fields> rows;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const TaskItem& task = tasks[i];
+        TaskRowView::Fields row;
+        row.task = task;
+        row.index = static_cast<int>(i);
+        row.isCurrent = task.id == currentID;
+        row.isEditing = task.id && fields.editing && fields.editing->isTask() && fields.editing->taskId() == *task.id;
+        row.isFlashing = task.id && fields.flashingIDs.contains(*task.id);
+        row.isLast = i + 1 == tasks.size();
+        row.openCount = openCount;
+        row.actions = fields.actions;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool ExpandedPanelView::showsLeftovers(const Fields& fields)
+{
+    return !fields.state.leftovers().isEmpty() && !fields.leftoversHidden;
+}
+
+bool ExpandedPanelView::isEditingNewTask(const Fields& fields)
+{
+    return fields.editing && !fields.editing->isTask();
+}
+
+double ExpandedPanelView::listHeight(const Fields& fields, double width, const TextMeasurer& measurer)
+{
+    double height = 0;
+    int children = 0;
+    for (const TaskRowView::Fields& row : rowFields(fields)) {
+        height += std::ceil(TaskRowView::fittingSize(row, width, measurer).height());
+        ++children;
+    }
+    if (showsLeftovers(fields)) {
+        height += std::ceil(
+            LeftoverSection::fittingSize({fields.state, fields.leftoversOpen, {}}, width, measurer).height());
+        ++children;
+    }
+    return height + std::max(0, children - 1) * TaskRowView::kRowGap;
+}
+
+ExpandedPanelView::Layout ExpandedPanelView::layout(const Fields& fields, const QSizeF& size, const TextMeasurer& measurer)
+{
+    return layoutIn(fields, size, measurer, std::nullopt);
+}
+
+ExpandedPanelView::Layout ExpandedPanelView::layoutIn(
+    const Fields& fields, const QSizeF& size, const TextMeasurer& measurer, std::optional<bool> scrolls)
+{
+    const double contentWidth = std::max(0.0, size.width() - 2 * kHorizontalPadding);
+    const double left = kHorizontalPadding;
+    Layout out;
+
+    // The header: the two lines on the left, the ring on the right.
+    const double titleHeight = TextLine::height(measurer, titleFont());
+    const double countHeight = TextLine::height(measurer, font());
+    const double linesHeight = titleHeight + kHeaderLineSpacing + countHeight;
+    const double headerHeight = std::max(linesHeight, ProgressRing::kSide);
+    double y = kTopPadding;
+    const double linesTop = y + (headerHeight - linesHeight) / 2;
+    out.title = QRectF(left, linesTop, contentWidth, titleHeight);
+    out.countLine = QRectF(left, linesTop + titleHeight + kHeaderLineSpacing, contentWidth, countHeight);
+    out.ring = QRectF(left + contentWidth - ProgressRing::kSide, y + (headerHeight - ProgressRing::kSide) / 2,
+        ProgressRing::kSide, ProgressRing::kSide);
+    y += headerHeight + kSpacing;
+
+    // Everything below the list, so the list knows what it may take.
+    const double addRowHeight = std::ceil(AddTaskRow::fittingSize({}, contentWidth, measurer).height());
+    const double warningHeight =
+        fields.addWarning ? measurer.wrappedHeight(*fields.addWarning, warningFont(), contentWidth) : 0;
+    double below = kSpacing + addRowHeight;
+    if (fields.addWarning) {
+        below += kSpacing - kWarningPull + warningHeight;
+    }
+    below += kSpacing + SwatchRow::kSwatchSize + kBottomPadding;
+
+    const double listWidth = contentWidth + 2 * kListOutset;
+    const double natural = listHeight(fields, listWidth, measurer);
+    out.naturalHeight = y + natural + below;
+    out.scrolls = scrolls.value_or(out.naturalHeight > size.height() + kFitTolerance);
+    const double listHeightShown = out.scrolls ? std::max(0.0, size.height() - y - below) : natural;
+    out.list = QRectF(left - kListOutset, y, listWidth, listHeightShown);
+    y += listHeightShown + kSpacing;
+
+    out.addRow = QRectF(left, y, contentWidth, addRowHeight);
+    y += addRowHeight;
+    if (fields.addWarning) {
+        y += kSpacing - kWarningPull;
+        out.warning = QRectF(left, y, contentWidth, warningHeight);
+        y += warningHeight;
+    }
+    y += kSpacing;
+    out.swatches = QRectF(left, y, contentWidth, SwatchRow::kSwatchSize);
+    return out;
+}
+
+QSizeF ExpandedPanelView::fittingSize(const Fields& fields, double width, const TextMeasurer& measurer)
+{
+    return {width, layout(fields, QSizeF(width, kUnbounded), measurer).naturalHeight};
+}
+
+ThinScrollView* ExpandedPanelView::scrollView() const
+{
+    return scrolls_ ? qobject_cast<ThinScrollView*>(container_.data()) : nullptr;
+}
+
+std::vector<TaskRowView*> ExpandedPanelView::rowViews() const
+{
+    return list_ ? list_->rows() : std::vector<TaskRowView*>();
+}
+
+LeftoverSection* ExpandedPanelView::leftoverSection() const
+{
+    return list_ ? list_->section() : nullptr;
+}
+
+QSize ExpandedPanelView::sizeHint() const
+{
+    const int width = std::max(this->width(), 1);
+    return {width, heightForWidth(width)};
+}
+
+int ExpandedPanelView::heightForWidth(int width) const
+{
+    return static_cast<int>(std::ceil(fittingSize(fields_, width, context_.measurer).height()));
+}
+
+void ExpandedPanelView::relayout(bool mayChangeForm)
+{
+    Layout at = layout(fields_, QSizeF(size()), context_.measurer);
+    if (container_ && at.scrolls != scrolls_ && !mayChangeForm) {
+        at = layoutIn(fields_, QSizeF(size()), context_.measurer, scrolls_);
+        if (!formCheckPending_) {
+            formCheckPending_ = true;
+            context_.queue.async([self = QPointer<ExpandedPanelView>(this)] {
+                if (self) {
+                    self->formCheckPending_ = false;
+                    self->relayout(true);
+                }
+            });
+        }
+    }
+    if (!container_ || at.scrolls != scrolls_) {
+        // Plain and scrolled are two different views: the rows start afresh.
+        retire(container_);
+        scrolls_ = at.scrolls;
+        list_ = new TaskList(context_, *this);
+        if (scrolls_) {
+            container_ = new ThinScrollView(context_, list_, this);
+        } else {
+            list_->setParent(this);
+            container_ = list_.data();
+        }
+        container_->show();
+    }
+    list_->refresh();
+    container_->setGeometry(at.list.toAlignedRect());
+    if (auto* scroll = scrollView()) {
+        scroll->updateContentGeometry();
+    } else {
+        list_->resize(container_->size());
+    }
+
+    ring_->setGeometry(at.ring.toAlignedRect());
+    ring_->setFields({fields_.state.doneCount(), fields_.state.totalCount()});
+    addRow_->setGeometry(at.addRow.toAlignedRect());
+    addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
+    swatches_->setGeometry(at.swatches.toAlignedRect());
+    swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
+}
+
+void ExpandedPanelView::resizeEvent(QResizeEvent* event)
+{
+    ClickableView::resizeEvent(event);
+    relayout(true);
+}
+
+void ExpandedPanelView::paintEvent(QPaintEvent*)
+{
+    const Palette palette = PaletteEnvironment::palette(this);
+    const Layout at = layoutIn(fields_, QSizeF(size()), context_.measurer, scrolls_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto drawLine = [&](const QString& text, const QFont& font, const QRectF& box, const QColor& colour) {
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QPointF(box.left(), TextLine::centredBaseline(font, box)), text);
+    };
+    drawLine(titleText(), titleFont(), at.title, palette.ink);
+    drawLine(countLine(fields_.state), font(), at.countLine, palette.muted);
+    if (at.warning && fields_.addWarning) {
+        painter.setPen(palette.muted);
+        drawWrappedText(painter, *fields_.addWarning, warningFont(), at.warning->topLeft(), at.warning->width());
+    }
+}
+
+void ExpandedPanelView::clicked(const QPointF&)
+{
+    // With nothing edited a click asks for nothing.
+    if (fields_.editing) {
+        const PanelActions actions = fields_.actions;
+        actions.setEditing(std::nullopt);
+    }
+}
+
+} // namespace brindo

@@ -1,0 +1,410 @@
+#include "app/Overlay/Views/NotchRootView.h"
+
+#include "app/Overlay/Views/ContinuousShape.h"
+#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Overlay/Views/Retire.h"
+#include "core/Model/TitleParser.h"
+#include "platform/Geometry/QtScreenSpace.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace brindo {
+
+NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , context_(context)
+    , fill_(Palette::black().fill)
+    , ghost_(new GhostView(context, this))
+    , ghostEffect_(new QGraphicsOpacityEffect(ghost_))
+{
+    ghostEffect_->setEnabled(false);
+    ghost_->setGraphicsEffect(ghostEffect_);
+    for (auto* value : {&topRadius_, &bottomRadius_}) {
+        value->onChange = [this] { update(); };
+    }
+    backgroundRect_.onChange = [this] { update(); };
+    fill_.onChange = [this] { update(); };
+    for (auto* frame : {&rowFrame_, &reach_}) {
+        frame->onChange = [this] { layoutChildren(); };
+    }
+    ghostOpacity_.onChange = [this] { layoutChildren(); };
+    listFrame_.onChange = [this] { layoutChildren(); };
+    followModel();
+    layoutChildren();
+}
+
+NotchRootView::~NotchRootView()
+{
+    *alive_ = false;
+}
+
+NotchRootView::Background NotchRootView::background(const NotchModel& model)
+{
+    const bool expanded = model.isExpanded.get();
+    const std::optional<PanelRect>& input = model.inputRect.get();
+    const PanelRect& compact = model.compactRect.get();
+    const bool isPill = model.isPill.get();
+
+    Background shape;
+    double baseRadius = kNotchRadius;
+    if (expanded) {
+        shape.rect = model.expandedRect.get();
+        baseRadius = kExpandedRadius;
+    } else if (input) {
+        shape.rect = input->united(compact);
+        baseRadius = kInputRadius;
+    } else {
+        shape.rect = compact;
+        if (model.flatBottom.get()) {
+            baseRadius = 0;
+        } else if (isPill) {
+            baseRadius = kPillRadius;
+        }
+    }
+    // A radius never exceeds half the shorter side, so small shapes stay whole.
+    const double halfSide = std::min(shape.rect.w(), shape.rect.h()) * 0.5;
+    const double openRadius = std::min(halfSide, baseRadius);
+    const double attachedRadius = isPill ? std::min(halfSide, kAttachedPillRadius) : 0;
+    const bool opensUp = model.opensUp.get();
+    shape.topRadius = opensUp ? openRadius : attachedRadius;
+    shape.bottomRadius = opensUp ? attachedRadius : openRadius;
+    return shape;
+}
+
+double NotchRootView::rowY(const NotchModel& model)
+{
+    if (model.isExpanded.get() && model.opensUp.get()) {
+        return model.expandedRect.get().minY();
+    }
+    return model.compactRect.get().minY();
+}
+
+PanelRect NotchRootView::listFrame(const NotchModel& model)
+{
+    const PanelRect& expanded = model.expandedRect.get();
+    const PanelRect& compact = model.compactRect.get();
+    return PanelRect(expanded.minX(), rowY(model) + compact.h(), expanded.w(), expanded.h() - compact.h());
+}
+
+GhostView::Fields NotchRootView::ghost(
+    const NotchModel& model, const std::optional<TaskItem>& timed, const std::optional<QDateTime>& at)
+{
+    std::optional<qint64> secondsLeft;
+    if (timed && at) {
+        secondsLeft = timed->remainingSeconds(*at);
+    }
+
+    std::optional<TimerRingState> ring = model.ringOverride.get();
+    if (!ring && timed && timed->durationMinutes) {
+        const double total = double(*timed->durationMinutes) * 60;
+        // Not clamped: a paused task past its length shows an empty ring.
+        const double left = total - double(timed->focusSeconds);
+        std::optional<QDateTime> endsAt;
+        if (timed->runningSince) {
+            endsAt = timed->runningSince->addMSecs(qint64(std::llround(left * 1000)));
+        }
+        ring = TimerRingState{total, endsAt, left};
+    }
+
+    const FaceState modelFace = model.faceState.get();
+    const bool spent = secondsLeft && *secondsLeft <= 0;
+    const bool expanded = model.isExpanded.get();
+    const GhostContent& content = model.content.get();
+    const PanelRect& compact = model.compactRect.get();
+    const PanelRect& list = model.expandedRect.get();
+
+    GhostView::Fields fields;
+    fields.geometry = model.geometry.get();
+    fields.content = expanded && content == GhostContent::empty() ? GhostContent::greeting() : content;
+    fields.hidesText = model.hidesText.get();
+    fields.flatBottom = model.flatBottom.get();
+    fields.isPill = model.isPill.get();
+    fields.opensUp = model.opensUp.get();
+    fields.showsLongText = expanded && fields.isPill;
+    if (expanded) {
+        fields.textShift = (compact.minX() + kRowEdgeInset) - (list.minX() + kListEdgeInset);
+        fields.faceShift = (list.maxX() - kListEdgeInset) - (compact.maxX() - kRowEdgeInset);
+    }
+    fields.faceState = spent && modelFace == FaceState::focused ? FaceState::overtime : modelFace;
+    fields.isStruck = model.isStruck.get();
+    fields.faceHop = model.faceHop.get();
+    fields.timerRing = ring;
+    if (ring && ring->endsAt) {
+        fields.overtimeHopUntil = ring->endsAt->addSecs(qint64(kOvertimeHopSeconds));
+    }
+    if (expanded && secondsLeft) {
+        fields.timeLeft = TitleParser::formatSecondsLeft(*secondsLeft);
+    }
+    return fields;
+}
+
+ExpandedPanelView::Fields NotchRootView::listFields(const NotchModel& model)
+{
+    ExpandedPanelView::Fields fields;
+    fields.state = model.state.get();
+    fields.editing = model.editing.get();
+    fields.flashingIDs = model.flashingIDs.get();
+    fields.addWarning = model.addWarning.get();
+    fields.leftoversOpen = model.leftoversOpen.get();
+    fields.leftoversHidden = model.leftoversHidden();
+    fields.colorway = model.colorway.get();
+    fields.inNotch = !model.isPill.get();
+    fields.actions = model.actions;
+    return fields;
+}
+
+void NotchRootView::setAddShortcutText(std::function<std::optional<QString>()> text)
+{
+    addShortcutText_ = std::move(text);
+    if (list_.view && addShortcutText_) {
+        list_.view->setAddShortcutText(addShortcutText_);
+    }
+}
+
+NotchRootView::Background NotchRootView::presentedBackground() const
+{
+    return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
+}
+
+void NotchRootView::followModel()
+{
+    withObservationTracking([this] { applyModel(); },
+        [alive = std::weak_ptr<bool>(alive_), this] {
+            if (const auto live = alive.lock(); live && *live) {
+                followModel();
+            }
+        });
+}
+
+void NotchRootView::applyModel()
+{
+    const Palette& palette = model_.palette.get();
+    PaletteEnvironment::setPalette(this, palette);
+    fill_.set(palette.fill);
+
+    const Background shape = background(model_);
+    backgroundRect_.set(shape.rect);
+    topRadius_.set(shape.topRadius);
+    bottomRadius_.set(shape.bottomRadius);
+
+    const PanelRect& compact = model_.compactRect.get();
+    const double top = rowY(model_);
+    const PanelRect row(compact.minX(), top, compact.w(), compact.h());
+    rowFrame_.set(row);
+    reach_.set(model_.isExpanded.get() ? model_.expandedRect.get() : row);
+    ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
+
+    const bool expanded = model_.isExpanded.get();
+    if (expanded) {
+        listFrame_.set(listFrame(model_));
+    }
+    showList(expanded);
+    if (list_.view) {
+        list_.view->setFields(listFields(model_));
+    }
+
+    const std::optional<TaskItem> current = model_.state.get().currentTask();
+    updateTimeline(current && current->durationMinutes);
+    refreshRow();
+}
+
+void NotchRootView::updateTimeline(bool timed)
+{
+    if (!timed) {
+        timeline_.reset();
+        return;
+    }
+    if (!timeline_) {
+        timeline_ = context_.queue.every(kTimelinePeriod, kTimelineTolerance, [this] { refreshRow(); });
+    }
+}
+
+void NotchRootView::refreshRow()
+{
+    std::optional<TaskItem> timed = model_.state.get().currentTask();
+    if (timed && !timed->durationMinutes) {
+        timed.reset();
+    }
+    // Without a length nothing in the row depends on the time.
+    const std::optional<QDateTime> at = timed ? std::optional<QDateTime>(context_.clock.now()) : std::nullopt;
+    ghost_->setFields(ghost(model_, timed, at));
+}
+
+void NotchRootView::showList(bool shown)
+{
+    if (shown == static_cast<bool>(list_.view)) {
+        return;
+    }
+    if (!shown) {
+        // The shown list leaves; one still fading from an earlier collapse goes at once.
+        retire(leavingList_.view);
+        leavingList_ = std::move(list_);
+        list_ = {};
+        leavingList_.opacity->set(0);
+        presentListOpacities();
+        return;
+    }
+    ListLayer layer;
+    layer.view = new ExpandedPanelView(context_, this);
+    layer.view->stackUnder(ghost_);
+    layer.view->installEventFilter(this);
+    if (addShortcutText_) {
+        layer.view->setAddShortcutText(addShortcutText_);
+    }
+    layer.effect = new QGraphicsOpacityEffect(layer.view);
+    layer.view->setGraphicsEffect(layer.effect);
+    layer.opacity = std::make_shared<Animated<double>>(0.0);
+    layer.opacity->onChange = [this] { presentListOpacities(); };
+    layer.view->setGeometry(toQt(listFrame_.presented()).toRect());
+    list_ = std::move(layer);
+    // Fades in inside the controller's animation, appears at once outside one.
+    list_.opacity->set(1);
+    presentListOpacities();
+    list_.view->show();
+}
+
+void NotchRootView::presentListOpacities()
+{
+    for (const ListLayer* layer : {&list_, &leavingList_}) {
+        if (layer->view) {
+            const double opacity = layer->opacity->presented();
+            layer->effect->setEnabled(opacity < 1);
+            layer->effect->setOpacity(opacity);
+        }
+    }
+    // A collapse may come from inside the list's own events (a press there
+    // that moves the character), so the list is never deleted on the spot.
+    if (leavingList_.view && leavingList_.opacity->presented() <= 0 && !leavingList_.opacity->isAnimating()) {
+        retire(leavingList_.view);
+        // Only the view: this may run inside the fade's own callback.
+        leavingList_.view.clear();
+    }
+}
+
+void NotchRootView::layoutChildren()
+{
+    if (list_.view) {
+        list_.view->setGeometry(toQt(listFrame_.presented()).toRect());
+    }
+
+    const PanelRect row = rowFrame_.presented();
+    const PanelRect reach = reach_.presented();
+    const QRectF rowRect = toQt(row);
+    // The title and the face reach out to the list's edges, never above or below the row.
+    const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
+        std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
+    ghost_->setGeometry(GhostView::hostRect(rowRect, reachRect));
+
+    const double opacity = ghostOpacity_.presented();
+    // Hidden, the row keeps its place but draws nothing and its face rests.
+    ghost_->setVisible(opacity > 0);
+    ghostEffect_->setEnabled(opacity < 1);
+    ghostEffect_->setOpacity(opacity);
+}
+
+void NotchRootView::paintEvent(QPaintEvent*)
+{
+    const PanelRect rect = backgroundRect_.presented();
+    if (rect.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_.presented());
+    painter.drawPath(ContinuousShape::roundedRect(toQt(rect), topRadius_.presented(), bottomRadius_.presented()));
+}
+
+void NotchRootView::pressBegan(QPointF global)
+{
+    pressGlobal_ = global;
+}
+
+void NotchRootView::pressMoved(QPointF global)
+{
+    if (!pressGlobal_ || isDragging_) {
+        return;
+    }
+    // Global coordinates: the controller moves the panel under the pointer.
+    const QPointF travel = global - *pressGlobal_;
+    if (std::hypot(travel.x(), travel.y()) >= kMoveMinimumDistance) {
+        isDragging_ = true;
+        model_.onDragBegan();
+    }
+}
+
+bool NotchRootView::pressEnded()
+{
+    pressGlobal_.reset();
+    if (!isDragging_) {
+        return false;
+    }
+    isDragging_ = false;
+    model_.onDragEnded();
+    return true;
+}
+
+void NotchRootView::mousePressEvent(QMouseEvent* event)
+{
+    // Presses reach the root only when no view under the pointer took them:
+    // a row's own drag wins over moving the character.
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressBegan(event->globalPosition());
+    event->accept();
+}
+
+void NotchRootView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressGlobal_) {
+        event->ignore();
+        return;
+    }
+    pressMoved(event->globalPosition());
+}
+
+void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressGlobal_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressEnded();
+}
+
+bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != list_.view || watched == nullptr) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            pressBegan(press->globalPosition());
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+        pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !pressGlobal_) {
+            return false;
+        }
+        // A press that moved the character is no tap on the list.
+        return pressEnded();
+    default:
+        return false;
+    }
+}
+
+} // namespace brindo
