@@ -15,7 +15,8 @@ namespace brindo {
 
 namespace {
 
-// The fades and the glide carry meaning: they run with reduced motion too.
+// The fades carry meaning: they run with reduced motion too, on the window
+// server's default curve (a gentle ease in and out).
 Animation fade(double duration)
 {
     return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, duration).ignoringReduceMotion();

@@ -85,10 +85,9 @@ public:
     Panel& panel() const { return *panel_; }
     TourBubbleView& view() const { return *view_; }
 
+private:
     // One tick of the follow timer: re-aims the arrow and glides on.
     void follow();
-
-private:
     // Where the panel's origin belongs for its current size.
     Point target() const;
     QString shownText(const TourLine& line, Point from) const;

@@ -212,7 +212,6 @@ void MessagePillView::paintEvent(QPaintEvent*)
     painter.fillPath(background, palette.fill);
     painter.setClipPath(background);
     const Layout parts = layout(fields_.message, fields_.opensUp, size, context_.measurer);
-    painter.fillRect(parts.divider, palette.line);
 
     // The whole text is laid out and only its tail is transparent, so the
     // lines break where they will when it is all there.
@@ -229,6 +228,8 @@ void MessagePillView::paintEvent(QPaintEvent*)
     }
     painter.setPen(palette.ink);
     text.draw(&painter, parts.text.topLeft(), hidden);
+    // Last: while the pill slides, the text passes under the line.
+    painter.fillRect(parts.divider, palette.line);
 }
 
 void MessagePillView::resizeEvent(QResizeEvent* event)

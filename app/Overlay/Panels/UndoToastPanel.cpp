@@ -18,7 +18,8 @@ namespace {
 // where motion is reduced.
 Animation fade()
 {
-    return Animation::linear(UndoToastPanel::kFadeDuration).ignoringReduceMotion();
+    // The window server's default curve: a gentle ease in and out.
+    return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, UndoToastPanel::kFadeDuration).ignoringReduceMotion();
 }
 } // namespace
 

@@ -32,7 +32,7 @@ public:
     static constexpr double kHorizontalPadding = 14;
     static constexpr double kVerticalPadding = 8;
     static constexpr double kSpacing = 6;
-    static constexpr double kSymbolSide = 10;
+    static constexpr double kSymbolSide = 11;
     static constexpr double kSymbolWeight = 1.5;
 
     explicit UndoToastView(const ViewContext& context, QWidget* parent = nullptr);

@@ -242,3 +242,26 @@ TEST_F(MessagePillViewTest, rendersHalfTypedWithAHoveredDismiss)
     test::saveSnapshot(pillOnDesktop(view, Palette::black(), false), QStringLiteral("pill-typing-hover"));
     EXPECT_EQ(view.visibleText(), QStringLiteral("your 30m is "));
 }
+
+TEST_F(MessagePillViewTest, rendersHalfwayOutOfTheCharactersEdge)
+{
+    QtTextMeasurer real;
+    const ViewContext realContext{queue, queue, real};
+    for (const bool opensUp : {false, true}) {
+        MessagePillView::Fields fields;
+        fields.message = kTimeUp;
+        fields.opensUp = opensUp;
+        fields.typesOut = false;
+        MessagePillView view(realContext, fields);
+        const int open = int(std::ceil(MessagePillView::fittingHeight(kTimeUp, 240, real)));
+        view.resize(240, open / 2);
+        view.show();
+        test::saveSnapshot(pillOnDesktop(view, Palette::black(), opensUp),
+            QStringLiteral("pill-sliding-%1").arg(opensUp ? "up" : "down"));
+        // The buttons travel with the far edge, out from under the line.
+        const QRect sliding = view.buttonView(Button::done)->geometry();
+        view.resize(240, open);
+        const QRect opened = view.buttonView(Button::done)->geometry();
+        EXPECT_EQ(sliding.top(), opensUp ? opened.top() : opened.top() - (open - open / 2));
+    }
+}
