@@ -32,6 +32,8 @@ MessagePillPanel::MessagePillPanel(
 
 MessagePillPanel::~MessagePillPanel()
 {
+    // The window going away reports the pointer gone: nobody is listening.
+    hostingView_->onHoverChange = nullptr;
     cancelExpiry();
 }
 

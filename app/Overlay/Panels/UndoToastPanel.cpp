@@ -43,6 +43,8 @@ UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& contex
 
 UndoToastPanel::~UndoToastPanel()
 {
+    // The window going away reports the pointer gone: nobody is listening.
+    hostingView_->onHoverChange = nullptr;
     cancelExpiry();
 }
 

@@ -267,3 +267,32 @@ TEST_F(MessagePillPanelTest, neverTakesKeyboardFocus)
     EXPECT_FALSE(pill.panel().makeKey());
     EXPECT_EQ(pill.panel().configuration(), PanelConfiguration::messagePill());
 }
+
+TEST_F(MessagePillPanelTest, typesTheMessageOutAsItOpensAndEveryShowStartsAgain)
+{
+    pill.show(kTimeUp, kAnchor);
+    EXPECT_EQ(pill.contentView()->visibleText(), QString());
+    queue.advance(0.028 * 4 + 0.001);
+    EXPECT_EQ(pill.contentView()->visibleText(), QStringLiteral("your"));
+    queue.advance(1);
+    EXPECT_EQ(pill.contentView()->visibleText(), kTimeUp.text);
+    pill.show(kTimeUp, kAnchor);
+    EXPECT_EQ(pill.contentView()->visibleText(), QString());
+}
+
+TEST_F(MessagePillPanelTest, aNewDirectionOrPaletteReachesTheDrawingAtTheNextShow)
+{
+    pill.show(kTimeUp, kAnchor);
+    queue.advance(1);
+    const Palette light = Palette::tinted(0xF7F7F9, 0x1C1C1E, 0x2E7D4F);
+    pill.setOpensUp(true);
+    pill.setPalette(light);
+    pill.follow(kAnchor.offsetBy(0, -50));
+    // The frame follows the new direction at once; the drawing waits.
+    EXPECT_DOUBLE_EQ(pill.panel().frame().minY(), kAnchor.maxY() - 50);
+    EXPECT_FALSE(pill.contentView()->fields().opensUp);
+    EXPECT_EQ(pill.contentView()->fields().palette, Palette::black());
+    pill.show(kTimeUp, kAnchor);
+    EXPECT_TRUE(pill.contentView()->fields().opensUp);
+    EXPECT_EQ(pill.contentView()->fields().palette, light);
+}
