@@ -39,6 +39,8 @@ public:
 
     DayState loadDay(const QString& day) override;
     QList<TaskItem> openTasks(const QString& before) override;
+    QList<TaskItem> tasksAfter(const QString& day) override;
+    std::optional<QString> latestDayWithTasks(const QString& before) override;
     void deleteDays(const QString& before) override;
     std::optional<QString> setting(const QString& key) override;
     void setSetting(const QString& key, const std::optional<QString>& to) override;
