@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,7 +70,10 @@ void baselineFiftyRowWrites(benchmark::State& state)
     const DayState saved = SQLiteTaskRepository(path).saveDay(fullDay());
 
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    // Without SQLite's lock around every call, as the repository opens it.
+    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                          nullptr),
+          db);
     sqlite3_stmt* update = nullptr;
     check(sqlite3_prepare_v2(db,
                              "UPDATE tasks SET day = ?, title = ?, position = ?, status = ?, created_at = ?, "
@@ -204,6 +208,13 @@ void printRatio(const MedianKeeper& keeper, const char* name, double goal)
 
 int main(int argc, char** argv)
 {
+    // Repetitions of the benchmarks take turns, so that other work on the
+    // machine weighs on each of them alike; a flag given on the command line wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

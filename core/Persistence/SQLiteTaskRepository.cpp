@@ -564,10 +564,14 @@ struct SQLiteTaskRepository::Connection {
         }
     }
 
+    // The connection is used from one thread only, one call at a time, so it
+    // goes without SQLite's lock around every call: a save's read back makes
+    // some seven hundred of them.
     static SQLite::Database opened(const QByteArray& sqlitePath, const QString& name)
     {
         try {
-            return SQLite::Database(sqlitePath.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            return SQLite::Database(sqlitePath.constData(),
+                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         } catch (const SQLite::Exception& error) {
             throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
         }
