@@ -74,7 +74,7 @@ void OutlineButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     OutlineButtonStyle::paint(painter, QRectF(rect()), text(), font_, hover_.presented(), press_.presented(),
-        PaletteEnvironment::palette(this));
+        hasFocus(), PaletteEnvironment::palette(this));
 }
 
 } // namespace brindo

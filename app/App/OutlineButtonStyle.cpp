@@ -12,7 +12,7 @@
 namespace brindo::OutlineButtonStyle {
 
 void paint(QPainter& painter, const QRectF& bounds, const QString& label, const QFont& font, double hover, double press,
-    const Palette& palette)
+    bool focused, const Palette& palette)
 {
     const double pressed = std::clamp(press, 0.0, 1.0);
     const double scale = 1.0 + (kPressedScale - 1.0) * pressed;
@@ -32,7 +32,7 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& label, const 
     }
     // Stroked inside its edge: the pen runs along a shape inset by half its width.
     const double half = kBorderWidth / 2;
-    QPen pen(palette.raised, kBorderWidth);
+    QPen pen(focused ? palette.muted : palette.raised, kBorderWidth);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ContinuousShape::roundedRect(bounds.adjusted(half, half, -half, -half), kCornerRadius - half));

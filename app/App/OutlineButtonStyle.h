@@ -26,9 +26,10 @@ inline constexpr double kPressDamping = 0.7;
 inline constexpr double kHoverDuration = 0.15;
 
 // Draws the button into `bounds`. `hover` and `press` run from 0 to 1 (they
-// are in between while they animate).
+// are in between while they animate); a button with keyboard focus draws its
+// outline in the muted colour.
 void paint(QPainter& painter, const QRectF& bounds, const QString& label, const QFont& font, double hover, double press,
-    const Palette& palette);
+    bool focused, const Palette& palette);
 
 } // namespace OutlineButtonStyle
 

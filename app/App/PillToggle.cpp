@@ -43,7 +43,7 @@ void PillToggle::follow(bool checked)
 void PillToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    PillToggleStyle::paint(painter, QRectF(QPointF(0, 0), PillToggleStyle::size()), progress_.presented(), isEnabled(),
+    PillToggleStyle::paint(painter, QRectF(QPointF(0, 0), PillToggleStyle::size()), progress_.presented(), isEnabled(), hasFocus(),
         PaletteEnvironment::palette(this));
 }
 

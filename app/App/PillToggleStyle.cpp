@@ -32,7 +32,7 @@ Look look(const QRectF& track, double progress, const Palette& palette)
     };
 }
 
-void paint(QPainter& painter, const QRectF& track, double progress, bool enabled, const Palette& palette)
+void paint(QPainter& painter, const QRectF& track, double progress, bool enabled, bool focused, const Palette& palette)
 {
     const Look shown = look(track, progress, palette);
     painter.save();
@@ -40,6 +40,12 @@ void paint(QPainter& painter, const QRectF& track, double progress, bool enabled
     painter.setOpacity(painter.opacity() * (enabled ? 1.0 : kDisabledOpacity));
     painter.setPen(Qt::NoPen);
     painter.fillPath(ContinuousShape::capsule(track), shown.track);
+    if (focused) {
+        constexpr double ring = 1.5;
+        painter.setPen(QPen(palette.muted, ring));
+        painter.drawPath(ContinuousShape::capsule(track.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2)));
+        painter.setPen(Qt::NoPen);
+    }
     painter.setBrush(shown.knob);
     painter.drawEllipse(shown.knobRect);
     painter.restore();

@@ -35,8 +35,9 @@ struct Look {
 };
 Look look(const QRectF& track, double progress, const Palette& palette);
 
-// Draws the switch into `track` at `progress`.
-void paint(QPainter& painter, const QRectF& track, double progress, bool enabled, const Palette& palette);
+// Draws the switch into `track` at `progress`; with keyboard focus it gets a
+// thin ring in the muted colour along its edge.
+void paint(QPainter& painter, const QRectF& track, double progress, bool enabled, bool focused, const Palette& palette);
 
 // The colour a fraction `t` of the way from `from` to `to`.
 QColor mix(const QColor& from, const QColor& to, double t);

@@ -36,7 +36,8 @@ void SettingsLink::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
-    painter.setPen(PaletteEnvironment::palette(this).muted);
+    const Palette palette = PaletteEnvironment::palette(this);
+    painter.setPen(hasFocus() ? palette.ink : palette.muted);
     painter.drawText(QPointF(0, TextLine::centredBaseline(font, QRectF(rect()))), text());
 }
 

@@ -11,6 +11,7 @@
 #include "app/Overlay/Views/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -391,6 +392,17 @@ void SettingsView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape and the usual close keys close the window, as its close button does.
+    if (isWindow() && (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close))) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool SettingsView::event(QEvent* event)

@@ -98,6 +98,13 @@ void SettingsWindow::make()
     }
 }
 
+void SettingsWindow::appearanceChanged()
+{
+    if (view_) {
+        view_->setColorScheme(services_.colorScheme());
+    }
+}
+
 void SettingsWindow::show()
 {
     if (!view_) {

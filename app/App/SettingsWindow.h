@@ -33,7 +33,7 @@ public:
         // placeholder that records nothing.
         std::function<QWidget*(const QString& name)> makeRecorder = {};
         // The desktop's light or dark appearance, read when the window is
-        // made and again whenever the desktop's theme changes.
+        // made, when Qt's theme changes and at appearanceChanged().
         std::function<SettingsView::ColorScheme()> colorScheme = &SettingsWindow::systemColorScheme;
         // The operating system for the feedback mail.
         std::function<QString()> osName = &SettingsWindow::systemName;
@@ -55,6 +55,8 @@ public:
     void show();
     // The window, once made.
     SettingsView* view() const { return view_.get(); }
+    // The desktop switched between light and dark: the open window follows.
+    void appearanceChanged();
 
     // Run by "show me around again" after the window has closed.
     std::function<void()> onTakeTour = [] {};

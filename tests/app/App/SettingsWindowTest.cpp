@@ -4,7 +4,9 @@
 #include "app/App/PillToggle.h"
 #include "app/App/SettingsLink.h"
 #include "app/App/UpdateController.h"
+#include "app/Overlay/Views/PaletteEnvironment.h"
 #include "platform/Alerts/FakeAlerts.h"
+#include "platform/Appearance/FakeAppearance.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Http/FakeHttpFetch.h"
 #include "platform/Scheduling/ManualMainQueue.h"
@@ -105,6 +107,32 @@ TEST_F(SettingsWindowTest, showMeAroundAgainClosesTheWindowFirst)
     settings.onTakeTour = [&] { visibleDuringTour = settings.view()->isVisible(); };
     settings.view()->tourButton()->click();
     EXPECT_FALSE(visibleDuringTour);
+    EXPECT_FALSE(settings.view()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, theWindowFollowsTheDesktopBetweenLightAndDark)
+{
+    FakeAppearance appearance;
+    SettingsWindow::Services withAppearance = services();
+    withAppearance.colorScheme = [&appearance] {
+        return appearance.isDark() ? SettingsView::ColorScheme::dark : SettingsView::ColorScheme::light;
+    };
+    SettingsWindow settings(withAppearance);
+    appearance.onChange = [&settings] { settings.appearanceChanged(); };
+    // Before the window exists there is nothing to follow.
+    appearance.set(true);
+    settings.show();
+    EXPECT_EQ(settings.view()->colorScheme(), SettingsView::ColorScheme::dark);
+    appearance.set(false);
+    EXPECT_EQ(settings.view()->colorScheme(), SettingsView::ColorScheme::light);
+    EXPECT_EQ(PaletteEnvironment::palette(settings.view()->nudgesSwitch()), SettingsView::palette(SettingsView::ColorScheme::light));
+}
+
+TEST_F(SettingsWindowTest, escapeClosesTheWindow)
+{
+    SettingsWindow settings(services());
+    settings.show();
+    QTest::keyClick(settings.view(), Qt::Key_Escape);
     EXPECT_FALSE(settings.view()->isVisible());
 }
 
