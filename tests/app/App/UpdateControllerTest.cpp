@@ -6,9 +6,9 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Urls/FakeUrlOpener.h"
 
-#include <QPointer>
+#include "support/LocalHttpServer.h"
+
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,65 +17,6 @@
 using namespace brindo;
 
 namespace {
-
-// A tiny HTTP server on 127.0.0.1 that answers every GET with one canned
-// response, or holds the connection open without a word.
-class FeedServer {
-public:
-    FeedServer()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(server_.serverPort())); }
-    bool isListening() const { return server_.isListening(); }
-    int requestCount() const { return requests_; }
-
-    // What the next requests get; none: no answer at all.
-    void answer(int status, QByteArray body)
-    {
-        status_ = status;
-        body_ = std::move(body);
-    }
-    void stayQuiet() { status_ = 0; }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-        }
-    }
-
-    void read(QTcpSocket* socket)
-    {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) {
-            return;
-        }
-        ++requests_;
-        buffer.clear();
-        if (status_ == 0) {
-            return;
-        }
-        const QByteArray reason = status_ == 200 ? "OK" : "Not Found";
-        socket->write("HTTP/1.1 " + QByteArray::number(status_) + " " + reason + "\r\n"
-            "Content-Type: application/rss+xml\r\n"
-            // A cache that honoured this would answer the second check itself.
-            "Cache-Control: public, max-age=86400\r\n"
-            "Content-Length: " + QByteArray::number(body_.size()) + "\r\n"
-            "Connection: close\r\n\r\n" + body_);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    std::map<QTcpSocket*, QByteArray> buffers_;
-    int status_ = 200;
-    QByteArray body_;
-    int requests_ = 0;
-};
 
 QByteArray appcast(const QString& version)
 {
@@ -107,7 +48,7 @@ protected:
     // Waits on the event loop (not a sleep) until the check has answered.
     bool waitForAlerts(std::size_t count) { return QTest::qWaitFor([&] { return alerts.shown.size() >= count; }, 5000); }
 
-    FeedServer server;
+    test::LocalHttpServer server;
     QtHttpFetch http;
     FakeAlerts alerts;
     FakeUrlOpener urls;
@@ -213,7 +154,8 @@ TEST_F(UpdateControllerTest, aFeedThatIsNotAnAppcastIsLoggedAndTheUserIsTold)
 
 TEST_F(UpdateControllerTest, everyCheckGoesToTheNetwork)
 {
-    server.answer(200, appcast(QStringLiteral("0.2.0")));
+    // A cache that honoured this would answer the second check itself.
+    server.answer(200, appcast(QStringLiteral("0.2.0")), "Cache-Control: public, max-age=86400\r\n");
     auto updates = controller(http, installedInfo(server.url()));
     updates->checkNow();
     ASSERT_TRUE(waitForAlerts(1));
