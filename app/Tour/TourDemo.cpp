@@ -668,7 +668,8 @@ void TourDemo::paintEvent(QPaintEvent*)
         painter.fillPath(clip, TourDemoScene::desktopTop());
         return;
     }
-    const qreal ratio = devicePixelRatioF();
+    // Film at the resolution of whatever is painted on (a 2x snapshot too).
+    const qreal ratio = painter.device()->devicePixelRatioF();
     QImage shot((window.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(ratio);
     shot.fill(Qt::transparent);
