@@ -12,9 +12,11 @@
 #include "platform/Text/WrappedText.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace brindo {
 
@@ -28,8 +30,58 @@ const QString kWaiting = QStringLiteral("waiting for you\u2026");
 const QString kEndTour = QStringLiteral("end tour");
 const QString kTryReminder = QStringLiteral("try a reminder now:");
 
-// The shadow is drawn as this many soft rings.
-constexpr int kShadowRings = 16;
+// Blurs an all-black image's alpha in place: three box passes each way come
+// close to a gaussian of about `radius` pixels.
+void blurAlpha(QImage& image, int radius)
+{
+    if (radius <= 0) {
+        return;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            alpha[size_t(y) * size_t(w) + size_t(x)] = qAlpha(line[x]);
+        }
+    }
+    std::vector<int> scratch(alpha.size());
+    const auto pass = [&](bool horizontal) {
+        const int lines = horizontal ? h : w;
+        const int length = horizontal ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            const auto at = [&](int i) -> int& {
+                return horizontal ? alpha[size_t(l) * size_t(w) + size_t(i)] : alpha[size_t(i) * size_t(w) + size_t(l)];
+            };
+            const auto out = [&](int i) -> int& {
+                return horizontal ? scratch[size_t(l) * size_t(w) + size_t(i)] : scratch[size_t(i) * size_t(w) + size_t(l)];
+            };
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                sum += (i >= 0 && i < length) ? at(i) : 0;
+            }
+            for (int i = 0; i < length; ++i) {
+                out(i) = sum / (2 * radius + 1);
+                const int leaving = i - radius;
+                const int entering = i + radius + 1;
+                sum -= leaving >= 0 ? at(leaving) : 0;
+                sum += entering < length ? at(entering) : 0;
+            }
+        }
+        alpha.swap(scratch);
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            line[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(w) + size_t(x)]);
+        }
+    }
+}
 
 QRect whole(const QRectF& r)
 {
@@ -40,6 +92,27 @@ QRect whole(const QRectF& r)
 double lineHeight(const QFont& font, const TextMeasurer& measurer)
 {
     return std::ceil(TextLine::height(measurer, font));
+}
+
+// The body's lines stand a little apart: the measured wrapped height plus
+// the extra spacing between each pair of lines.
+double bodyHeight(const QString& text, const TextMeasurer& measurer)
+{
+    const double wrapped = measurer.wrappedHeight(text, TourCardView::bodyFont(), TourCardView::kContentWidth);
+    const double line = TextLine::height(measurer, TourCardView::bodyFont());
+    const double lines = line > 0 ? std::max(1.0, std::round(wrapped / line)) : 1;
+    return std::ceil(wrapped + TourCardView::kBodyLineSpacing * (lines - 1));
+}
+
+void drawBody(QPainter& painter, const QString& text, const QPointF& topLeft)
+{
+    QTextLayout layout(QString(), TourCardView::bodyFont());
+    layOutWrappedText(layout, text, TourCardView::kContentWidth);
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(line.position() + QPointF(0, TourCardView::kBodyLineSpacing * i));
+    }
+    layout.draw(&painter, topLeft);
 }
 
 QFont forwardFont()
@@ -175,7 +248,7 @@ TourCardView::Layout TourCardView::layout(const Fields& fields, const TextMeasur
     parts.header = QRectF(left, y, kContentWidth, header);
     y += header + kBodyGap;
 
-    const double body = std::ceil(measurer.wrappedHeight(fields.body, bodyFont(), kContentWidth));
+    const double body = bodyHeight(fields.body, measurer);
     parts.body = QRectF(left, y, kContentWidth, body);
     y += body;
 
@@ -354,29 +427,26 @@ void TourCardView::placeChildren(const Fields& fields, const Layout& parts)
 
 void TourCardView::paintShadow(QPainter& painter, const QRectF& card)
 {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
     if (shadowFor_ != card.size() || shadow_.devicePixelRatio() != ratio) {
-        // A soft shadow, drawn once per card size: rings that fade outwards.
-        const QSizeF size(card.width() + 2 * kShadowBlur, card.height() + 2 * kShadowBlur);
-        QPixmap pixmap((size * ratio).toSize());
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter ring(&pixmap);
-        ring.setRenderHint(QPainter::Antialiasing);
-        ring.setPen(Qt::NoPen);
-        const QRectF base(kShadowBlur, kShadowBlur, card.width(), card.height());
-        for (int i = kShadowRings; i >= 1; --i) {
-            const double spread = kShadowBlur * (double(i) / kShadowRings) - kShadowBlur / 2;
-            const double alpha = kShadowOpacity * 2.2 / kShadowRings;
-            ring.fillPath(ContinuousShape::roundedRect(base.adjusted(-spread, -spread, spread, spread),
-                              std::max(0.0, kCardRadius + spread)),
-                withOpacity(Qt::black, alpha));
+        // The card's shape in black, blurred once per card size.
+        const double margin = 2 * kShadowBlur;
+        const QSizeF size(card.width() + 2 * margin, card.height() + 2 * margin);
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter shape(&image);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.fillPath(ContinuousShape::roundedRect(QRectF(margin, margin, card.width(), card.height()), kCardRadius),
+                withOpacity(Qt::black, kShadowOpacity));
         }
-        ring.end();
-        shadow_ = pixmap;
+        blurAlpha(image, int(std::lround(kShadowBlur / 2 * ratio)));
+        shadow_ = QPixmap::fromImage(image);
         shadowFor_ = card.size();
     }
-    painter.drawPixmap(QPointF(card.left() - kShadowBlur, card.top() - kShadowBlur + kShadowOffset), shadow_);
+    const double margin = 2 * kShadowBlur;
+    painter.drawPixmap(QPointF(card.left() - margin, card.top() - margin + kShadowOffset), shadow_);
 }
 
 void TourCardView::paintEvent(QPaintEvent*)
@@ -392,7 +462,7 @@ void TourCardView::paintEvent(QPaintEvent*)
     painter.drawText(QPointF(parts.header.left(), TextLine::centredBaseline(headerFont(), parts.header)), header(shown_.step));
 
     painter.setPen(CardStyle::body());
-    drawWrappedText(painter, shown_.body, bodyFont(), parts.body.topLeft(), kContentWidth);
+    drawBody(painter, shown_.body, parts.body.topLeft());
 
     if (shown_.step == TourStep::time && chips_.size() == 3) {
         const QRect chip = chips_[2]->geometry();

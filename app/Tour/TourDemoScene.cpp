@@ -49,6 +49,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!scene_.filming_) {
+            return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintField(painter);
@@ -198,7 +201,9 @@ void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen)
 {
     // The region's top left lands on the target offset: keep it where it lies in the scene.
     const QRect region = seen.toAlignedRect().intersected(rect());
+    filming_ = true;
     render(&painter, region.topLeft(), QRegion(region), QWidget::DrawChildren);
+    filming_ = false;
 }
 
 void TourDemoScene::frontChanged()
@@ -271,6 +276,9 @@ double TourDemoScene::caretX(const QString& fieldText, const TextMeasurer& measu
 
 void TourDemoScene::paintEvent(QPaintEvent*)
 {
+    if (!filming_) {
+        return;
+    }
     QPainter painter(this);
     const QRectF scene(rect());
     QLinearGradient desktop(scene.topLeft(), scene.bottomLeft());

@@ -89,6 +89,9 @@ protected:
 private:
     class Front;
 
+    // Set while the camera films: the scene's own (unseen) repaints skip
+    // what it draws itself.
+    bool filming_ = false;
     const TourDemo& demo_;
     NotchModel& model_;
     ViewContext context_;
