@@ -133,6 +133,48 @@ std::vector<ExampleChip> firstRow()
 
 } // namespace
 
+// The card as it was before a step change, fading out on top of the new one.
+class TourCardView::Leaving : public QWidget {
+public:
+    explicit Leaving(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        opacity.onChange = [this] {
+            if (opacity.presented() <= 0) {
+                picture = QPixmap();
+                hide();
+            }
+            update();
+        };
+        hide();
+    }
+
+    void start(const QPixmap& shot)
+    {
+        picture = shot;
+        resize(shot.deviceIndependentSize().toSize());
+        raise();
+        show();
+        opacity.jump(1.0);
+        opacity.animate(0.0, Animation::easeInOut(TourCardView::kStepFade).ignoringReduceMotion());
+    }
+
+    QPixmap picture;
+    Animated<double> opacity{0.0};
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (picture.isNull()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setOpacity(opacity.presented());
+        painter.drawPixmap(QPointF(), picture);
+    }
+};
+
 TourCardView::TourCardView(TourCardModel& model, ViewContext context, const Screens* screens, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -161,6 +203,7 @@ TourCardView::TourCardView(TourCardModel& model, ViewContext context, const Scre
         chips_.push_back(new Chip(example.task, example.tag, measurer, this));
     }
     chips_.push_back(new Chip(QStringLiteral("anything"), model.soonReminder.peek(), measurer, this));
+    leaving_ = new Leaving(this);
     doneOpacity_.onChange = [this] { update(); };
     waitingOpacity_.onChange = [this] { update(); };
     followModel();
@@ -317,6 +360,9 @@ void TourCardView::apply(const Fields& fields)
 {
     const Fields before = shown_;
     const bool first = !hasShown_;
+    if (!first && before.step != fields.step) {
+        startStepFade();
+    }
     shown_ = fields;
     hasShown_ = true;
 
@@ -360,6 +406,8 @@ void TourCardView::apply(const Fields& fields)
         demo->setAddKey(wanted.addKey);
     }
     picture_ = wanted;
+    // The old step fades out above everything of the new one.
+    leaving_->raise();
 
     faces_->setCurrent(toRawValue(fields.step));
     chips_.back()->setTag(fields.soonReminder);
@@ -367,6 +415,24 @@ void TourCardView::apply(const Fields& fields)
     placeChildren(fields, layout(fields, context_.measurer));
     updateGeometry();
     update();
+}
+
+void TourCardView::startStepFade()
+{
+    // Only a card on screen has anything to fade from.
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        return;
+    }
+    leaving_->hide();
+    grabbing_ = true;
+    const QPixmap shot = grab();
+    grabbing_ = false;
+    leaving_->start(shot);
+}
+
+double TourCardView::presentedLeavingOpacity() const
+{
+    return leaving_->isVisibleTo(this) ? leaving_->opacity.presented() : 0;
 }
 
 void TourCardView::placeChildren(const Fields& fields, const Layout& parts)
@@ -454,7 +520,9 @@ void TourCardView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Layout parts = layout(shown_, context_.measurer);
-    paintShadow(painter, parts.card);
+    if (!grabbing_) {
+        paintShadow(painter, parts.card);
+    }
     painter.fillPath(ContinuousShape::roundedRect(parts.card, kCardRadius), CardStyle::fill());
 
     painter.setFont(headerFont());

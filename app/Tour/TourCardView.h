@@ -55,6 +55,8 @@ public:
     // The cross-fades of the footer.
     static constexpr double kDoneFade = 0.2;
     static constexpr double kSkipFade = 0.25;
+    // A new step cross-fades in over the old one.
+    static constexpr double kStepFade = 0.25;
 
     // What the card shows: the model's observed fields.
     struct Fields {
@@ -118,6 +120,8 @@ public:
     const std::vector<Chip*>& chips() const { return chips_; }
     double presentedDoneOpacity() const { return doneOpacity_.presented(); }
     double presentedWaitingOpacity() const { return waitingOpacity_.presented(); }
+    // The old step still fading out over the new one, 0 when none.
+    double presentedLeavingOpacity() const;
 
     QSize sizeHint() const override;
 
@@ -125,7 +129,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class Leaving;
+
     void followModel();
+    // Keeps a picture of the card as it is, to fade out over the next step.
+    void startStepFade();
     void apply(const Fields& fields);
     void placeChildren(const Fields& fields, const Layout& layout);
     void paintShadow(QPainter& painter, const QRectF& card);
@@ -146,6 +154,9 @@ private:
     std::vector<Chip*> chips_;
     Animated<double> doneOpacity_{0.0};
     Animated<double> waitingOpacity_{0.0};
+    Leaving* leaving_;
+    // While the leaving picture is taken: its shadow would darken the new card.
+    bool grabbing_ = false;
     QPixmap shadow_;
     QSizeF shadowFor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

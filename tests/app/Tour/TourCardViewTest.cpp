@@ -224,3 +224,20 @@ TEST_F(TourCardViewTest, theLastExampleFollowsTheSoonReminder)
     model.soonReminder.set(QStringLiteral("@4:02pm"));
     EXPECT_EQ(view.chips().back()->tag(), QStringLiteral("@4:02pm"));
 }
+
+TEST_F(TourCardViewTest, aNewStepCrossFadesInWhateverTheMotionSetting)
+{
+    ReduceMotion::setOverride(true);
+    view.resize(view.sizeHint());
+    view.show();
+    showStep(TourStep::welcome);
+    EXPECT_DOUBLE_EQ(view.presentedLeavingOpacity(), 0);
+    showStep(TourStep::add);
+    EXPECT_DOUBLE_EQ(view.presentedLeavingOpacity(), 1);
+    harness.queue.advance(TourCardView::kStepFade / 2);
+    test::saveSnapshot(snapshot(), QStringLiteral("card-step-fade"));
+    EXPECT_GT(view.presentedLeavingOpacity(), 0);
+    EXPECT_LT(view.presentedLeavingOpacity(), 1);
+    harness.queue.advance(TourCardView::kStepFade);
+    EXPECT_DOUBLE_EQ(view.presentedLeavingOpacity(), 0);
+}
