@@ -2,6 +2,7 @@
 
 #include "app/Tour/TourCardView.h"
 #include "app/Tour/TourDemo.h"
+#include "app/Overlay/Model/NotchModel.h"
 #include "app/Tour/TourDemoScene.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Panels/Panel.h"
@@ -79,8 +80,9 @@ TEST_F(TourCardX11Test, cardShowsTheFilmWithoutPuttingTheStageOnScreen)
     EXPECT_TRUE(demo->scene()->isVisible());
     EXPECT_FALSE(isViewable(static_cast<xcb_window_t>(demo->scene()->winId())));
 
-    // Into the film: the list is open.
-    QTest::qWait(2500);
+    // Into the film: the list is open and the camera has moved to it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo->model().isExpanded.peek() && demo->presentedCamera() == demo->camera(); }, kWaitMs));
+    QTest::qWait(100);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QRect frame = card->panel().geometry();
     const QImage shot = screen.copy(frame);
