@@ -42,6 +42,16 @@ void TourCardPanel::place(const Screen& screen)
     view_->update();
 }
 
+std::optional<Screen> TourCardPanel::screenFor(const Rect& ghostFrame, const Screens& screens)
+{
+    for (const Screen& screen : screens.screens()) {
+        if (screen.frame.intersects(ghostFrame)) {
+            return screen;
+        }
+    }
+    return screens.mainScreen();
+}
+
 bool TourCardPanel::isShown() const
 {
     return panel_->isOrderedIn() && !hiding_;

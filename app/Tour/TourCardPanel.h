@@ -4,8 +4,10 @@
 #include "app/Tour/TourCardModel.h"
 #include "platform/Animation/Animation.h"
 #include "platform/Panels/WindowSystem.h"
+#include "platform/Screens/Screen.h"
 
 #include <memory>
+#include <optional>
 
 namespace brindo {
 
@@ -13,7 +15,6 @@ class HoverHostingView;
 class Panel;
 class Screens;
 class TourCardView;
-struct Screen;
 
 // The tour card's window in the middle of the screen: a floating panel that
 // shows a TourCardView of its model. The tour controller writes the model,
@@ -39,6 +40,11 @@ public:
     // Sizes the card to its content and centres it in the screen's visible
     // frame: moving there while the card shows (at once under reduce motion).
     void place(const Screen& screen);
+    // The screen the card goes to for a character at `ghostFrame`: the first
+    // whose frame meets it, else the main screen; none without screens. A
+    // zero frame meets no screen.
+    static std::optional<Screen> screenFor(const Rect& ghostFrame, const Screens& screens);
+
     // Fades the card in unless it shows already.
     void show();
     // Fades the card out, then takes it off the screen.

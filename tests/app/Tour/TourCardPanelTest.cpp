@@ -118,3 +118,16 @@ TEST_F(TourCardPanelTest, theFilmPlaysWhileShownAndNothingRunsOnceHidden)
     EXPECT_TRUE(demo->isPlaying());
     EXPECT_EQ(demo->passCount(), 1) << "a new showing starts the film from its first frame";
 }
+
+TEST(TourCardPanelScreenTest, goesToTheScreenOfTheCharacterElseTheMainOne)
+{
+    const Screen left = FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 32, QStringLiteral("left"));
+    const Screen right = FakeScreens::plainScreen(Rect(1920, 0, 1280, 800), 32, QStringLiteral("right"));
+    FakeScreens screens{{left, right}};
+    EXPECT_EQ(TourCardPanel::screenFor(Rect(2000, 700, 200, 32), screens)->name, QStringLiteral("right"));
+    EXPECT_EQ(TourCardPanel::screenFor(Rect(100, 1040, 200, 32), screens)->name, QStringLiteral("left"));
+    EXPECT_EQ(TourCardPanel::screenFor(Rect(), screens)->name, QStringLiteral("left")) << "a zero frame means the main screen";
+    EXPECT_EQ(TourCardPanel::screenFor(Rect(5000, 5000, 10, 10), screens)->name, QStringLiteral("left"));
+    FakeScreens none;
+    EXPECT_FALSE(TourCardPanel::screenFor(Rect(0, 0, 10, 10), none));
+}
