@@ -2,6 +2,7 @@
 
 #include "app/Character/FaceView.h"
 #include "app/Overlay/Model/Palette.h"
+#include "app/Overlay/Views/PaletteEnvironment.h"
 #include "app/Tour/CardStyle.h"
 #include "core/TourStep.h"
 
@@ -22,11 +23,34 @@ const Palette& paleFacePalette()
 
 } // namespace
 
-ProgressFaces::ProgressFaces(QWidget* parent)
+ProgressFaces::ProgressFaces(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(accessibilityLabel(current_));
+    for (int i = 1; i <= tourStepProgressCount; ++i) {
+        faces_.push_back(new FaceView(context, this));
+    }
+    applyFaces();
+}
+
+void ProgressFaces::applyFaces()
+{
+    for (int i = 1; i <= tourStepProgressCount; ++i) {
+        FaceView* face = faces_[size_t(i - 1)];
+        PaletteEnvironment::setPalette(face, isLit(i, current_) ? Palette::black() : paleFacePalette());
+        face->setFields({faceState(i, current_), kFace, std::nullopt});
+    }
+}
+
+void ProgressFaces::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const double top = (height() - kCircle) / 2;
+    for (int i = 1; i <= tourStepProgressCount; ++i) {
+        faces_[size_t(i - 1)]->setGeometry(QRect(int(std::lround((i - 1) * (kCircle + kSpacing))), int(std::lround(top)),
+            int(kCircle), int(kCircle)));
+    }
 }
 
 void ProgressFaces::setCurrent(int current)
@@ -36,6 +60,7 @@ void ProgressFaces::setCurrent(int current)
     }
     current_ = current;
     setAccessibleName(accessibilityLabel(current));
+    applyFaces();
     update();
 }
 
@@ -74,10 +99,6 @@ void ProgressFaces::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(lit ? CardStyle::ink() : CardStyle::sleepy());
         painter.drawEllipse(circle);
-        const QColor ink = lit ? Palette::black().ink : paleFacePalette().ink;
-        const QPointF centre = circle.center();
-        FaceView::paint(painter, QRectF(centre.x() - kFace / 2, centre.y() - kFace / 2, kFace, kFace),
-            faceState(i, current_), ink);
     }
 }
 

@@ -180,7 +180,7 @@ TourCardView::TourCardView(TourCardModel& model, ViewContext context, const Scre
     , model_(model)
     , context_(context)
     , screens_(screens)
-    , faces_(new ProgressFaces(this))
+    , faces_(new ProgressFaces(context, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const TextMeasurer& measurer = context.measurer;

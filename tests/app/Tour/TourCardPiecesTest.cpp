@@ -1,3 +1,4 @@
+#include "app/Character/FaceView.h"
 #include "app/Tour/Chip.h"
 #include "app/Tour/Keycaps.h"
 #include "app/Tour/ProgressFaces.h"
@@ -115,4 +116,19 @@ TEST(TourShortcutTextsTest, aRemovedShortcutIsNamedInWords)
     EXPECT_EQ(model.addKey.peek(), QStringLiteral("Ctrl+Alt+N"));
     EXPECT_EQ(model.doneKey.peek(), QStringLiteral("its shortcut"));
     EXPECT_EQ(TourShortcutTexts::defaultAddText(), QStringLiteral("Ctrl+T"));
+}
+
+TEST(ProgressFacesTest, theFocusedFaceBlinksOnlyWhileShown)
+{
+    test::TourHarness harness;
+    ProgressFaces faces(harness.context());
+    faces.resize(faces.sizeHint());
+    faces.setCurrent(3);
+    EXPECT_EQ(faces.face(3)->fields().state, FaceState::focused);
+    EXPECT_EQ(faces.face(2)->fields().state, FaceState::done);
+    EXPECT_DOUBLE_EQ(faces.face(3)->fields().size, ProgressFaces::kFace);
+    faces.show();
+    EXPECT_TRUE(faces.face(3)->isLoopRunning());
+    faces.hide();
+    EXPECT_EQ(harness.queue.pendingTimedCount(), 0);
 }
