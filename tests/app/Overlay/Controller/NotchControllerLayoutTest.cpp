@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <sstream>
 
 using namespace brindo;
@@ -466,4 +468,51 @@ TEST_F(NotchControllerLayout, aMessageLaysOutAnimatedExceptDuringADrag)
     visibleFrames.clear();
     c.setMessageAttached(false);
     EXPECT_EQ(visibleFrames.size(), 1u) << "at once while dragging";
+}
+
+namespace {
+
+// Counts the paints of a widget and everything inside it.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& root)
+    {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>()) {
+            child->installEventFilter(this);
+        }
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(NotchControllerLayout, aStoreChangeThatChangesNothingDrawnRepaintsNothing)
+{
+    store->add(QStringLiteral("write intro"), false);
+    NotchController& c = make();
+    QApplication::processEvents();
+    PaintCounter counter(c.panel());
+
+    // A second task behind the current one: the collapsed row shows the same.
+    store->add(QStringLiteral("reply to emails"), false);
+    queue.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(c.model().state.peek().tasks.size(), 2) << "the pass ran";
+    EXPECT_EQ(counter.paints, 0);
+
+    // Renaming the current task does change the row.
+    store->editTitle(*store->state().tasks.front().id, QStringLiteral("write the intro"));
+    queue.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }
