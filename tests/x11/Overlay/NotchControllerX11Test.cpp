@@ -144,6 +144,12 @@ TEST_F(NotchControllerX11Test, theCharacterAppearsAtTheTopCentreWithoutTakingFoc
     EXPECT_TRUE(editor.isActiveWindow());
     EXPECT_EQ(inputFocus(), windowOf(editor));
     saveScreen(QStringLiteral("x11-notch-controller-compact"));
+
+    // A click on the character, with nothing to edit, takes no focus either.
+    QCursor::setPos(where.center());
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    EXPECT_EQ(inputFocus(), windowOf(editor));
 }
 
 TEST_F(NotchControllerX11Test, restingThePointerOnTheCharacterOpensTheList)
