@@ -107,6 +107,12 @@ public:
     // animates, or with no screen at all, only the completion runs.
     void relayout(bool animating = false, std::function<void()> completion = {});
 
+    // Carries the character to its effective placement (not during a drag)
+    // and records whether it now shows in the notch. Until the moves between
+    // places land, it folds the list and lays the character out there at once,
+    // as they do when motion is reduced.
+    void moveToSpot();
+
     // MARK: Hover and expansion
 
     // Re-reads where the pointer is and schedules the next expand or fold.
@@ -207,9 +213,6 @@ private:
     friend class NotchControllerTestAccess;
 
     void observeStore();
-    // The application of a new effective placement. The moves between places
-    // animate it; until they land, the character is laid out there at once.
-    void moveToSpot();
     // The drag of the character; it lands with the moves between places.
     void dragBegan();
     void dragEnded();

@@ -299,3 +299,20 @@ TEST_F(NotchControllerHover, closuresDoNothingOnceTheControllerIsGone)
     installed.setReordering(false);
     SUCCEED();
 }
+
+TEST_F(NotchControllerHover, withReducedMotionTheListStillOpensAndFoldsInTwoSteps)
+{
+    ReduceMotion::setOverride(true);
+    NotchController& c = *controller;
+    std::vector<bool> listOpenWhenFramed;
+    c.onVisibleFrameChange = [&](const Rect&) { listOpenWhenFramed.push_back(c.model().isExpanded.peek()); };
+    openList();
+    EXPECT_TRUE(isOpen());
+    hover(false);
+    queue.advance(NotchController::kCollapseDelay);
+    EXPECT_FALSE(c.model().isExpanded.peek());
+    settle();
+    EXPECT_TRUE(isFolded());
+    EXPECT_EQ(listOpenWhenFramed, (std::vector<bool>{false, false}))
+        << "the window grows before the list shows and shrinks after it has gone";
+}
