@@ -234,15 +234,15 @@ private:
     // The weak handle closures hold: they do nothing once the controller is gone.
     std::weak_ptr<bool> weakSelf() const { return alive_; }
 
-    // 1-5: the store, the panel, its hosted view, the model and the measurer
-    // that stands in for a hosting controller measuring the list.
+    // The list is measured by the same pure function its view lays out with
+    // (services_.measurer): no hidden widget is kept for measuring.
     TaskStore& store_;
     Services services_;
     std::unique_ptr<NotchModel> model_;
     std::unique_ptr<NotchPanel> panel_;
     HoverHostingView* hostingView_ = nullptr;
     NotchRootView* rootView_ = nullptr;
-    // 6-17.
+    // Frames of the last pass, hover and the celebration's bookkeeping.
     Rect compactFrame_;
     Rect expandedFrame_;
     bool windowIsExpanded_ = false;
@@ -254,14 +254,14 @@ private:
     bool isCelebrating_ = false;
     KeyHandoffPanel keyHandoff_;
     double notchCenterX_ = 0;
-    // 19-29 (the plain ones are public above).
+    // What the application set (the plain values are public above).
     PanelActions actions_;
     std::optional<Rect> inputFrame_;
     bool isMessageAttached_ = false;
     Colorway colorway_ = Colorway::black;
     bool isNotchTaken_ = false;
     bool isFullScreenAppInFront_ = false;
-    // 31-40: the drop targets and the drag.
+    // The drop targets, the drag and the moves.
     std::unique_ptr<DragSpotsOverlay> overlay_;
     std::optional<Point> dragOrigin_;
     std::optional<Point> dragOffset_;

@@ -117,7 +117,7 @@ void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlaceme
     panel_->setFrame(frame);
     panel_->setAlpha(0);
     panel_->orderFront();
-    // The outline depends on the spots, not on anything the view repaints for.
+    // Without a compositor the window takes the new spots' shape at once.
     panel_->setOutline([view = view_] { return view->outline(); });
     // A short fade that carries meaning: it runs even when motion is reduced.
     panel_->animateAlpha(1, Animation::easeInOut(kFadeDuration).ignoringReduceMotion());
