@@ -151,6 +151,12 @@ void GlobalShortcuts::releaseAll()
     grabbed_.clear();
 }
 
+void GlobalShortcuts::regrab()
+{
+    releaseAll();
+    sync();
+}
+
 void GlobalShortcuts::sync()
 {
     std::vector<Shortcut> wanted;

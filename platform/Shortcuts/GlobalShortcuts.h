@@ -77,6 +77,8 @@ protected:
     // Lets go of every grab; implementations call it from their destructor,
     // while ungrab() still reaches them.
     void releaseAll();
+    // Grabs everything afresh (the keyboard's layout changed under the grabs).
+    void regrab();
 
 private:
     class Changes : public ObservableBase {

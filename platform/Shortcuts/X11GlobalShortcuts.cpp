@@ -233,6 +233,24 @@ void X11GlobalShortcuts::ungrab(const Shortcut& shortcut)
     xcb_flush(connection_);
 }
 
+bool X11GlobalShortcuts::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time)
+{
+    if (!press) {
+        times.down = false;
+        times.lastRelease = time;
+        return false;
+    }
+    // A held key repeats as presses without releases (detectable
+    // auto-repeat), or as a release and a press at the same instant. A
+    // release we never saw (the grab broken by a focus change) must not
+    // silence the key for good, so a press long after the last counts anew.
+    const bool repeat = times.down ? time - times.lastPress < kRepeatWindowMs
+                                   : times.lastRelease != 0 && time == times.lastRelease;
+    times.down = true;
+    times.lastPress = time;
+    return repeat;
+}
+
 bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t") {
@@ -241,9 +259,14 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & ~0x80;
     if (type == XCB_MAPPING_NOTIFY) {
-        // The keyboard map changed: key codes and the Num Lock bit may move.
-        xcb_key_symbols_free(symbols_);
-        symbols_ = xcb_key_symbols_alloc(connection_);
+        auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+        if (mapping->request == XCB_MAPPING_POINTER) {
+            return false;
+        }
+        // The keyboard map changed: key codes and the Num Lock bit may have
+        // moved under the grabs.
+        xcb_refresh_keyboard_mapping(symbols_, mapping);
+        regrab();
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
@@ -253,22 +276,10 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     if (key->event != root_) {
         return false;
     }
-    KeyTimes& times = keys_[key->detail];
-    if (type == XCB_KEY_RELEASE) {
-        times.down = false;
-        times.lastRelease = key->time;
+    const bool press = type == XCB_KEY_PRESS;
+    const bool repeat = recordKey(keys_[key->detail], press, key->time);
+    if (!press || repeat) {
         return false;
-    }
-    // A held key repeats as presses without releases (detectable
-    // auto-repeat), or as a release and a press at the same instant. A
-    // release we never saw (the grab broken by a focus change) must not
-    // silence the key for good, so a press long after the last counts anew.
-    const bool repeat = times.down ? key->time - times.lastPress < kRepeatWindowMs
-                                   : times.lastRelease != 0 && key->time == times.lastRelease;
-    times.down = true;
-    times.lastPress = key->time;
-    if (repeat) {
-        return true;
     }
     const auto state = static_cast<quint16>(key->state & kShortcutModifiers);
     for (const Grab& held : grabs_) {

@@ -33,6 +33,16 @@ public:
     // The core protocol modifier mask of Qt modifiers (Super is Mod4).
     static quint16 modifierMask(Qt::KeyboardModifiers modifiers);
 
+    // What was last seen of one key.
+    struct KeyTimes {
+        bool down = false;
+        xcb_timestamp_t lastPress = 0;
+        xcb_timestamp_t lastRelease = 0;
+    };
+    // Records a press or release of a key; for a press, answers whether it
+    // is the key repeating while held rather than a new press.
+    static bool recordKey(KeyTimes& times, bool press, xcb_timestamp_t time);
+
 protected:
     bool grab(const Shortcut& shortcut) override;
     void ungrab(const Shortcut& shortcut) override;
@@ -54,11 +64,6 @@ private:
     xcb_window_t root_;
     _XCBKeySymbols* symbols_;
     std::vector<Grab> grabs_;
-    struct KeyTimes {
-        bool down = false;
-        xcb_timestamp_t lastPress = 0;
-        xcb_timestamp_t lastRelease = 0;
-    };
     // Per key code, to tell a new press from auto-repeat.
     std::map<xcb_keycode_t, KeyTimes> keys_;
 };

@@ -107,6 +107,23 @@ TEST_F(X11GlobalShortcutsTest, controlTFiresFromAnyWindowWithNumLockOnAndOff)
     }
 }
 
+TEST_F(X11GlobalShortcutsTest, shortcutsKeepWorkingAfterTheKeyboardMapChanges)
+{
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    int adds = 0;
+    int dones = 0;
+    HotkeyController controller(*service, [&] { ++adds; }, [&] { ++dones; });
+
+    // xdotool maps a spare key code for a symbol the layout lacks, and puts
+    // the map back afterwards.
+    ASSERT_TRUE(xdotool({"type", QStringLiteral("\u00DF")}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dones == 1; }, kWaitMs));
+    EXPECT_EQ(adds, 1);
+}
+
 TEST_F(X11GlobalShortcutsTest, aRemovedShortcutLetsGoOfItsKeys)
 {
     auto service = makeService();
