@@ -12,6 +12,9 @@ public:
     // Through the program's own autostart entry.
     static void setEnabled(bool on);
 
+    // Whether the program now starts at login (the settings window's switch).
+    static bool isEnabled() { return system().status() == LoginItemService::Status::enabled; }
+
     // The autostart entry that starts this very executable.
     static LoginItemService& system();
 
