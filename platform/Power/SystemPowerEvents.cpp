@@ -1,7 +1,7 @@
 #include "platform/Power/SystemPowerEvents.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QSocketNotifier>
 
@@ -33,15 +33,20 @@ void onQuitSignal(int)
 } // namespace
 
 SystemPowerEvents::SystemPowerEvents(QObject* parent)
+    : SystemPowerEvents(QDBusConnection::systemBus(), parent)
+{
+}
+
+SystemPowerEvents::SystemPowerEvents(const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
+    , bus_(bus)
 {
     installSignalHandlers();
 
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
+    if (!bus_.isConnected()) {
         return;
     }
-    watchesSleep_ = bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
+    watchesSleep_ = bus_.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
         SLOT(prepareForSleep(bool)));
     if (watchesSleep_) {
         takeInhibitor();
@@ -77,9 +82,11 @@ void SystemPowerEvents::takeInhibitor()
     if (inhibitor_.isValid()) {
         return;
     }
-    QDBusInterface manager(kLogindService, kLogindPath, kLogindManager, QDBusConnection::systemBus());
-    const QDBusReply<QDBusUnixFileDescriptor> reply = manager.call(QStringLiteral("Inhibit"), QStringLiteral("sleep"),
-        QStringLiteral("brindo"), QStringLiteral("saving the running focus timer"), QStringLiteral("delay"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
+        QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral("brindo") << QStringLiteral("saving the running focus timer")
+         << QStringLiteral("delay");
+    const QDBusReply<QDBusUnixFileDescriptor> reply = bus_.call(call);
     if (reply.isValid()) {
         inhibitor_ = reply.value();
     }

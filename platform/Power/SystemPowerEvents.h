@@ -2,6 +2,7 @@
 
 #include "platform/Power/PowerEvents.h"
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
@@ -17,7 +18,10 @@ namespace brindo {
 class SystemPowerEvents final : public QObject, public PowerEvents {
     Q_OBJECT
 public:
+    // Over the system bus.
     explicit SystemPowerEvents(QObject* parent = nullptr);
+    // Over the given bus, where logind (or a test's stand-in) answers.
+    explicit SystemPowerEvents(const QDBusConnection& bus, QObject* parent = nullptr);
     ~SystemPowerEvents() override;
 
     // Whether logind answered and sleep events will come.
@@ -34,6 +38,7 @@ private:
     void installSignalHandlers();
     void readSignals();
 
+    QDBusConnection bus_;
     QDBusUnixFileDescriptor inhibitor_;
     QSocketNotifier* signalNotifier_ = nullptr;
     int pipe_[2] = {-1, -1};
