@@ -284,8 +284,17 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     const auto state = static_cast<quint16>(key->state & kShortcutModifiers);
     for (const Grab& held : grabs_) {
         if (held.keycode == key->detail && (held.modifiers & kShortcutModifiers) == state) {
-            const Shortcut shortcut = held.shortcut;
-            pressed(shortcut);
+            // Out of the event filter first: a handler may open windows or
+            // change the grabs.
+            std::weak_ptr<bool> alive = alive_;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, alive, shortcut = held.shortcut] {
+                    if (alive.lock()) {
+                        pressed(shortcut);
+                    }
+                },
+                Qt::QueuedConnection);
             return true;
         }
     }

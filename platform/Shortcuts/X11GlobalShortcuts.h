@@ -66,6 +66,8 @@ private:
     std::vector<Grab> grabs_;
     // Per key code, to tell a new press from auto-repeat.
     std::map<xcb_keycode_t, KeyTimes> keys_;
+    // Presses are handled a turn later, and not once the service is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace brindo
