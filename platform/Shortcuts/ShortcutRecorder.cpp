@@ -92,6 +92,8 @@ void ShortcutRecorder::setNote(const QString& note)
         return;
     }
     note_ = note;
+    // Shown where the pointer is, as the field has no room for a line.
+    setToolTip(note);
     emit noteChanged(note);
 }
 
