@@ -26,6 +26,10 @@ void parseTitle(benchmark::State& state, const QString& typed)
 BENCHMARK_CAPTURE(parseTitle, plain, QStringLiteral("write the quarterly report"));
 BENCHMARK_CAPTURE(parseTitle, lengthAndTime, QStringLiteral("remind me to call mom at 30m @3:30pm"));
 BENCHMARK_CAPTURE(parseTitle, accented, QStringLiteral("re\u0301sume\u0301 lesen 1h30 @noon"));
+// A pasted title of 160 kB, nearly all reminder words: the cost must grow with
+// the length, not with its square.
+BENCHMARK_CAPTURE(parseTitle, pastedReminderWords, QStringLiteral("call mom") + QStringLiteral(" remind me").repeated(16'000) + QStringLiteral(" @3pm"))
+    ->Unit(benchmark::kMillisecond);
 
 // What the store does for one change: copy, rule, reconcile, compare.
 template <typename Rule>

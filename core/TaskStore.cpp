@@ -125,20 +125,39 @@ void TaskStore::refreshDay()
         return;
 
     DayState day = repository_->loadDay(key);
+    // Read before the carry-over moves rows out of the earlier days.
+    const std::optional<QString> latestEarlier = repository_->latestDayWithTasks(key);
     const QList<TaskItem> carried = repository_->openTasks(key);
+    // Tasks on a later day mean the clock was ahead and has come back: they
+    // belong to today, not to a date that has not come yet.
+    const QList<TaskItem> later = repository_->tasksAfter(key);
+    day.appendFromLaterDays(later);
     // Carrying in, even nothing, puts the day in order.
     day.appendCarriedOver(carried);
     const QList<TaskItem> settled = day.tasks;
     day.reconcileTimers(now_(), timersPaused_);
     // One save moves the carried rows into the new day and starts its timer;
     // it comes before pruning, which would take carried rows of old days along.
-    if (!carried.isEmpty() || day.tasks != settled)
+    if (!carried.isEmpty() || !later.isEmpty() || day.tasks != settled)
         day = repository_->saveDay(day);
-    if (const auto cutoff = clock_.day(key, -retentionDays))
+    if (const auto cutoff = pruningCutoff(key, latestEarlier))
         repository_->deleteDays(*cutoff);
 
     state_.set(std::move(day));
     undoSnapshot_.set(std::nullopt);
+}
+
+std::optional<QString> TaskStore::pruningCutoff(const QString& key, const std::optional<QString>& latestEarlier) const
+{
+    const auto cutoff = clock_.day(key, -retentionDays);
+    // A day more than a week past every stored day would prune them all. That
+    // is how a clock set ahead by mistake looks, and it may come back: keep
+    // the week of the latest stored day until tasks are kept on a new day.
+    if (cutoff && latestEarlier && *latestEarlier < *cutoff) {
+        if (const auto kept = clock_.day(*latestEarlier, -retentionDays))
+            return kept;
+    }
+    return cutoff;
 }
 
 void TaskStore::undo()

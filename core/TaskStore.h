@@ -68,8 +68,9 @@ public:
     void makeCurrent(qint64 id);
 
     // Moves to the current logical day when it has changed: loads it, carries
-    // open tasks of earlier days in as leftovers, starts the current timer,
-    // deletes old days, publishes the day and drops the undo step.
+    // open tasks of earlier days in as leftovers, takes back tasks of later
+    // days (the clock was ahead), starts the current timer, deletes old days,
+    // publishes the day and drops the undo step.
     void refreshDay();
     // Puts back the day as it was before the last change.
     void undo();
@@ -90,6 +91,8 @@ private:
     // Refresh, change a copy, settle the timers, and save and publish when the
     // day changed; answers the day as it was, or nothing when nothing changed.
     std::optional<DayState> apply(const std::function<void(DayState&)>& change);
+    // Days before the returned key are deleted on moving to `key`.
+    std::optional<QString> pruningCutoff(const QString& key, const std::optional<QString>& latestEarlier) const;
     // Saves `day` and publishes what was stored; the undo step is the caller's.
     void saveAndPublish(const DayState& day);
 

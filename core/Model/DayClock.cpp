@@ -53,9 +53,17 @@ std::optional<QDate> readKey(const QString& key)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-// Always Gregorian: QDate's own calendar, whatever the locale says.
-QString keyOf(const QDate& date)
+// Keys name days of year 1 and later: an earlier year has a sign that a key
+// cannot read back ("-001-12-31" reads as 0001-12-31), and its text would not
+// sort in date order.
+constexpr int firstKeyYear = 1;
+
+// Always Gregorian: QDate's own calendar, whatever the locale says. Nothing
+// for a date before the first key.
+std::optional<QString> keyOf(const QDate& date)
 {
+    if (!date.isValid() || date.year() < firstKeyYear)
+        return std::nullopt;
     return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
 
@@ -78,7 +86,8 @@ QString DayClock::dayKey(const QDateTime& instant) const
     QDate date = local.date();
     if (local.time().hour() < rolloverHour)
         date = date.addDays(-1);
-    return keyOf(date);
+    // No clock gives an instant that early; should one come, it counts as the first day.
+    return keyOf(date).value_or(QStringLiteral("0001-01-01"));
 }
 
 std::optional<QString> DayClock::day(const QString& key, qint64 offsetBy) const
@@ -86,10 +95,7 @@ std::optional<QString> DayClock::day(const QString& key, qint64 offsetBy) const
     const auto date = readKey(key);
     if (!date)
         return std::nullopt;
-    const QDate shifted = date->addDays(offsetBy);
-    if (!shifted.isValid())
-        return std::nullopt;
-    return keyOf(shifted);
+    return keyOf(date->addDays(offsetBy));
 }
 
 std::optional<QDateTime> DayClock::date(const QString& day, qint64 minuteOfDay) const

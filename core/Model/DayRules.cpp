@@ -173,6 +173,18 @@ void DayState::appendCarriedOver(const QList<TaskItem>& carried)
     normalizeOrder();
 }
 
+void DayState::appendFromLaterDays(const QList<TaskItem>& later)
+{
+    for (TaskItem task : later) {
+        // Carried from this day or a later one means it was never a leftover here.
+        if (task.carriedFrom && *task.carriedFrom >= day)
+            task.carriedFrom.reset();
+        task.day = day;
+        tasks.append(task);
+    }
+    normalizeOrder();
+}
+
 void DayState::bringIn(qint64 id)
 {
     tasks[indexOf(id)].carriedFrom.reset();

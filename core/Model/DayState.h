@@ -45,6 +45,9 @@ struct DayState {
     void move(qint64 id, qint64 to);
     void makeCurrent(qint64 id);
     void appendCarriedOver(const QList<TaskItem>& carried);
+    // Takes in the tasks of days after this one (the clock went back): each
+    // becomes this day's own task, or stays a leftover of an earlier day.
+    void appendFromLaterDays(const QList<TaskItem>& later);
     void bringIn(qint64 id);
     void bringInAll();
     // Only the current task's timer runs, and only while not paused and when it

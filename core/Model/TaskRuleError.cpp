@@ -6,11 +6,11 @@ const char* TaskRuleError::what() const noexcept
 {
     switch (kind_) {
     case Kind::emptyTitle:
-        return "emptyTitle";
+        return "the title is empty";
     case Kind::taskNotFound:
-        return "taskNotFound";
+        return "the task no longer exists";
     }
-    return "TaskRuleError";
+    return "the change was refused";
 }
 
 } // namespace brindo

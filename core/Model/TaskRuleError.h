@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 
 namespace brindo {
@@ -16,7 +18,9 @@ public:
     explicit TaskRuleError(Kind kind) : kind_(kind) {}
 
     Kind kind() const { return kind_; }
-    // The case's name ("emptyTitle", "taskNotFound"): the error has no message of its own.
+    // What went wrong in words, for a log line ("the task no longer exists");
+    // what() says the same.
+    QString description() const { return QString::fromUtf8(what()); }
     const char* what() const noexcept override;
 
     bool operator==(const TaskRuleError& other) const { return kind_ == other.kind_; }

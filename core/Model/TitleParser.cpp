@@ -80,13 +80,6 @@ qsizetype lastPlainSpace(const QString& text)
     return -1;
 }
 
-bool hasSuffixIgnoringCase(const QString& text, QStringView lowerAscii)
-{
-    const qsizetype start = text.size() - lowerAscii.size();
-    return start >= 0 && equalsIgnoringCase(QStringView(text).mid(start), lowerAscii)
-        && GraphemeBoundaries(text).isAt(start);
-}
-
 bool hasPrefixIgnoringCase(const QString& text, QStringView lowerAscii)
 {
     return text.size() >= lowerAscii.size()
@@ -217,20 +210,38 @@ QString TitleParser::removingReminderWords(const QString& title)
     static constexpr std::array<QStringView, 3> suffixes{u" at", u" ping me", u" remind me"};
     static constexpr std::array<QStringView, 2> prefixes{u"remind me to ", u"ping me to "};
 
+    // The suffix passes only ever shorten the text: they move the bounds of
+    // one view of the title, so a title of many reminder words costs one
+    // walk, not one copy per word. Whether a position is a boundary depends
+    // only on the characters up to it, so the title's own boundaries hold for
+    // every shortened text.
+    GraphemeBoundaries boundaries(title);
+    const QStringView whole(title);
+    qsizetype start = 0;
+    qsizetype end = whole.size();
     // Never strip a title down to nothing: "remind me to @3pm" stays as typed.
-    QString text = title;
     for (bool changed = true; changed;) {
         changed = false;
         for (QStringView suffix : suffixes) {
-            if (!hasSuffixIgnoringCase(text, suffix))
+            const qsizetype cut = end - suffix.size();
+            if (cut < start || !equalsIgnoringCase(whole.sliced(cut, suffix.size()), suffix)
+                || !boundaries.isAt(cut))
                 continue;
-            QString cut = trimmedWhitespace(text.left(text.size() - suffix.size()));
-            if (!cut.isEmpty()) {
-                text = cut;
+            qsizetype newStart = start;
+            qsizetype newEnd = cut;
+            while (newStart < newEnd && isWhitespace(whole[newStart]))
+                ++newStart;
+            while (newEnd > newStart && isWhitespace(whole[newEnd - 1]))
+                --newEnd;
+            if (newStart < newEnd) {
+                start = newStart;
+                end = newEnd;
                 changed = true;
             }
         }
     }
+
+    QString text = whole.sliced(start, end - start).toString();
     for (QStringView prefix : prefixes) {
         if (!hasPrefixIgnoringCase(text, prefix))
             continue;

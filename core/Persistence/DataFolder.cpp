@@ -2,7 +2,12 @@
 
 #include "core/Persistence/StorageError.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -42,6 +47,44 @@ bool isTaken(const QDir& newFolder, const QString& newName, const FileManager& f
     return std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString& suffix) {
         return fileManager.exists(newFolder.filePath(newName + suffix));
     });
+}
+
+// A database with a journal or a write-ahead log beside it may hold a write
+// that was interrupted: a hot journal must be rolled back into that very
+// file, and a log belongs to it. Opening the database where it is and reading
+// it lets SQLite settle both (roll back, or check the log in and remove it)
+// before anything moves, so no moment of the move leaves a database apart
+// from the journal it needs.
+void recoverInPlace(const QString& database)
+{
+    // Only a file that SQLite wrote: SQLite would take the journal of
+    // anything else for a broken one and delete it.
+    static const QByteArray magic("SQLite format 3", 16);
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly) || file.read(magic.size()) != magic)
+        return;
+    file.close();
+    try {
+        SQLite::Database db(QFile::encodeName(database).toStdString(), SQLite::OPEN_READWRITE);
+        db.execAndGet("SELECT count(*) FROM sqlite_master");
+    } catch (const SQLite::Exception& error) {
+        // Not a database at all: there is nothing SQLite could recover, and
+        // the entries move as they are.
+        if ((error.getErrorCode() & 0xff) == SQLITE_NOTADB)
+            return;
+        throw StorageError::fromSQLite(error, QStringLiteral("recover %1 before moving it").arg(database));
+    }
+}
+
+// The companions of `name` that are there now.
+QStringList presentUnit(const QString& name, const QDir& folder, const FileManager& fileManager)
+{
+    QStringList unit{name};
+    for (const QString& suffix : DataFolder::companionSuffixes()) {
+        if (fileManager.exists(folder.filePath(name + suffix)))
+            unit << name + suffix;
+    }
+    return unit;
 }
 
 void moveUnit(const QStringList& unit, const QDir& oldFolder, const QDir& newFolder, FileManager& fileManager)
@@ -110,7 +153,14 @@ void DataFolder::moveLegacyData(const QString& applicationSupport, FileManager& 
             continue;
         if (isTaken(newFolder, renamed(name), fileManager))
             continue;
-        moveUnit(unitOf(name, names), oldFolder, newFolder, fileManager);
+        QStringList unit = unitOf(name, names);
+        if (unit.size() > 1) {
+            recoverInPlace(oldFolder.filePath(name));
+            // What is left beside it now carries nothing the database needs;
+            // it still travels with it, the database first.
+            unit = presentUnit(name, oldFolder, fileManager);
+        }
+        moveUnit(unit, oldFolder, newFolder, fileManager);
     }
 
     QStringList remaining;

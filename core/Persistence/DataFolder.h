@@ -36,10 +36,14 @@ struct DataFolder {
     // that prefix, and removes the old folder once only ".DS_Store" entries
     // remain. A database and its companions move as one, and only when none of
     // their new names is taken; a companion without its database stays put.
+    // A database with companions is first opened where it is, so that SQLite
+    // rolls back an interrupted write before the move: a kill between two
+    // renames then parts no database from a journal it needs.
     // Existing data is never replaced. Something under the old name that is
     // not a folder is left alone. Throws StorageError when the new folder
-    // cannot be made, the old one cannot be listed or an entry cannot be
-    // moved; a database that failed half-way is put back together first.
+    // cannot be made, the old one cannot be listed, a database cannot be
+    // recovered or an entry cannot be moved; a database that failed half-way
+    // is put back together first.
     static void moveLegacyData(const QString& applicationSupport, FileManager& fileManager);
 
     DataFolder() = delete;

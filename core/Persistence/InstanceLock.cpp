@@ -4,6 +4,12 @@
 #include "core/Persistence/StorageError.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace brindo {
 
@@ -17,7 +23,8 @@ constexpr int neverStale = 0;
 
 InstanceLock::InstanceLock(const QString& folder)
     : folder_(folder)
-    , lock_(QDir(folder).filePath(fileName))
+    , path_(QDir(folder).filePath(fileName))
+    , lock_(path_)
 {
     lock_.setStaleLockTime(neverStale);
 }
@@ -28,6 +35,8 @@ bool InstanceLock::tryLock()
         return true;
     FileManager().createFolder(folder_);
     if (lock_.tryLock())
+        return true;
+    if (lock_.error() == QLockFile::LockFailedError && removeOwnerlessLock() && lock_.tryLock())
         return true;
     switch (lock_.error()) {
     case QLockFile::LockFailedError:
@@ -41,6 +50,28 @@ bool InstanceLock::tryLock()
     }
     throw StorageError(StorageError::Kind::fileSystem,
                        QStringLiteral("could not take the lock in %1: the lock file could not be written").arg(folder_));
+}
+
+bool InstanceLock::removeOwnerlessLock()
+{
+    // A file that names its owner is judged by QLockFile: stale once that
+    // process is gone. Only an empty or unreadable one is ours to judge.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock_.getLockInfo(&pid, &host, &application))
+        return false;
+
+    const QByteArray path = QFile::encodeName(path_);
+    const int file = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return errno == ENOENT; // gone meanwhile: try again
+    // The owner holds the file locked from the moment it creates it, before it
+    // writes its name, until it ends: a file nobody holds was left behind.
+    // Removed while we hold it, so that no launch can take it in between.
+    const bool removed = ::flock(file, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0;
+    ::close(file);
+    return removed;
 }
 
 } // namespace brindo

@@ -8,7 +8,8 @@ namespace brindo {
 // One brindo per user: a lock file in the data folder, held for the whole
 // run. The application takes it before it moves legacy data or opens the
 // database, so that a second instance touches neither. A lock left behind by
-// a brindo that crashed is taken over.
+// a brindo that crashed is taken over, and so is one that names no owner (a
+// launch killed while it wrote the file).
 class InstanceLock {
 public:
     static inline const QString fileName = QStringLiteral("brindo.lock");
@@ -24,7 +25,12 @@ public:
     void unlock() { lock_.unlock(); }
 
 private:
+    // Removes a lock file that names no owner and that no running process
+    // holds; true when the lock may be tried again.
+    bool removeOwnerlessLock();
+
     QString folder_;
+    QString path_;
     QLockFile lock_;
 };
 

@@ -105,7 +105,7 @@ struct CivilDate {
 
 // Days since 1970-01-01 of a Gregorian date, and back (after Howard Hinnant's
 // public-domain algorithms, counting in 400-year eras from March 1st).
-qint64 daysFromCivil(CivilDate date)
+constexpr qint64 daysFromCivil(CivilDate date)
 {
     const qint64 year = date.year - (date.month <= 2 ? 1 : 0);
     const qint64 era = (year >= 0 ? year : year - 399) / 400;
@@ -114,6 +114,14 @@ qint64 daysFromCivil(CivilDate date)
     const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146'097 + dayOfEra - 719'468;
 }
+
+// The first and the last instant the stored form can write, 0001-01-01
+// 00:00:00.000 and 9999-12-31 23:59:59.999 UTC. Checked before any arithmetic:
+// instants near the ends of the integer range (a damaged file can hand one
+// over) would overflow it.
+constexpr qint64 firstStorableMSecs = daysFromCivil({firstStorableYear, 1, 1}) * msecsPerDay;
+constexpr qint64 lastStorableMSecs = daysFromCivil({lastStorableYear + 1, 1, 1}) * msecsPerDay - 1;
+static_assert(firstStorableMSecs == -62'135'596'800'000 && lastStorableMSecs == 253'402'300'799'999);
 
 CivilDate civilFromDays(qint64 days)
 {
@@ -153,6 +161,8 @@ std::optional<std::string> storedDate(const QDateTime& instant)
     if (!instant.isValid())
         return std::nullopt;
     const qint64 msecs = instant.toMSecsSinceEpoch();
+    if (msecs < firstStorableMSecs || msecs > lastStorableMSecs)
+        return std::nullopt;
     const qint64 days = floorDivide(msecs, msecsPerDay);
     const qint64 msecOfDay = msecs - days * msecsPerDay;
     const CivilDate date = civilFromDays(days);
@@ -429,6 +439,10 @@ QString quoted(const QString& text)
 
 } // namespace
 
+// How long an operation waits for another connection (a backup tool, a
+// reader) to let go of the file before it fails as busy.
+constexpr int busyTimeoutMilliseconds = 5000;
+
 // The one connection and the statements it keeps prepared. Statements are
 // declared after the database so that they are finalized before it closes.
 struct SQLiteTaskRepository::Connection {
@@ -440,6 +454,8 @@ struct SQLiteTaskRepository::Connection {
             , skipsOfDay(db, "SELECT skips_used FROM days WHERE day = ?")
             , openTasksBefore(db, "SELECT " BRINDO_TASK_COLUMNS " FROM tasks "
                                   "WHERE day < ? AND status = ? AND carried_from IS NULL ORDER BY day, position")
+            , tasksAfter(db, "SELECT " BRINDO_TASK_COLUMNS " FROM tasks WHERE day > ? ORDER BY day, position")
+            , latestTaskDayBefore(db, "SELECT max(day) FROM tasks WHERE day < ?")
             , deleteTasksBefore(db, "DELETE FROM tasks WHERE day < ?")
             , deleteDaysBefore(db, "DELETE FROM days WHERE day < ?")
             , selectSetting(db, "SELECT value FROM settings WHERE key = ?")
@@ -462,6 +478,8 @@ struct SQLiteTaskRepository::Connection {
         SQLite::Statement tasksOfDay;
         SQLite::Statement skipsOfDay;
         SQLite::Statement openTasksBefore;
+        SQLite::Statement tasksAfter;
+        SQLite::Statement latestTaskDayBefore;
         SQLite::Statement deleteTasksBefore;
         SQLite::Statement deleteDaysBefore;
         SQLite::Statement selectSetting;
@@ -473,32 +491,87 @@ struct SQLiteTaskRepository::Connection {
         SQLite::Statement upsertDay;
     };
 
+    // Every failure on the way, whatever its cause, leaves as a StorageError
+    // that says the database could not be opened, so the launch can tell the user.
     Connection(const QByteArray& sqlitePath, QString shownName)
         : name(std::move(shownName))
         , db(opened(sqlitePath, name))
     {
         configure();
         migrate();
-        statements.emplace(db);
+        prepareStatements();
+        checkWritable();
     }
 
     // A saved change must survive a power cut: the rollback journal (SQLite's
     // default, so the file stands alone at rest and works on network homes)
     // with a full sync at every commit. A save costs a few milliseconds on a
-    // disk, well within one user action. Per connection; nothing is written.
+    // disk, well within one user action. A backup tool or another reader may
+    // hold the file for a moment: wait for it rather than fail. Per
+    // connection; nothing is written.
     void configure()
     {
         try {
             db.exec("PRAGMA synchronous = FULL");
+            db.setBusyTimeout(busyTimeoutMilliseconds);
         } catch (const SQLite::Exception& error) {
-            throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
+            throw StorageError::fromSQLite(error, openAction());
         }
     }
 
+    QString openAction() const { return QStringLiteral("open %1").arg(name); }
+
+    // The statements name every table and column the operations use: a file
+    // whose tables lack one that its recorded changes promise (a dropped
+    // table, a column gone) is damaged, and is refused here rather than at
+    // the first read.
+    void prepareStatements()
+    {
+        try {
+            statements.emplace(db);
+        } catch (const SQLite::Exception& error) {
+            StorageError failure = StorageError::fromSQLite(error, openAction());
+            if (failure.kind() != StorageError::Kind::database)
+                throw failure;
+            throw StorageError(StorageError::Kind::notADatabase,
+                               QStringLiteral("could not %1: the file is not a brindo database or it is damaged "
+                                              "(SQLite: %2)")
+                                   .arg(openAction(), QString::fromUtf8(error.what())),
+                               failure.sqliteCode());
+        }
+    }
+
+    // SQLite opens a file it may not write for reading only, without a word,
+    // and a folder where it cannot make its journal shows only at the first
+    // change: every later change would then be lost. One write, taken back
+    // at once, finds both now. It rewrites a header field with its own value,
+    // which makes the journal as any change would.
+    void checkWritable()
+    {
+        try {
+            SQLite::Transaction probe(db, SQLite::TransactionBehavior::IMMEDIATE);
+            const int version = db.execAndGet("PRAGMA user_version").getInt();
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+            // Rolled back when the probe goes out of scope.
+        } catch (const SQLite::Exception& error) {
+            StorageError failure = StorageError::fromSQLite(error, openAction(), systemErrno());
+            if (failure.kind() == StorageError::Kind::diskFull)
+                throw failure;
+            throw StorageError(StorageError::Kind::readOnly,
+                               QStringLiteral("could not %1: the database or its folder cannot be written (SQLite: %2)")
+                                   .arg(openAction(), QString::fromUtf8(error.what())),
+                               failure.sqliteCode());
+        }
+    }
+
+    // The connection is used from one thread only, one call at a time, so it
+    // goes without SQLite's lock around every call: a save's read back makes
+    // some seven hundred of them.
     static SQLite::Database opened(const QByteArray& sqlitePath, const QString& name)
     {
         try {
-            return SQLite::Database(sqlitePath.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            return SQLite::Database(sqlitePath.constData(),
+                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         } catch (const SQLite::Exception& error) {
             throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
         }
@@ -552,9 +625,10 @@ struct SQLiteTaskRepository::Connection {
     // a file that is not a database fails before anything is written.
     void migrate()
     {
-        const QString action = QStringLiteral("open %1").arg(name);
+        const QString action = openAction();
         QStringList applied;
         transact(Access::read, action, [&] {
+            checkPages(action);
             SQLite::Statement hasTable(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
             hasTable.bind(1, migrationTable);
             if (!hasTable.executeStep() || hasTable.getColumn(0).getInt64() == 0)
@@ -587,6 +661,24 @@ struct SQLiteTaskRepository::Connection {
                 record.exec();
             });
         }
+    }
+
+    // A damaged page (a zeroed index, say) would otherwise go unnoticed until
+    // a read or write meets it, and then settings read as absent and every
+    // change fails. A quick check of a week of tasks costs little.
+    void checkPages(const QString& action)
+    {
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        if (!check.executeStep())
+            return;
+        const std::string verdict = check.getColumn(0).getString();
+        if (verdict == "ok")
+            return;
+        throw StorageError(StorageError::Kind::notADatabase,
+                           QStringLiteral("could not %1: the file is not a brindo database or it is damaged "
+                                          "(SQLite: %2)")
+                               .arg(action, QString::fromStdString(verdict)),
+                           SQLITE_CORRUPT);
     }
 
     // The day's tasks by position and its skip count, inside the caller's transaction.
@@ -699,6 +791,33 @@ QList<TaskItem> SQLiteTaskRepository::openTasks(const QString& before)
             found.append(TaskRow(*query).task());
         return found;
     });
+}
+
+QList<TaskItem> SQLiteTaskRepository::tasksAfter(const QString& day)
+{
+    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the tasks after %1").arg(day), [&] {
+        QList<TaskItem> found;
+        StatementUse query(dbQueue_->statements->tasksAfter);
+        query->bind(1, utf8(day));
+        while (query->executeStep())
+            found.append(TaskRow(*query).task());
+        return found;
+    });
+}
+
+std::optional<QString> SQLiteTaskRepository::latestDayWithTasks(const QString& before)
+{
+    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the days before %1").arg(before),
+                              [&]() -> std::optional<QString> {
+                                  StatementUse query(dbQueue_->statements->latestTaskDayBefore);
+                                  query->bind(1, utf8(before));
+                                  if (!query->executeStep() || query->isColumnNull(0))
+                                      return std::nullopt;
+                                  const SQLite::Column value = query->getColumn(0);
+                                  if (value.getType() != SQLITE_TEXT)
+                                      throw BadValue{QStringLiteral("a task has an unreadable day")};
+                                  return QString::fromUtf8(value.getText(), value.getBytes());
+                              });
 }
 
 void SQLiteTaskRepository::deleteDays(const QString& before)

@@ -21,11 +21,15 @@ public:
     // Our bookkeeping table: one row per applied change, column `identifier`.
     static constexpr const char* migrationTable = "brindo_migrations";
 
-    // Opens (creating when missing) the database at `fileURL` and brings its
-    // schema up to date, each change in its own transaction. Throws when the
-    // folder cannot be made, the file cannot be opened, is not a database or
-    // was written by a newer brindo (which it then leaves untouched), or a
-    // change fails (that change is rolled back and tried at the next launch).
+    // Opens (creating when missing) the database at `fileURL`, checks its
+    // pages and brings its schema up to date, each change in its own
+    // transaction. Throws StorageError, and only that, when the folder cannot
+    // be made, the file cannot be opened, is not a database, is damaged (a bad
+    // page, a table or column its changes promise is missing) or was written
+    // by a newer brindo (which it then leaves untouched), when the file or its
+    // folder cannot be written, or when a change fails (that change is rolled
+    // back and tried at the next launch). Another connection holding the file
+    // is waited for a few seconds.
     explicit SQLiteTaskRepository(const QString& fileURL);
     // A private database that lives in memory only, with the same schema.
     static std::unique_ptr<SQLiteTaskRepository> inMemory();
@@ -39,6 +43,8 @@ public:
 
     DayState loadDay(const QString& day) override;
     QList<TaskItem> openTasks(const QString& before) override;
+    QList<TaskItem> tasksAfter(const QString& day) override;
+    std::optional<QString> latestDayWithTasks(const QString& before) override;
     void deleteDays(const QString& before) override;
     std::optional<QString> setting(const QString& key) override;
     void setSetting(const QString& key, const std::optional<QString>& to) override;

@@ -24,6 +24,11 @@ public:
     // Open tasks of days before the key that were never carried into another
     // day, by day and then position. Each keeps its own day and id.
     virtual QList<TaskItem> openTasks(const QString& before) = 0;
+    // Every task of the days after the key, by day and then position: there
+    // are such only when the clock has gone back. Each keeps its own day and id.
+    virtual QList<TaskItem> tasksAfter(const QString& day) = 0;
+    // The latest day before the key that holds any task.
+    virtual std::optional<QString> latestDayWithTasks(const QString& before) = 0;
     // Forgets every task and day row of the days before the key.
     virtual void deleteDays(const QString& before) = 0;
     virtual std::optional<QString> setting(const QString& key) = 0;

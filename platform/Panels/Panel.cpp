@@ -221,6 +221,13 @@ void Panel::changeEvent(QEvent* event)
         return;
     }
     if (isActiveWindow()) {
+        if (!canBecomeKey()) {
+            // Focus asked for while key was allowed can arrive after the
+            // owner withdrew it: the panel never keeps it then.
+            windowSystem_->restoreFocus(savedFocus_);
+            savedFocus_ = {};
+            return;
+        }
         wasKey_ = true;
     } else if (wasKey_) {
         wasKey_ = false;

@@ -40,6 +40,16 @@ public:
         failIf(failOpenTasks, "read the open tasks");
         return inner_->openTasks(before);
     }
+    QList<TaskItem> tasksAfter(const QString& day) override
+    {
+        failIf(failOpenTasks, "read the tasks after");
+        return inner_->tasksAfter(day);
+    }
+    std::optional<QString> latestDayWithTasks(const QString& before) override
+    {
+        failIf(failOpenTasks, "read the days");
+        return inner_->latestDayWithTasks(before);
+    }
     void deleteDays(const QString& before) override
     {
         failIf(failDeletes, "delete the days");

@@ -349,12 +349,12 @@ TEST_F(TaskStoreTest, aNewDayCarriesOpenTasksInAsLeftoversAndDropsTheUndo)
 
 TEST_F(TaskStoreTest, aNewDayCarriesInAndStartsItsTimerInOneSave)
 {
-    auto flaky = std::make_unique<FlakyRepository>();
+    auto store = storeWith({"open"});
+    // Saved once the store holds today: on opening, a later day's tasks
+    // would have been taken back into today.
     TaskItem planned = storedTask("planned", tomorrow);
     planned.durationMinutes = 20;
-    flaky->inner().saveDay(DayState{.day = tomorrow, .tasks = {planned}});
-    flaky->inner().saveDay(DayState{.day = today, .tasks = {storedTask("open", today)}});
-    auto store = makeStore(std::move(flaky));
+    repository->inner().saveDay(DayState{.day = tomorrow, .tasks = {planned}});
     const int saves = repository->saves;
     now = on(11, 9);
 
@@ -392,6 +392,70 @@ TEST_F(TaskStoreTest, daysBeforeTheLastWeekAreDeleted)
 
     EXPECT_TRUE(repository->inner().loadDay("2024-03-02").tasks.isEmpty());
     EXPECT_EQ(titles(repository->inner().loadDay("2024-03-03")), QStringList{"done"});
+}
+
+// A hardware clock a year ahead at boot, corrected a little later: every
+// day held before stays, and today's open tasks, those carried ahead and one
+// added meanwhile come back into today.
+TEST_F(TaskStoreTest, aClockSetAheadAndBackLosesNothing)
+{
+    const QString yesterdayKey = QStringLiteral("2024-03-09");
+    auto flaky = std::make_unique<FlakyRepository>();
+    QStringList heldDays;
+    for (int day = 3; day <= 9; ++day) {
+        const QString key = QStringLiteral("2024-03-%1").arg(day, 2, 10, QChar(u'0'));
+        flaky->inner().saveDay(DayState{.day = key, .tasks = {storedTask("done " + key, key, TaskItem::Status::done)}});
+        heldDays << key;
+    }
+    flaky->inner().saveDay(DayState{.day = today,
+                                    .tasks = {storedTask("first", today), storedTask("second", today),
+                                              storedTask("finished", today, TaskItem::Status::done)}});
+    auto store = makeStore(std::move(flaky));
+    // Left open yesterday after today was opened: the jump carries it ahead.
+    repository->inner().saveDay(DayState{.day = yesterdayKey,
+                                         .tasks = {storedTask("done " + yesterdayKey, yesterdayKey,
+                                                              TaskItem::Status::done),
+                                                   storedTask("from yesterday", yesterdayKey)}});
+    const qint64 firstID = idOf(*store, "first");
+
+    now = QDateTime(QDate(2025, 3, 10), QTime(8, 0), Qt::UTC);
+    store->refreshDay();
+    ASSERT_EQ(store->state().day, "2025-03-10");
+    store->add(QStringLiteral("while ahead"), false);
+    now = on(10, 8, 5);
+    store->refreshDay();
+
+    EXPECT_EQ(store->state().day, today);
+    // In the order the day ahead showed them, its own task first.
+    ASSERT_EQ(titles(store->state()), (QStringList{"while ahead", "first", "second", "finished", "from yesterday"}));
+    EXPECT_EQ(store->state().tasks[1].id, firstID);
+    EXPECT_EQ(store->state().tasks[1].carriedFrom, std::nullopt);
+    EXPECT_EQ(store->state().leftovers().size(), 1);
+    EXPECT_EQ(store->state().tasks.last().carriedFrom, yesterdayKey);
+    EXPECT_EQ(store->state(), repository->inner().loadDay(today));
+    EXPECT_TRUE(repository->inner().tasksAfter(today).isEmpty());
+    for (const QString& key : std::as_const(heldDays))
+        EXPECT_EQ(titles(repository->inner().loadDay(key)), QStringList{"done " + key}) << key.toStdString();
+}
+
+// Away for a month, the old week stays until tasks are kept on a new day;
+// from then on the week's retention holds as always.
+TEST_F(TaskStoreTest, aDayFarPastTheStoredDaysPrunesOnceTasksAreKeptOnANewDay)
+{
+    auto store = storeWith({"open"});
+    repository->inner().saveDay(
+        DayState{.day = "2024-03-05", .tasks = {storedTask("done", "2024-03-05", TaskItem::Status::done)}});
+    now = QDateTime(QDate(2024, 4, 10), QTime(9, 0), Qt::UTC);
+
+    store->refreshDay();
+    EXPECT_EQ(titles(store->state()), QStringList{"open"});
+    EXPECT_EQ(titles(repository->inner().loadDay("2024-03-05")), QStringList{"done"});
+
+    now = QDateTime(QDate(2024, 4, 11), QTime(9, 0), Qt::UTC);
+    store->refreshDay();
+    EXPECT_TRUE(repository->inner().loadDay("2024-03-05").tasks.isEmpty());
+    EXPECT_TRUE(repository->inner().loadDay(today).tasks.isEmpty());
+    EXPECT_EQ(titles(repository->inner().loadDay("2024-04-10")), QStringList{"open"});
 }
 
 TEST_F(TaskStoreTest, aRefreshThatFailsHalfWayIsCompletedByTheNext)

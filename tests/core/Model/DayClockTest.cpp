@@ -107,6 +107,21 @@ TEST(DayClock, shiftsDayKeysByCalendarDays)
     }
 }
 
+// A key must read back as the day it names: a year before 1 would be written
+// with a sign that reads as another day, so no such key is made.
+TEST(DayClock, makesNoKeyBeforeTheFirstYear)
+{
+    const DayClock clock = clockIn(QTimeZone::utc());
+
+    EXPECT_EQ(clock.day("0001-01-03", -7), std::nullopt);
+    EXPECT_EQ(clock.day("0001-01-08", -7), "0001-01-01");
+    EXPECT_EQ(clock.day("0001-01-01", -1), std::nullopt);
+    EXPECT_EQ(clock.dayKey(QDateTime(QDate(-5, 6, 1), QTime(12, 0), QTimeZone::utc())), "0001-01-01");
+    EXPECT_EQ(clock.dayKey(QDateTime(QDate(1, 1, 1), QTime(2, 0), QTimeZone::utc())), "0001-01-01");
+    for (const char* key : {"0001-01-01", "0001-12-31", "9999-12-31"})
+        EXPECT_EQ(clock.day(key, 0), key);
+}
+
 struct ReminderCase {
     const char* what;
     QTimeZone zone;

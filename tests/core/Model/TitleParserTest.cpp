@@ -2,6 +2,8 @@
 
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -176,6 +178,26 @@ TEST(TitleParser, dropsReminderWordsOnlyAroundATime)
         {u"call mom 30m at @3pm", {"call mom 30m", none, 900}},
         {u"call mom at @3pm 30m", {"call mom", 30, 900}},
     });
+}
+
+// A pasted title of 160 kB made of reminder words: every word goes, and the
+// work grows with the length. Speed is measured in the benchmarks; the bound
+// here only catches a cost that grows with the square (seconds, not milliseconds).
+TEST(TitleParser, dropsThousandsOfReminderWordsFromALongTitleAtOnce)
+{
+    const QString pasted = QStringLiteral("Call Mom") + QStringLiteral(" remind me at ping me").repeated(8'000) +
+                           QStringLiteral(" @3pm");
+    ASSERT_GE(pasted.size(), 160'000);
+    QElapsedTimer timer;
+    timer.start();
+
+    const TitleParser::Parsed parsed = TitleParser::parse(pasted);
+
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(parsed, (TitleParser::Parsed{"Call Mom", std::nullopt, 900}));
+    const QString accented = QStringLiteral("re\u0301sume\u0301") + QStringLiteral(" at").repeated(50'000) +
+                             QStringLiteral(" @noon");
+    EXPECT_EQ(TitleParser::parse(accented), (TitleParser::Parsed{"re\u0301sume\u0301", std::nullopt, 720}));
 }
 
 TEST(TitleParser, blankTextGivesAnEmptyTitle)

@@ -5,9 +5,15 @@
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironment.h"
 
+#include "core/Model/DayFixtures.h"
+
+#include <SQLiteCpp/Database.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +184,67 @@ TEST_F(DataFolderTest, aFailedMoveKeepsEarlierMovesAndPutsTheHalfMovedDatabaseBa
 
     EXPECT_EQ(names(newFolder()), QStringList{"brindo-settings.txt"});
     EXPECT_EQ(names(oldFolder()), (QStringList{"palelantern.sqlite", "palelantern.sqlite-wal"}));
+}
+
+// Stands for a kill: the move stops at the chosen rename and nothing after it
+// runs, not even the putting back that a failed rename gets.
+struct Killed {};
+
+class KilledFileManager : public FileManager {
+public:
+    int movesBeforeKill = 1;
+
+    void move(const QString& from, const QString& to) override
+    {
+        if (movesBeforeKill-- == 0)
+            throw Killed{};
+        FileManager::move(from, to);
+    }
+};
+
+// The former program was writing when it stopped: its database holds part of
+// an unfinished change, and the journal beside it holds what undoes it.
+void leaveInterruptedWrite(const QString& folder, const QString& name, const DayState& committed)
+{
+    QTemporaryDir work;
+    const QString path = work.filePath(name);
+    SQLiteTaskRepository(path).saveDay(committed);
+    SQLite::Database writer(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA cache_size = 10");
+    writer.exec("BEGIN");
+    writer.exec("UPDATE tasks SET title = 'half written'");
+    // More than the cache holds, so that changed pages reach the file itself.
+    for (int index = 0; index < 200; ++index)
+        writer.exec("INSERT INTO settings (key, value) VALUES ('filler " + std::to_string(index) + "', '" +
+                    std::string(2000, 'x') + "')");
+    ASSERT_TRUE(QFileInfo::exists(path + "-journal"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(path, QDir(folder).filePath(name)));
+    ASSERT_TRUE(QFile::copy(path + "-journal", QDir(folder).filePath(name + "-journal")));
+    writer.exec("ROLLBACK");
+}
+
+TEST_F(DataFolderTest, aMoveKilledBetweenItsRenamesLosesNoJournal)
+{
+    const DayState committed{.day = QStringLiteral("2024-03-10"),
+                             .tasks = {TaskItem{.day = QStringLiteral("2024-03-10"),
+                                                .title = QStringLiteral("kept"),
+                                                .createdAt = QDateTime(QDate(2024, 3, 10), QTime(9, 0), Qt::UTC)}}};
+    leaveInterruptedWrite(oldFolder(), "palelantern.sqlite", committed);
+
+    KilledFileManager killer;
+    try {
+        DataFolder::moveLegacyData(support(), killer);
+    } catch (const Killed&) {
+    }
+    // The next launch finishes the move and opens what arrived.
+    moveLegacyData();
+
+    std::unique_ptr<SQLiteTaskRepository> repository;
+    const auto opened = [&] { repository = std::make_unique<SQLiteTaskRepository>(DataFolder::databaseFile(support())); };
+    ASSERT_NO_THROW(opened());
+    EXPECT_EQ(fixtures::titles(repository->loadDay(committed.day)), QStringList{"kept"});
+    EXPECT_EQ(repository->setting(QStringLiteral("filler 0")), std::nullopt);
 }
 
 TEST_F(DataFolderTest, theOldFolderStaysWhenItCannotBeListedAgain)

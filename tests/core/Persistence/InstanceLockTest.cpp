@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 namespace brindo {
 namespace {
 
@@ -52,6 +54,43 @@ TEST(InstanceLock, aLockLeftByAnInstanceThatIsGoneIsTakenOver)
     left.close();
 
     InstanceLock lock(dir.path());
+    EXPECT_TRUE(lock.tryLock());
+}
+
+// A launch killed right after it made the file leaves it empty: it names no
+// owner, and it is taken over once nobody holds it.
+TEST(InstanceLock, anEmptyLockLeftByAKilledLaunchIsTakenOver)
+{
+    for (const QByteArray& left : {QByteArray(), QByteArray("not a process\n")}) {
+        SCOPED_TRACE(left.toStdString());
+        QTemporaryDir dir;
+        QFile file(dir.filePath("brindo.lock"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(left);
+        file.close();
+
+        InstanceLock lock(dir.path());
+        EXPECT_TRUE(lock.tryLock());
+        EXPECT_TRUE(lock.isLocked());
+        InstanceLock second(dir.path());
+        EXPECT_FALSE(second.tryLock());
+    }
+}
+
+// A running launch holds its file from the moment it makes it, before it has
+// written its name: that file is not taken.
+TEST(InstanceLock, anEmptyLockThatARunningLaunchHoldsIsNotTaken)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("brindo.lock"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(file.handle(), LOCK_EX | LOCK_NB), 0);
+
+    InstanceLock lock(dir.path());
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("brindo.lock")));
+
+    file.close();
     EXPECT_TRUE(lock.tryLock());
 }
 

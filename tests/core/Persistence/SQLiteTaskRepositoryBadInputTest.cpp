@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace brindo {
 namespace {
@@ -75,22 +79,187 @@ TEST(SQLiteTaskRepositoryBadInput, aFileFromANewerBrindoIsRefusedAndLeftAlone)
     EXPECT_EQ(file.bytes(), before);
 }
 
-TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileStillReadsAndRefusesEveryWrite)
+// SQLite would open such a file for reading only and fail every later change:
+// the open itself must fail, so that the launch can say so.
+TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileIsRefusedAtOpenAndLeftAlone)
 {
     DatabaseFile file;
-    const DayState saved = file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+    file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
     makeUnwritable(file);
-    auto repository = file.open();
+    const QByteArray before = file.bytes();
 
-    const auto error = storageErrorOf([&] { repository->saveDay(DayState{.day = today}); });
+    const auto error = storageErrorOf([&] { file.open(); });
 
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
-    EXPECT_TRUE(error->description().startsWith("could not save the day 2024-03-10: the database cannot be written"))
+    EXPECT_TRUE(error->description().startsWith("could not open " + file.path() +
+                                                ": the database or its folder cannot be written"))
         << error->what();
-    EXPECT_EQ(repository->loadDay(today), saved);
-    EXPECT_EQ(storageErrorOf([&] { repository->setSetting("tour.seen", QStringLiteral("yes")); })->kind(),
-              StorageError::Kind::readOnly);
+    EXPECT_EQ(file.bytes(), before);
+}
+
+TEST(SQLiteTaskRepositoryBadInput, aFolderWhereTheJournalCannotBeMadeIsRefusedAtOpen)
+{
+    DatabaseFile file;
+    const DayState saved = file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+    // Root may write anywhere, but not through a link into a folder that is not there.
+    const QString journal = file.path() + "-journal";
+    ASSERT_TRUE(QFile::link(file.folder() + "/missing/journal", journal));
+    const QByteArray before = file.bytes();
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+    EXPECT_TRUE(error->description().startsWith("could not open " + file.path() +
+                                                ": the database or its folder cannot be written"))
+        << error->what();
+    EXPECT_EQ(file.bytes(), before);
+    ASSERT_TRUE(QFile::remove(journal));
+    EXPECT_EQ(file.open()->loadDay(today), saved);
+}
+
+// File modes bind every user but root, who writes whatever the mode says.
+TEST(SQLiteTaskRepositoryBadInput, aReadOnlyFileOrFolderIsRefusedAtOpen)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files and folders; the cases above stand in for it";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+        DatabaseFile file;
+        file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+        const QString target = folder ? file.folder() : file.path();
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | (folder ? QFile::Permissions(QFile::ExeOwner) : QFile::Permissions());
+        const QFile::Permissions before = QFile::permissions(target);
+        ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+
+        const auto error = storageErrorOf([&] { file.open(); });
+        QFile::setPermissions(target, before);
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly) << error->what();
+    }
+}
+
+struct BrokenSchema {
+    const char* damage;
+    const char* missing;
+};
+
+// A file whose recorded changes promise tables and columns it lacks is
+// damaged: the open fails as a StorageError, never as SQLite's own exception.
+TEST(SQLiteTaskRepositoryBadInput, aFileThatLacksATableOrColumnItsChangesPromiseIsRefused)
+{
+    const BrokenSchema cases[] = {
+        {"DROP TABLE days", "no such table: days"},
+        {"DROP TABLE settings", "no such table: settings"},
+        {"ALTER TABLE tasks DROP COLUMN carried_from", "no such column: carried_from"},
+        {"ALTER TABLE tasks DROP COLUMN scheduled_nudged", "no such column: scheduled_nudged"},
+    };
+    for (const BrokenSchema& broken : cases) {
+        SCOPED_TRACE(broken.damage);
+        DatabaseFile file;
+        file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+        file.raw().exec(broken.damage);
+        const QByteArray before = file.bytes();
+
+        const auto error = storageErrorOf([&] { file.open(); });
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), StorageError::Kind::notADatabase);
+        EXPECT_TRUE(error->description().startsWith("could not open " + file.path() +
+                                                    ": the file is not a brindo database or it is damaged"))
+            << error->what();
+        EXPECT_TRUE(error->description().contains(QLatin1String(broken.missing))) << error->what();
+        EXPECT_EQ(file.bytes(), before);
+    }
+}
+
+TEST(SQLiteTaskRepositoryBadInput, aZeroedIndexPageIsFoundAtOpen)
+{
+    DatabaseFile file;
+    {
+        auto repository = file.open();
+        for (int index = 0; index < 50; ++index)
+            repository->setSetting(QStringLiteral("setting.%1").arg(index), QStringLiteral("value"));
+        repository->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+    }
+    const qsizetype pageSize = file.number("PRAGMA page_size");
+    const qsizetype page = file.number("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_settings_1'");
+    QByteArray contents = file.bytes();
+    ASSERT_GE(contents.size(), page * pageSize);
+    contents.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    file.write(contents);
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::notADatabase);
+    EXPECT_TRUE(error->description().startsWith("could not open " + file.path() +
+                                                ": the file is not a brindo database or it is damaged"))
+        << error->what();
+    EXPECT_EQ(file.bytes(), contents);
+}
+
+// Calls `onSleep` whenever SQLite would sleep while waiting for a lock, and
+// returns at once: while it lives, it is SQLite's default file system.
+class SleeplessFileSystem {
+public:
+    explicit SleeplessFileSystem(std::function<void()> onSleep)
+        : original_(sqlite3_vfs_find(nullptr))
+        , vfs_(*original_)
+    {
+        onSleep_() = std::move(onSleep);
+        vfs_.zName = "brindo-sleepless";
+        vfs_.pNext = nullptr;
+        vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            onSleep_()();
+            return microseconds;
+        };
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SleeplessFileSystem()
+    {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(original_, 1);
+        onSleep_() = nullptr;
+    }
+    SleeplessFileSystem(const SleeplessFileSystem&) = delete;
+    SleeplessFileSystem& operator=(const SleeplessFileSystem&) = delete;
+
+private:
+    static std::function<void()>& onSleep_()
+    {
+        static std::function<void()> callback;
+        return callback;
+    }
+
+    sqlite3_vfs* original_;
+    sqlite3_vfs vfs_;
+};
+
+// A backup tool or another reader holds the file while brindo opens it and
+// must change it: the open waits for it instead of failing as locked.
+TEST(SQLiteTaskRepositoryBadInput, anOpenWaitsForAReaderThatHoldsTheFile)
+{
+    DatabaseFile file;
+    file.raw().exec("CREATE TABLE backup_marker (x)");
+    SQLite::Database reader = file.raw();
+    reader.exec("BEGIN");
+    reader.execAndGet("SELECT count(*) FROM sqlite_master");
+    int waits = 0;
+    SleeplessFileSystem fileSystem([&] {
+        if (waits++ == 0)
+            reader.exec("COMMIT");
+    });
+
+    std::unique_ptr<SQLiteTaskRepository> repository;
+    const auto error = storageErrorOf([&] { repository = file.open(); });
+
+    EXPECT_FALSE(error) << error->what();
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(file.number(std::string("SELECT count(*) FROM ") + SQLiteTaskRepository::migrationTable), 4);
+    repository.reset();
 }
 
 TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileThatNeedsTheSchemaIsRefusedUnchanged)

@@ -9,6 +9,8 @@
 
 #include <QTimeZone>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace brindo {
@@ -17,6 +19,7 @@ namespace {
 using namespace fixtures;
 
 const QString twoDaysAgo = QStringLiteral("2024-03-08");
+const QString tomorrowKey = QStringLiteral("2024-03-11");
 
 DayState dayNamed(const QString& key, QList<TaskItem> tasks, qint64 skipsUsed = 0)
 {
@@ -340,6 +343,25 @@ TEST(SQLiteTaskRepository, anyNonZeroFlagReadsAsTrue)
     EXPECT_TRUE(task.scheduledNudged);
 }
 
+// A damaged file can hand over any instant: those near the ends of the
+// integer range are refused like any other that the stored form cannot hold.
+TEST(SQLiteTaskRepository, instantsAtTheEndsOfTheIntegerRangeAreRefused)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const qint64 msecs : {lowest, lowest + 1, lowest / 2, first.toMSecsSinceEpoch() - 1, highest / 2, highest}) {
+        SCOPED_TRACE(msecs);
+        TaskItem task = unsavedTask("t");
+        task.createdAt = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+
+        const auto error = storageErrorOf([&] { SQLiteTaskRepository::inMemory()->saveDay(dayNamed(today, {task})); });
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), StorageError::Kind::invalidValue);
+    }
+}
+
 TEST(SQLiteTaskRepository, openTasksAreThoseOfEarlierDaysNeverCarried)
 {
     auto repository = SQLiteTaskRepository::inMemory();
@@ -359,6 +381,34 @@ TEST(SQLiteTaskRepository, openTasksAreThoseOfEarlierDaysNeverCarried)
         found << task.day + ' ' + task.title;
     EXPECT_EQ(found, (QStringList{"2024-03-08 older", "2024-03-09 y1", "2024-03-09 y2"}));
     EXPECT_EQ(open.first().id, 5);
+}
+
+TEST(SQLiteTaskRepository, tasksOfLaterDaysAndTheLatestEarlierDayWithTasks)
+{
+    auto repository = SQLiteTaskRepository::inMemory();
+    const QString nextWeek = QStringLiteral("2024-03-17");
+    TaskItem finished = unsavedTask("done later", tomorrowKey);
+    finished.status = TaskItem::Status::done;
+    finished.completedAt = at(12);
+    TaskItem carried = unsavedTask("carried later", tomorrowKey);
+    carried.carriedFrom = today;
+    repository->saveDay(dayNamed(nextWeek, {unsavedTask("next week", nextWeek)}));
+    repository->saveDay(dayNamed(tomorrowKey, {unsavedTask("tomorrow", tomorrowKey), finished, carried}));
+    repository->saveDay(dayNamed(today, {unsavedTask("today")}));
+    repository->saveDay(dayNamed(twoDaysAgo, {unsavedTask("older", twoDaysAgo)}));
+    repository->saveDay(dayNamed(yesterday, {}));
+
+    QStringList later;
+    for (const TaskItem& task : repository->tasksAfter(today))
+        later << task.day + ' ' + task.title;
+
+    EXPECT_EQ(later, (QStringList{"2024-03-11 tomorrow", "2024-03-11 done later", "2024-03-11 carried later",
+                                  "2024-03-17 next week"}));
+    EXPECT_TRUE(repository->tasksAfter(nextWeek).isEmpty());
+    // A day saved without tasks does not count.
+    EXPECT_EQ(repository->latestDayWithTasks(today), twoDaysAgo);
+    EXPECT_EQ(repository->latestDayWithTasks(nextWeek), tomorrowKey);
+    EXPECT_EQ(repository->latestDayWithTasks(twoDaysAgo), std::nullopt);
 }
 
 TEST(SQLiteTaskRepository, deletingDaysForgetsEarlierTasksAndDayRowsOnly)

@@ -282,3 +282,22 @@ TEST_F(PanelTest, hoverFollowsEnterAndLeave)
     pill->orderOut();
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false})) << "leaving the screen ends the hover";
 }
+
+TEST_F(PanelTest, focusArrivingAfterKeyWasWithdrawnGoesStraightBack)
+{
+    windowSystem->focus = SavedFocus{42, 41};
+    auto overlay = makePanel(PanelConfiguration::notchPanel());
+    int resigned = 0;
+    overlay->onResignKey = [&] { ++resigned; };
+    overlay->setFrame(Rect(0, 0, 50, 50));
+    overlay->orderFront();
+    overlay->setAllowsKey(true);
+    ASSERT_TRUE(overlay->makeKey());
+    // Editing ends before the window system has delivered the focus.
+    overlay->setAllowsKey(false);
+    windowSystem->focus = {};
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowSystem->restored.empty(); }, 2000));
+    EXPECT_EQ(windowSystem->restored, (std::vector<SavedFocus>{{42, 41}}));
+    EXPECT_EQ(resigned, 0) << "it never counted as key";
+}

@@ -1,0 +1,47 @@
+#include "app/App/OutlineButtonStyle.h"
+
+#include "app/App/PillToggleStyle.h"
+#include "app/Overlay/Views/ContinuousShape.h"
+#include "app/Overlay/Views/TextLine.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace brindo::OutlineButtonStyle {
+
+void paint(QPainter& painter, const QRectF& bounds, const QString& label, const QFont& font, double hover, double press,
+    bool focused, const Palette& palette)
+{
+    const double pressed = std::clamp(press, 0.0, 1.0);
+    const double scale = 1.0 + (kPressedScale - 1.0) * pressed;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * (1.0 + (kPressedOpacity - 1.0) * pressed));
+    const QPointF centre = bounds.center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+
+    // The fill shows while hovered or pressed, whichever is further along.
+    const double filled = std::max(std::clamp(hover, 0.0, 1.0), pressed);
+    const QPainterPath outline = ContinuousShape::roundedRect(bounds, kCornerRadius);
+    if (filled > 0) {
+        painter.fillPath(outline, PillToggleStyle::mix(QColor(0, 0, 0, 0), palette.row, filled));
+    }
+    // Stroked inside its edge: the pen runs along a shape inset by half its width.
+    const double half = kBorderWidth / 2;
+    QPen pen(focused ? palette.muted : palette.raised, kBorderWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ContinuousShape::roundedRect(bounds.adjusted(half, half, -half, -half), kCornerRadius - half));
+
+    painter.setFont(font);
+    painter.setPen(palette.ink);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+    painter.drawText(QPointF(bounds.center().x() - textWidth / 2, TextLine::centredBaseline(font, bounds)), label);
+    painter.restore();
+}
+
+} // namespace brindo::OutlineButtonStyle

@@ -1,0 +1,247 @@
+#include "app/Input/AddTaskPanel.h"
+
+#include "app/Input/AddTaskPanelView.h"
+#include "platform/Animation/Animation.h"
+#include "platform/Motion/ReduceMotion.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace brindo {
+
+namespace {
+
+// Above the character, taking keys, placed exactly where asked.
+PanelConfiguration addPanelConfiguration()
+{
+    return {PanelLevel::status, true, false, KeyPolicy::always};
+}
+
+// The window system's default timing curve, for the short fades.
+Animation fadeAnimation()
+{
+    return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
+}
+
+} // namespace
+
+const QString& AddTaskPanel::placeholder()
+{
+    static const QString text = QStringLiteral("add a task  \u00B7  \u21E7\u23CE to make it current");
+    return text;
+}
+
+AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared_ptr<WindowSystem> windowSystem)
+    : Panel(addPanelConfiguration(), screens, std::move(windowSystem))
+    , queue_(queue)
+    , view_(new AddTaskPanelView)
+{
+    setAccessibleName(QStringLiteral("add a task"));
+    setContentView(view_);
+    setOutline([this] { return view_->outline(); });
+    view_->field()->installEventFilter(this);
+    connect(view_->field(), &QLineEdit::textEdited, this, &AddTaskPanel::textEdited);
+    onResignKey = [this] { dismiss(); };
+    applyDirection();
+    applyPalette();
+}
+
+AddTaskPanel::~AddTaskPanel()
+{
+    if (fadeIn_) {
+        fadeIn_->cancel();
+    }
+}
+
+QLineEdit* AddTaskPanel::field() const
+{
+    return view_->field();
+}
+
+QString AddTaskPanel::warningText() const
+{
+    return view_->warning();
+}
+
+QLabel* AddTaskPanel::warningLabel() const
+{
+    return view_->warningLabel();
+}
+
+Rect AddTaskPanel::openFrame(const Rect& shape, bool opensUp, bool warning)
+{
+    const double height = kHeight + (warning ? kWarningHeight : 0);
+    // The edge against the character stays put when the warning grows it.
+    const double y = opensUp ? shape.maxY() : shape.minY() - height;
+    return Rect(shape.minX(), y, shape.w(), height);
+}
+
+Rect AddTaskPanel::openFrame() const
+{
+    return openFrame(shapeFrame_, opensUp_, warnedText_.has_value());
+}
+
+void AddTaskPanel::show(const Rect& shape, double delay)
+{
+    if (isOpen_) {
+        makeKey();
+        field()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    isOpen_ = true;
+    shapeFrame_ = shape;
+    field()->clear();
+    clearWarning();
+    setAlpha(0);
+    setFrame(openFrame());
+    orderFront();
+    // Without a compositor an unblended panel is off the screen until it is
+    // half opaque, and a window off the screen takes no keys: it shows at once.
+    if (cutsToShape()) {
+        setAlpha(1);
+    }
+    makeKey();
+    field()->setFocus(Qt::OtherFocusReason);
+
+    if (fadeIn_) {
+        fadeIn_->cancel();
+    }
+    QPointer<AddTaskPanel> self(this);
+    fadeIn_ = queue_.after(delay, [self] {
+        if (self && self->isOpen_) {
+            self->fade(1);
+        }
+    });
+}
+
+void AddTaskPanel::setOpensUp(bool opensUp)
+{
+    opensUp_ = opensUp;
+    applyDirection();
+}
+
+void AddTaskPanel::setPalette(const Palette& palette)
+{
+    if (palette == palette_) {
+        return;
+    }
+    palette_ = palette;
+    applyPalette();
+}
+
+void AddTaskPanel::returnPressed(bool makeCurrent)
+{
+    const QString text = field()->text();
+    if (!warnedText_ || *warnedText_ != text) {
+        if (warningBeforeAdding) {
+            if (const std::optional<QString> warning = warningBeforeAdding(text)) {
+                warnedText_ = text;
+                view_->setWarning(*warning);
+                warningLabel()->show();
+                slide(openFrame());
+                return;
+            }
+        }
+    }
+    dismiss();
+    if (onSubmit) {
+        onSubmit(text, makeCurrent);
+    }
+}
+
+void AddTaskPanel::escapePressed()
+{
+    dismiss();
+}
+
+bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // With or without Alt, as the field editor's two newline commands.
+            returnPressed(key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        case Qt::Key_Escape:
+            escapePressed();
+            return true;
+        default:
+            break;
+        }
+    }
+    return Panel::eventFilter(watched, event);
+}
+
+void AddTaskPanel::textEdited()
+{
+    if (warnedText_) {
+        clearWarning();
+    }
+}
+
+void AddTaskPanel::clearWarning()
+{
+    const bool wasShown = warnedText_.has_value();
+    warnedText_.reset();
+    warningLabel()->hide();
+    if (wasShown && isOpen_) {
+        slide(openFrame());
+    }
+}
+
+void AddTaskPanel::applyDirection()
+{
+    view_->setOpensUp(opensUp_);
+}
+
+void AddTaskPanel::applyPalette()
+{
+    view_->setPalette(palette_);
+}
+
+void AddTaskPanel::fade(double alpha, std::function<void()> completion)
+{
+    animateAlpha(alpha, fadeAnimation(), std::move(completion));
+}
+
+void AddTaskPanel::slide(const Rect& frame)
+{
+    if (ReduceMotion::isOn()) {
+        setFrame(frame);
+        return;
+    }
+    animateFrame(frame, Animation::easeOut(kSlideSeconds));
+}
+
+void AddTaskPanel::dismiss()
+{
+    if (!isOpen_) {
+        return;
+    }
+    isOpen_ = false;
+    if (fadeIn_) {
+        fadeIn_->cancel();
+    }
+    QPointer<AddTaskPanel> self(this);
+    fade(0, [self] {
+        // A show() during the fade opened the panel again: it stays, keyed
+        // and visible, and no dismissal is reported for it.
+        if (!self || self->isOpen_) {
+            return;
+        }
+        self->orderOut();
+        if (self->onDismiss) {
+            self->onDismiss();
+        }
+    });
+    if (willDismiss) {
+        willDismiss();
+    }
+}
+
+} // namespace brindo

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/Overlay/Model/Palette.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Panels/Panel.h"
+#include "platform/Scheduling/MainQueue.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace brindo {
+
+class AddTaskPanelView;
+
+// The small window in which a new task is typed after the add shortcut. It
+// lies exactly against the character's compact frame (below it, or above it
+// when opening upwards), as wide as that frame and 36 high, and takes keys at
+// once while it is still invisible: the fade-in starts a moment later, so a
+// quick typist loses nothing and the panel does not flash up for a shortcut
+// pressed by accident.
+//
+// It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
+// held: make it current), after at most one warning per text. Return,
+// Escape and losing the keyboard focus close it.
+class AddTaskPanel : public Panel {
+    Q_OBJECT
+public:
+    static constexpr double kHeight = 36;
+    // The warning line grows the panel on its open side.
+    static constexpr double kWarningHeight = 18;
+    static constexpr double kCornerRadius = 10;
+    static constexpr double kFieldInset = 10;
+    static constexpr double kFieldCentre = 18;
+    static constexpr double kWarningEdge = 30;
+    static constexpr double kDividerHeight = 1;
+    static constexpr double kFadeSeconds = 0.08;
+    static constexpr double kSlideSeconds = 0.18;
+    // The delay the owner passes to show().
+    static constexpr double kShowDelay = 0.22;
+    static constexpr int kWarningPixelSize = 11;
+
+    static const QString& placeholder();
+
+    AddTaskPanel(const Screens& screens, MainQueue& queue,
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+    ~AddTaskPanel() override;
+
+    // Opens against `shape` (the character's compact frame) and fades in
+    // `delay` seconds later. Already open: only takes the focus back.
+    void show(const Rect& shape, double delay);
+
+    bool opensUp() const { return opensUp_; }
+    // Re-arranges the content at once, changed or not.
+    void setOpensUp(bool opensUp);
+    const Palette& palette() const { return palette_; }
+    void setPalette(const Palette& palette);
+
+    std::function<void(const QString& text, bool makeCurrent)> onSubmit;
+    // After the panel has faded out and left the screen.
+    std::function<void()> onDismiss;
+    // As soon as the panel starts to close.
+    std::function<void()> willDismiss;
+    std::function<std::optional<QString>(const QString&)> warningBeforeAdding;
+
+    bool isOpen() const { return isOpen_; }
+    const std::optional<QString>& warnedText() const { return warnedText_; }
+    const Rect& shapeFrame() const { return shapeFrame_; }
+    // Where the panel lies while open: against the shape, 36 high, or 54
+    // while a warning shows.
+    Rect openFrame() const;
+    static Rect openFrame(const Rect& shape, bool opensUp, bool warning);
+
+    // The warning shown, in full.
+    QString warningText() const;
+    QLineEdit* field() const;
+    QLabel* warningLabel() const;
+
+    // The field's Return (Shift held or not) and Escape.
+    void returnPressed(bool makeCurrent);
+    void escapePressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void textEdited();
+    void clearWarning();
+    void applyDirection();
+    void applyPalette();
+    void fade(double alpha, std::function<void()> completion = {});
+    void slide(const Rect& frame);
+    void dismiss();
+
+    MainQueue& queue_;
+    AddTaskPanelView* view_;
+    std::optional<QString> warnedText_;
+    bool opensUp_ = false;
+    Palette palette_ = Palette::black();
+    bool isOpen_ = false;
+    Rect shapeFrame_;
+    WorkItemHandle fadeIn_;
+};
+
+} // namespace brindo

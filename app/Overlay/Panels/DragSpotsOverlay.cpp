@@ -1,0 +1,155 @@
+#include "app/Overlay/Panels/DragSpotsOverlay.h"
+
+#include "app/Overlay/Views/ContinuousShape.h"
+#include "platform/Animation/Animated.h"
+#include "platform/Animation/Transaction.h"
+#include "platform/Geometry/QtScreenSpace.h"
+#include "platform/Panels/Panel.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QWidget>
+
+#include <array>
+
+namespace brindo {
+
+namespace {
+
+double mix(double from, double to, double amount)
+{
+    return from + (to - from) * amount;
+}
+
+} // namespace
+
+// Paints the veil and the spots; each spot's "lit" amount moves between 0
+// and 1, so a change of the lit spot cross-fades.
+class DragSpotsOverlay::OverlayView final : public QWidget {
+public:
+    explicit OverlayView(const DragSpotsOverlay& owner) : owner_(owner)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (Animated<double>& lit : lit_) {
+            lit.onChange = [this] { update(); };
+        }
+    }
+
+    // Sets every spot's lit amount for the owner's lit spot, along the animation in effect.
+    void followHighlight()
+    {
+        for (GhostSpot spot : allGhostSpots) {
+            lit_[static_cast<size_t>(spot)].set(owner_.highlighted_ == spot ? 1.0 : 0.0);
+        }
+    }
+
+    // What the window is cut to without a compositor: the spots with their outlines.
+    QPainterPath outline() const
+    {
+        QPainterPath all;
+        QPainterPathStroker stroker;
+        stroker.setWidth(kLitOutlineWidth);
+        for (const auto& [spot, rect] : owner_.spots_) {
+            const QPainterPath shape = spotShape(spot, toQt(rect));
+            all = all.united(shape.united(stroker.createStroke(shape)));
+        }
+        return all;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kVeilOpacity));
+        for (const auto& [spot, rect] : owner_.spots_) {
+            const double lit = lit_[static_cast<size_t>(spot)].presented();
+            const QPainterPath shape = spotShape(spot, toQt(rect));
+            painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, mix(kFillOpacity, kLitFillOpacity, lit)));
+            QPen pen(QColor::fromRgbF(1, 1, 1, mix(kOutlineOpacity, kLitOutlineOpacity, lit)),
+                mix(kOutlineWidth, kLitOutlineWidth, lit), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            painter.strokePath(shape, pen);
+        }
+    }
+
+private:
+    const DragSpotsOverlay& owner_;
+    std::array<Animated<double>, allGhostSpots.size()> lit_;
+};
+
+DragSpotsOverlay::DragSpotsOverlay(const Screens& screens, std::shared_ptr<WindowSystem> windowSystem)
+    : panel_(std::make_unique<Panel>(PanelConfiguration::dragTargetOverlay(), screens, std::move(windowSystem)))
+    , view_(new OverlayView(*this))
+{
+    panel_->setObjectName(QStringLiteral("DragSpotsOverlay"));
+    panel_->setContentView(view_);
+    panel_->setOutline([view = view_] { return view->outline(); });
+}
+
+DragSpotsOverlay::~DragSpotsOverlay()
+{
+    *alive_ = false;
+}
+
+Panel& DragSpotsOverlay::panel() const
+{
+    return *panel_;
+}
+
+QWidget& DragSpotsOverlay::view() const
+{
+    return *view_;
+}
+
+void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
+{
+    ++shows_;
+    const Rect frame = screen.frame;
+    spots_.clear();
+    for (const auto& [spot, rect] : spots) {
+        spots_.emplace_back(spot, toPanelSpace(rect, frame));
+    }
+    // A new drag starts with nothing lit, at once.
+    highlighted_.reset();
+    view_->followHighlight();
+    view_->update();
+    panel_->setFrame(frame);
+    panel_->setAlpha(0);
+    panel_->orderFront();
+    // Without a compositor the window takes the new spots' shape at once.
+    panel_->setOutline([view = view_] { return view->outline(); });
+    // A short fade that carries meaning: it runs even when motion is reduced.
+    panel_->animateAlpha(1, Animation::easeInOut(kFadeDuration).ignoringReduceMotion());
+}
+
+void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
+{
+    if (spot == highlighted_) {
+        return;
+    }
+    highlighted_ = spot;
+    withAnimation(Animation::easeOut(kHighlightDuration).ignoringReduceMotion(), [this] { view_->followHighlight(); });
+}
+
+void DragSpotsOverlay::hide()
+{
+    panel_->animateAlpha(0, Animation::easeInOut(kFadeDuration).ignoringReduceMotion(),
+        [alive = std::weak_ptr<bool>(alive_), this, shown = shows_] {
+            const auto live = alive.lock();
+            if (!live || !*live || shown != shows_) {
+                return;
+            }
+            panel_->orderOut();
+        });
+}
+
+QPainterPath DragSpotsOverlay::spotShape(GhostSpot spot, const QRectF& rect)
+{
+    if (spot == GhostSpot::notch) {
+        return ContinuousShape::roundedRect(rect, 0, kNotchBottomRadius);
+    }
+    return ContinuousShape::roundedRect(rect, rect.height() * 0.5);
+}
+
+} // namespace brindo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/GhostPlacement.h"
+#include "core/GhostSpot.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Panels/WindowSystem.h"
+#include "platform/Screens/Screen.h"
+
+#include <QPainterPath>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace brindo {
+
+class Panel;
+class Screens;
+
+// The drop targets shown while the character is dragged: a faint veil over
+// the whole screen with every snap spot outlined in the shape the character
+// would take there (the notch spot square against the top edge, the others
+// capsules). The spot a drop would snap to is darker, with a brighter and
+// thicker outline. Clicks go through to whatever lies beneath. The overlay
+// controller builds one and is its only user.
+class DragSpotsOverlay {
+public:
+    // One spot to draw, in the panel's space (origin at the screen's top-left, y down).
+    using Spot = std::pair<GhostSpot, PanelRect>;
+
+    static constexpr double kFadeDuration = 0.15;
+    static constexpr double kHighlightDuration = 0.12;
+    static constexpr double kVeilOpacity = 0.18;
+    static constexpr double kFillOpacity = 0.2;
+    static constexpr double kLitFillOpacity = 0.55;
+    static constexpr double kOutlineOpacity = 0.35;
+    static constexpr double kLitOutlineOpacity = 0.95;
+    static constexpr double kOutlineWidth = 1;
+    static constexpr double kLitOutlineWidth = 2;
+    // The notch spot's rounded bottom corners.
+    static constexpr double kNotchBottomRadius = 10;
+
+    DragSpotsOverlay(const Screens& screens, std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+    ~DragSpotsOverlay();
+    DragSpotsOverlay(const DragSpotsOverlay&) = delete;
+    DragSpotsOverlay& operator=(const DragSpotsOverlay&) = delete;
+
+    // Covers `screen` with the veil and these spots (screen rectangles, y up),
+    // none lit, fading in.
+    void show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
+    // Lights `spot` (none: no spot) over a short ease-out; the lit spot again does nothing.
+    void highlight(std::optional<GhostSpot> spot);
+    // Fades out, then leaves the screen. The spots stay until the next show.
+    void hide();
+
+    const std::vector<Spot>& spots() const { return spots_; }
+    std::optional<GhostSpot> highlighted() const { return highlighted_; }
+    Panel& panel() const;
+    QWidget& view() const;
+
+    // The shape of a spot in `rect`: the notch shape (square top corners,
+    // rounded bottom ones) for the notch spot, a capsule for the others.
+    static QPainterPath spotShape(GhostSpot spot, const QRectF& rect);
+
+private:
+    class OverlayView;
+
+    std::vector<Spot> spots_;
+    std::optional<GhostSpot> highlighted_;
+    std::unique_ptr<Panel> panel_;
+    OverlayView* view_;
+    // Counts shows: a fade-out that ends after a newer show leaves it up.
+    quint64 shows_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace brindo

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/Overlay/Model/Palette.h"
+#include "app/Overlay/Views/ViewContext.h"
+#include "core/GhostSpot.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Panels/WindowSystem.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace brindo {
+
+class HoverHostingView;
+class Panel;
+class Screens;
+class UndoToastView;
+
+// The "undo" capsule that floats beside the character for six seconds after
+// a change that can be undone. A click undoes: the capsule reads "undone"
+// with a tick for 1.2 s and fades. While the pointer rests on it the time
+// does not run.
+//
+// Built once and only ordered in and out. Frames are screen rectangles (y up).
+class UndoToastPanel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kCountdownSeconds = 6;
+    static constexpr double kConfirmationSeconds = 1.2;
+    static constexpr double kFadeDuration = 0.15;
+    // Between the anchor and the toast.
+    static constexpr double kGap = 6;
+    // The toast keeps this far inside the visible frame's sides.
+    static constexpr double kScreenMargin = 8;
+
+    UndoToastPanel(const Screens& screens, const ViewContext& context,
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+    ~UndoToastPanel() override;
+
+    // The capsule was clicked; it shows "undone" by then and hides 1.2 s later.
+    std::function<void()> onUndo = [] {};
+    // The six seconds ran out: the chance to undo is gone.
+    std::function<void()> onExpire = [] {};
+    // The pointer came (true) or went (false); false also when a hovered toast hides.
+    std::function<void(bool)> onHoverChange = [](bool) {};
+
+    // Offers undo for a new change: the "undo" look, placed against `anchor`
+    // (centred on `centerX` in the middle column), faded in when hidden, and
+    // a fresh six seconds unless the pointer is on it.
+    void show(const Rect& anchor, double centerX);
+    void hide();
+    // Records where the toast belongs; a showing toast moves there, along an
+    // ease-out of `duration` when animated and motion is allowed.
+    void reposition(const Rect& anchor, double centerX, bool animated = false, double duration = 0);
+    // The frame for the current anchor, centre, column, direction and content.
+    Rect targetFrame() const;
+
+    bool opensUp() const { return opensUp_; }
+    void setOpensUp(bool opensUp) { opensUp_ = opensUp; }
+    GhostSpotColumn column() const { return column_; }
+    void setColumn(GhostSpotColumn column) { column_ = column; }
+    const Palette& palette() const { return palette_; }
+    // A different palette redraws the toast in its current look.
+    void setPalette(const Palette& palette);
+
+    bool isShowing() const { return isShowing_; }
+    bool isHovered() const { return isHovered_; }
+    bool isConfirming() const;
+    const Rect& anchor() const { return anchor_; }
+    double centerX() const { return centerX_; }
+    // Whether the countdown or the end of the confirmation is waiting.
+    bool isExpiryPending() const;
+
+    Panel& panel() const { return *panel_; }
+    HoverHostingView& hostingView() const { return *hostingView_; }
+    UndoToastView& contentView() const { return *view_; }
+
+private:
+    void setConfirming(bool confirming);
+    void startCountdown();
+    void cancelExpiry();
+    void hoverChanged(bool inside);
+    void undoTapped();
+
+    ViewContext context_;
+    const Screens& screens_;
+    std::unique_ptr<Panel> panel_;
+    UndoToastView* view_;
+    HoverHostingView* hostingView_;
+    WorkItemHandle expiry_;
+    bool isShowing_ = false;
+    bool isHovered_ = false;
+    Rect anchor_;
+    double centerX_ = 0;
+    bool opensUp_ = false;
+    GhostSpotColumn column_ = GhostSpotColumn::middle;
+    Palette palette_ = Palette::black();
+    // Counts fades out, so only the latest one's end takes the toast away.
+    quint64 fadesOut_ = 0;
+};
+
+} // namespace brindo

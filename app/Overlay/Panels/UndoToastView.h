@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/Overlay/Model/Palette.h"
+#include "app/Overlay/Views/ClickableView.h"
+#include "app/Overlay/Views/ViewContext.h"
+
+#include <QRectF>
+
+#include <functional>
+
+namespace brindo {
+
+// The undo toast's capsule: a backward arrow and "undo", or, once used, a
+// tick and "undone". Under the pointer the "undo" capsule lightens a little.
+class UndoToastView : public ClickableView {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        // Shows the "undone" confirmation instead of the button.
+        bool isConfirming = false;
+        Palette palette = Palette::black();
+        std::function<void()> onUndo = [] {};
+    };
+
+    // The symbol and the text of the row, for a view of a given size.
+    struct Layout {
+        QRectF symbol;
+        QRectF label;
+    };
+
+    static constexpr double kHorizontalPadding = 14;
+    static constexpr double kVerticalPadding = 8;
+    static constexpr double kSpacing = 6;
+    static constexpr double kSymbolSide = 11;
+    static constexpr double kSymbolWeight = 1.5;
+
+    explicit UndoToastView(const ViewContext& context, QWidget* parent = nullptr);
+
+    void setFields(Fields fields);
+    const Fields& fields() const { return fields_; }
+
+    // "undo", or "undone" while confirming.
+    static QString labelText(bool isConfirming);
+    static QSizeF fittingSize(bool isConfirming, const TextMeasurer& measurer);
+    static Layout layout(bool isConfirming, const QSizeF& size, const TextMeasurer& measurer);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool takesClick(const QPointF& point) const override;
+    void clicked(const QPointF& point) override;
+    void hoverChanged() override { update(); }
+
+private:
+    ViewContext context_;
+    Fields fields_;
+};
+
+} // namespace brindo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/Overlay/Views/ViewContext.h"
+#include "app/Tour/TourCardModel.h"
+#include "platform/Animation/Animation.h"
+#include "platform/Panels/WindowSystem.h"
+#include "platform/Screens/Screen.h"
+
+#include <memory>
+#include <optional>
+
+namespace brindo {
+
+class HoverHostingView;
+class Panel;
+class Screens;
+class TourCardView;
+
+// The tour card's window in the middle of the screen: a floating panel that
+// shows a TourCardView of its model. The tour controller writes the model,
+// places the card at every step change, and shows and hides it.
+class TourCardPanel {
+public:
+    // The fades carry meaning (the tour starts, the tour ends): they run
+    // whatever the reduce-motion setting says.
+    static constexpr double kFadeSeconds = 0.25;
+    static constexpr double kMoveSeconds = 0.3;
+
+    TourCardPanel(const Screens& screens, ViewContext context,
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+    ~TourCardPanel();
+    TourCardPanel(const TourCardPanel&) = delete;
+    TourCardPanel& operator=(const TourCardPanel&) = delete;
+
+    TourCardModel& model() { return *model_; }
+    Panel& panel() { return *panel_; }
+    HoverHostingView& hostingView() { return *host_; }
+    TourCardView& view() { return *view_; }
+
+    // Sizes the card to its content and centres it in the screen's visible
+    // frame: moving there while the card shows (at once under reduce motion).
+    void place(const Screen& screen);
+    // The screen the card goes to for a character at `ghostFrame`: the first
+    // whose frame meets it, else the main screen; none without screens. A
+    // zero frame meets no screen.
+    static std::optional<Screen> screenFor(const Rect& ghostFrame, const Screens& screens);
+
+    // Fades the card in unless it shows already.
+    void show();
+    // Fades the card out, then takes it off the screen.
+    void hide();
+
+    // On screen and not on its way out.
+    bool isShown() const;
+    // The default timing curve of window moves.
+    static Animation moveAnimation();
+
+private:
+    std::unique_ptr<TourCardModel> model_;
+    std::unique_ptr<Panel> panel_;
+    HoverHostingView* host_;
+    TourCardView* view_;
+    ViewContext context_;
+    // Counts the fades out; a fade's end orders the card out only if no
+    // show came after it.
+    int hideGeneration_ = 0;
+    bool hiding_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace brindo

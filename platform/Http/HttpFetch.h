@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace brindo {
+
+// What one GET came back with: an HTTP response with its status (a 404 is a
+// response, not a failure), or a transport error (no answer, refused, timed
+// out, unreadable) with its description.
+struct HttpResult {
+    // The HTTP status code; 0 when no HTTP response came back.
+    int status = 0;
+    QByteArray body;
+    // Empty for a response; the reason otherwise.
+    QString transportError;
+
+    bool isResponse() const { return transportError.isEmpty(); }
+
+    bool operator==(const HttpResult&) const = default;
+
+    static HttpResult response(int status, QByteArray body = {}) { return {status, std::move(body), {}}; }
+    static HttpResult failure(QString description) { return {0, {}, std::move(description)}; }
+};
+
+// Fetches a URL over HTTP, always from the network, never from a cache.
+class HttpFetch {
+public:
+    static constexpr int kDefaultTimeoutMs = 10000;
+    // Bodies larger than this are cut off and reported as a transport error.
+    static constexpr qint64 kMaximumBodyBytes = 4 * 1024 * 1024;
+
+    virtual ~HttpFetch() = default;
+
+    // Starts a GET of `url` and returns at once. `done` runs exactly once on
+    // the main thread, later, with the outcome; no answer within `timeoutMs`
+    // is a transport error.
+    virtual void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) = 0;
+};
+
+} // namespace brindo

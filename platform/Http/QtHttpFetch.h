@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Http/HttpFetch.h"
+
+#include <QNetworkAccessManager>
+
+namespace brindo {
+
+// The real fetcher over QNetworkAccessManager. A reply still running when the
+// fetcher goes away is aborted and its `done` never runs.
+class QtHttpFetch final : public HttpFetch {
+public:
+    QtHttpFetch();
+    ~QtHttpFetch() override;
+
+    void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) override;
+
+    // The text a transfer that ran out of time reports.
+    static QString timeoutDescription(int timeoutMs);
+
+private:
+    QNetworkAccessManager manager_;
+};
+
+} // namespace brindo

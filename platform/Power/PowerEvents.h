@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Observation/Observation.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brindo {
+
+// The machine going to sleep and waking, and the session asking us to quit.
+// Handlers run on the main thread, in the order they subscribed, for as long
+// as their subscription is kept.
+class PowerEvents {
+public:
+    enum class Event {
+        // About to suspend: what must survive the sleep is saved now.
+        willSleep,
+        // Back from suspend.
+        didWake,
+        // SIGTERM or SIGHUP (logout, shutdown, kill): the owner saves and quits.
+        quitRequested,
+    };
+
+    virtual ~PowerEvents() = default;
+
+    Subscription subscribe(Event event, std::function<void()> handler);
+
+protected:
+    void send(Event event);
+
+private:
+    using Handler = std::function<void()>;
+    std::array<std::vector<std::weak_ptr<Handler>>, 3> handlers_;
+};
+
+// For tests: events arrive when the test sends them.
+class FakePowerEvents final : public PowerEvents {
+public:
+    using PowerEvents::send;
+};
+
+} // namespace brindo

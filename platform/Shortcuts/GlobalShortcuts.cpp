@@ -1,0 +1,214 @@
+#include "platform/Shortcuts/GlobalShortcuts.h"
+
+#include "platform/Log/Logger.h"
+
+#include <algorithm>
+
+namespace brindo {
+
+namespace {
+
+bool contains(const std::vector<Shortcut>& list, const Shortcut& shortcut)
+{
+    return std::find(list.begin(), list.end(), shortcut) != list.end();
+}
+
+// An entry that says the user removed the shortcut. The native settings
+// format gives a stored false back as the text "false".
+bool isRemoved(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool) {
+        return !value.toBool();
+    }
+    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("false");
+}
+
+} // namespace
+
+const QString& GlobalShortcuts::keyPrefix()
+{
+    static const QString prefix = QStringLiteral("shortcuts/");
+    return prefix;
+}
+
+GlobalShortcuts::GlobalShortcuts(QSettings& settings, Logger& log)
+    : settings_(settings)
+    , log_(log)
+{
+}
+
+GlobalShortcuts::~GlobalShortcuts() = default;
+
+void GlobalShortcuts::declare(const QString& name, const Shortcut& defaultShortcut)
+{
+    if (defaults_.contains(name)) {
+        return;
+    }
+    defaults_.insert(name, defaultShortcut);
+    order_.append(name);
+    sync();
+}
+
+std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
+{
+    const QVariant stored = settings_.value(entryKey(name));
+    if (stored.isValid()) {
+        if (isRemoved(stored)) {
+            return std::nullopt;
+        }
+        if (const std::optional<Shortcut> chosen = Shortcut::fromJson(stored.toString())) {
+            return chosen;
+        }
+        // An entry we cannot read is as good as none.
+    }
+    const auto found = defaults_.constFind(name);
+    if (found == defaults_.cend()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+void GlobalShortcuts::setShortcut(const QString& name, const std::optional<Shortcut>& shortcut)
+{
+    const std::optional<QString> json = shortcut ? shortcut->json() : std::nullopt;
+    if (json) {
+        settings_.setValue(entryKey(name), *json);
+    } else {
+        settings_.setValue(entryKey(name), false);
+    }
+    settings_.sync();
+    sync();
+    changes_.notifyChanged();
+}
+
+void GlobalShortcuts::reset(const QString& name)
+{
+    settings_.remove(entryKey(name));
+    settings_.sync();
+    sync();
+    changes_.notifyChanged();
+}
+
+std::optional<QString> GlobalShortcuts::displayText(const QString& name) const
+{
+    const std::optional<Shortcut> current = shortcut(name);
+    if (!current) {
+        return std::nullopt;
+    }
+    return current->displayText();
+}
+
+void GlobalShortcuts::removeStoredEntries(const QStringList& names)
+{
+    for (const QString& name : names) {
+        settings_.remove(entryKey(name));
+    }
+    settings_.sync();
+}
+
+void GlobalShortcuts::onKeyDown(const QString& name, std::function<void()> handler)
+{
+    handlers_[name].push_back(std::move(handler));
+}
+
+void GlobalShortcuts::setPaused(bool paused)
+{
+    if (paused_ == paused) {
+        return;
+    }
+    paused_ = paused;
+    sync();
+}
+
+std::vector<Shortcut> GlobalShortcuts::grabbed() const
+{
+    return grabbed_;
+}
+
+void GlobalShortcuts::pressed(const Shortcut& keys)
+{
+    if (paused_) {
+        return;
+    }
+    // Handlers may change the shortcuts: decide who is called first.
+    std::vector<std::function<void()>> calls;
+    for (const QString& name : std::as_const(order_)) {
+        if (shortcut(name) == keys) {
+            const auto& list = handlers_.value(name);
+            calls.insert(calls.end(), list.begin(), list.end());
+        }
+    }
+    for (const auto& call : calls) {
+        call();
+    }
+}
+
+void GlobalShortcuts::releaseAll()
+{
+    for (const Shortcut& shortcut : grabbed_) {
+        ungrab(shortcut);
+    }
+    grabbed_.clear();
+}
+
+void GlobalShortcuts::regrab()
+{
+    releaseAll();
+    sync();
+}
+
+void GlobalShortcuts::sync()
+{
+    std::vector<Shortcut> wanted;
+    if (!paused_) {
+        for (const QString& name : std::as_const(order_)) {
+            const std::optional<Shortcut> current = shortcut(name);
+            if (current && !contains(wanted, *current)) {
+                wanted.push_back(*current);
+            }
+        }
+    }
+    std::vector<Shortcut> kept;
+    for (const Shortcut& held : grabbed_) {
+        if (contains(wanted, held)) {
+            kept.push_back(held);
+        } else {
+            ungrab(held);
+        }
+    }
+    grabbed_ = kept;
+    std::vector<Shortcut> failed;
+    for (const Shortcut& shortcut : wanted) {
+        if (contains(grabbed_, shortcut)) {
+            continue;
+        }
+        if (grab(shortcut)) {
+            grabbed_.push_back(shortcut);
+            continue;
+        }
+        failed.push_back(shortcut);
+        // Said once, not again at every re-grab of the same keys.
+        if (!contains(failed_, shortcut)) {
+            log_.error(QStringLiteral("Could not take the shortcut %1: another program holds it")
+                           .arg(shortcut.displayText()));
+        }
+    }
+    if (!paused_) {
+        failed_ = failed;
+    }
+}
+
+void FakeGlobalShortcuts::press(const Shortcut& shortcut)
+{
+    const std::vector<Shortcut> held = grabbed();
+    if (contains(held, shortcut)) {
+        pressed(shortcut);
+    }
+}
+
+bool FakeGlobalShortcuts::grab(const Shortcut& shortcut)
+{
+    return !contains(heldElsewhere, shortcut);
+}
+
+} // namespace brindo

@@ -1,0 +1,323 @@
+#include "app/Input/AddTaskPanel.h"
+
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Motion/ReduceMotion.h"
+#include "platform/Panels/FakeWindowSystem.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Screens/FakeScreens.h"
+
+#include "support/QtPrinters.h"
+#include "support/Snapshot.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace brindo;
+
+namespace {
+
+// The character's compact frame near the top of the notched screen.
+const Rect kShape(656, 900, 200, 32);
+const QString kWarning = QStringLiteral("that time has already passed today");
+
+class AddTaskPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReduceMotion::setOverride(false);
+        panel->onSubmit = [this](const QString& text, bool makeCurrent) {
+            log << QStringLiteral("submit(%1,%2)").arg(text, makeCurrent ? "current" : "later");
+        };
+        panel->willDismiss = [this] { log << "willDismiss"; };
+        panel->onDismiss = [this] { log << "onDismiss"; };
+        panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+            if (text.contains('@')) {
+                return kWarning;
+            }
+            return std::nullopt;
+        };
+    }
+    void TearDown() override { ReduceMotion::setOverride(std::nullopt); }
+
+    // Opens the panel and waits until it has the keyboard.
+    void open(double delay = AddTaskPanel::kShowDelay)
+    {
+        // The shortcut is pressed in another program's window.
+        if (!panel->isOpen()) {
+            if (!previous.isVisible()) {
+                previous.show();
+            }
+            previous.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+        }
+        panel->show(kShape, delay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, 2000));
+    }
+    void type(const QString& text) { QTest::keyClicks(panel->field(), text); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(panel->field(), key, modifiers);
+    }
+    // Lets every animation and delayed step of the next `seconds` run.
+    void wait(double seconds)
+    {
+        queue.advance(seconds);
+        queue.runUntilIdle();
+        QCoreApplication::processEvents();
+    }
+    // Past an animation of `seconds`: its last frame and completion have run.
+    void settle(double seconds) { wait(seconds + 2 * AnimationDriver::kFrameInterval); }
+
+    ManualMainQueue queue;
+    AnimationDriver driver{queue, queue};
+    FakeScreens screens{{FakeScreens::notchedScreen()}};
+    std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
+    std::unique_ptr<AddTaskPanel> panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
+    QStringList log;
+    QWidget previous;
+};
+
+TEST_F(AddTaskPanelTest, opensInvisibleAlreadyTakingKeysAndFadesInAfterTheDelay)
+{
+    open();
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_TRUE(panel->isOrderedIn());
+    EXPECT_EQ(panel->alpha(), 0.0);
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
+    type("stretch");
+    EXPECT_EQ(panel->field()->text(), "stretch");
+
+    wait(AddTaskPanel::kShowDelay - 0.01);
+    EXPECT_EQ(panel->alpha(), 0.0);
+    settle(0.01 + AddTaskPanel::kFadeSeconds);
+    EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+}
+
+TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSide)
+{
+    struct Case {
+        bool opensUp;
+        Rect open;
+        Rect warned;
+    };
+    const Case cases[] = {
+        {false, Rect(656, 864, 200, 36), Rect(656, 846, 200, 54)},
+        {true, Rect(656, 932, 200, 36), Rect(656, 932, 200, 54)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opensUp ? "opens up" : "opens down");
+        log.clear();
+        panel->setOpensUp(c.opensUp);
+        open();
+        EXPECT_EQ(panel->frame(), c.open);
+        type("call mom @8am");
+        press(Qt::Key_Return);
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(panel->warnedText(), "call mom @8am");
+        EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
+        EXPECT_EQ(panel->warningText(), kWarning);
+        // Too long for 200 px: cut at its end.
+        EXPECT_TRUE(panel->warningLabel()->text().endsWith(QChar(0x2026)));
+        settle(AddTaskPanel::kSlideSeconds);
+        EXPECT_EQ(panel->frame(), c.warned);
+
+        // Any edit takes the warning back and asks again on the next Return.
+        type("!");
+        EXPECT_EQ(panel->warnedText(), std::nullopt);
+        EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+        settle(AddTaskPanel::kSlideSeconds);
+        EXPECT_EQ(panel->frame(), c.open);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(log.isEmpty());
+
+        press(Qt::Key_Return);
+        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am!,later)"}));
+        EXPECT_FALSE(panel->isOpen());
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log.last(), "onDismiss");
+        EXPECT_FALSE(panel->isOrderedIn());
+    }
+}
+
+TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
+{
+    struct Case {
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+        QString submitted;
+    };
+    const Case cases[] = {
+        {"stretch 30m", Qt::NoModifier, "submit(stretch 30m,later)"},
+        {"stretch 30m", Qt::ShiftModifier, "submit(stretch 30m,current)"},
+        {"  padded ", Qt::AltModifier, "submit(  padded ,later)"},
+        {"", Qt::NoModifier, "submit(,later)"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        open();
+        type(c.text);
+        press(Qt::Key_Return, c.modifiers);
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log, (QStringList{"willDismiss", c.submitted, "onDismiss"})) << c.text.toStdString();
+    }
+}
+
+TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
+{
+    open();
+    type("draft");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(log, QStringList{"willDismiss"});
+    settle(AddTaskPanel::kFadeSeconds);
+    EXPECT_EQ(log, (QStringList{"willDismiss", "onDismiss"}));
+    EXPECT_FALSE(panel->isOrderedIn());
+
+    log.clear();
+    open();
+    type("draft");
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, 2000));
+    EXPECT_EQ(log, QStringList{"willDismiss"});
+    EXPECT_FALSE(panel->isOpen());
+    settle(AddTaskPanel::kFadeSeconds);
+    EXPECT_EQ(log, (QStringList{"willDismiss", "onDismiss"}));
+
+    // A closed panel ignores Escape.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(log.size(), 2);
+}
+
+TEST_F(AddTaskPanelTest, openingDuringTheDismissFadeIsNotUndoneByThatFade)
+{
+    open();
+    settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+    press(Qt::Key_Escape);
+    wait(AddTaskPanel::kFadeSeconds / 2);
+    open();
+    settle(AddTaskPanel::kFadeSeconds);
+
+    // The old fade ended: the panel stays open, on screen and taking keys.
+    EXPECT_EQ(log, QStringList{"willDismiss"});
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_TRUE(panel->isOrderedIn());
+    type("x");
+    EXPECT_EQ(panel->field()->text(), "x");
+    settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+    EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+}
+
+TEST_F(AddTaskPanelTest, closingBeforeTheDelayEndsNeverShowsIt)
+{
+    open();
+    wait(0.1);
+    press(Qt::Key_Escape);
+    for (int step = 0; step < 30; ++step) {
+        wait(0.01);
+        EXPECT_EQ(panel->alpha(), 0.0);
+    }
+    EXPECT_FALSE(panel->isOrderedIn());
+}
+
+TEST_F(AddTaskPanelTest, openingWhileOpenOnlyTakesTheFocusAgain)
+{
+    open();
+    type("half @9");
+    press(Qt::Key_Return);
+    settle(AddTaskPanel::kSlideSeconds);
+    const Rect warned = panel->frame();
+    panel->show(Rect(0, 0, 300, 32), AddTaskPanel::kShowDelay);
+    EXPECT_EQ(panel->field()->text(), "half @9");
+    EXPECT_EQ(panel->warnedText(), "half @9");
+    EXPECT_EQ(panel->frame(), warned);
+}
+
+TEST_F(AddTaskPanelTest, reopeningAfterAWarningStartsPlainAndEmpty)
+{
+    open();
+    type("call @8am");
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    wait(1);
+    open();
+    EXPECT_TRUE(panel->field()->text().isEmpty());
+    EXPECT_EQ(panel->warnedText(), std::nullopt);
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
+}
+
+TEST_F(AddTaskPanelTest, underReduceMotionTheWarningJumpsButTheFadesStillRun)
+{
+    ReduceMotion::setOverride(true);
+    open();
+    type("call @8am");
+    press(Qt::Key_Return);
+    EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+    wait(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds / 2);
+    EXPECT_GT(panel->alpha(), 0.0);
+    EXPECT_LT(panel->alpha(), 1.0);
+}
+
+TEST_F(AddTaskPanelTest, takesTheOverlaysPaletteAndDirection)
+{
+    const Palette light = Palette::tinted(0xF2EEFB, 0x2B2140, 0x5E9E6E);
+    panel->setPalette(light);
+    EXPECT_EQ(panel->palette(), light);
+    EXPECT_EQ(panel->field()->palette().color(QPalette::Text), light.ink);
+    EXPECT_EQ(panel->field()->palette().color(QPalette::PlaceholderText), light.muted);
+    EXPECT_EQ(panel->warningLabel()->palette().color(QPalette::WindowText), light.muted);
+    EXPECT_EQ(panel->field()->placeholderText(), "add a task  \u00B7  \u21E7\u23CE to make it current");
+
+    // Set while closed, the direction holds for the next opening.
+    panel->setOpensUp(true);
+    open();
+    EXPECT_EQ(panel->frame(), Rect(656, 932, 200, 36));
+}
+
+TEST_F(AddTaskPanelTest, rendersSquareAgainstTheCharacterAndRoundedAway)
+{
+    struct Case {
+        const char* name;
+        bool opensUp;
+        bool warning;
+        Palette palette;
+    };
+    const Case cases[] = {
+        {"add_panel_down", false, false, Palette::black()},
+        {"add_panel_down_warning", false, true, Palette::black()},
+        {"add_panel_up_warning_light", true, true, Palette::tinted(0xF2EEFB, 0x2B2140, 0x5E9E6E)},
+    };
+    for (const Case& c : cases) {
+        auto fresh = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
+        fresh->setOpensUp(c.opensUp);
+        fresh->setPalette(c.palette);
+        fresh->warningBeforeAdding = [](const QString&) -> std::optional<QString> { return kWarning; };
+        fresh->show(kShape, 0);
+        if (c.warning) {
+            QTest::keyClicks(fresh->field(), "call mom @8am");
+            fresh->returnPressed(false);
+        }
+        wait(1);
+        const QImage image = test::render(*fresh, 2.0);
+        test::saveSnapshot(image, c.name);
+        const int h = image.height();
+        const int w = image.width();
+        // The corners on the character's side are filled, the far ones cut.
+        const int nearRow = c.opensUp ? h - 1 : 0;
+        const int farRow = c.opensUp ? 0 : h - 1;
+        EXPECT_GT(qAlpha(image.pixel(0, nearRow)), 200) << c.name;
+        EXPECT_GT(qAlpha(image.pixel(w - 1, nearRow)), 200) << c.name;
+        EXPECT_LT(qAlpha(image.pixel(0, farRow)), 50) << c.name;
+        EXPECT_LT(qAlpha(image.pixel(w - 1, farRow)), 50) << c.name;
+        fresh->escapePressed();
+        wait(1);
+    }
+}
+
+} // namespace

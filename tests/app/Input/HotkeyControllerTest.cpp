@@ -1,0 +1,132 @@
+#include "app/Input/HotkeyController.h"
+
+#include "platform/Log/Logger.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutRecorder.h"
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace brindo;
+
+namespace {
+
+const Shortcut kCtrlT{Qt::Key_T, Qt::ControlModifier};
+const Shortcut kCtrlF{Qt::Key_F, Qt::ControlModifier};
+
+// One launch after another over the same settings file.
+class HotkeyControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path = folder.path() + "/brindo.conf";
+    FakeLogger log;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<FakeGlobalShortcuts> service;
+    std::unique_ptr<HotkeyController> controller;
+    QStringList calls;
+
+    void launch()
+    {
+        controller.reset();
+        service.reset();
+        settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+        service = std::make_unique<FakeGlobalShortcuts>(*settings, log);
+        controller = std::make_unique<HotkeyController>(
+            *service, [this] { calls << "add"; }, [this] { calls << "done"; });
+    }
+
+    void store(const QString& name, const QVariant& value)
+    {
+        QSettings(path, QSettings::NativeFormat).setValue(GlobalShortcuts::keyPrefix() + name, value);
+    }
+    bool isStored(const QString& name) const
+    {
+        return QSettings(path, QSettings::NativeFormat).contains(GlobalShortcuts::keyPrefix() + name);
+    }
+};
+
+TEST_F(HotkeyControllerTest, aFirstLaunchAddsWithControlTAndFinishesWithControlF)
+{
+    launch();
+    EXPECT_EQ(HotkeyController::defaultAddTask().carbonKeyCode(), 17);
+    EXPECT_EQ(HotkeyController::defaultMarkDone().carbonKeyCode(), 3);
+    service->press(kCtrlT);
+    service->press(kCtrlF);
+    EXPECT_EQ(calls, (QStringList{"add", "done"}));
+    EXPECT_EQ(controller->displayText(HotkeyController::addTask), "Ctrl+T");
+    EXPECT_EQ(controller->displayText(HotkeyController::markDone), "Ctrl+F");
+}
+
+TEST_F(HotkeyControllerTest, legacyEntriesAreGoneAfterEveryLaunchAndCurrentOnesStay)
+{
+    for (int run = 0; run < 2; ++run) {
+        for (const QString& legacy : HotkeyController::legacyNames()) {
+            store(legacy, "{\"carbonKeyCode\":17,\"carbonModifiers\":4096}");
+        }
+        store("add", "{\"carbonKeyCode\":45,\"carbonModifiers\":2048}");
+        store("done", false);
+        launch();
+        for (const QString& legacy : HotkeyController::legacyNames()) {
+            EXPECT_FALSE(isStored(legacy)) << legacy.toStdString();
+        }
+        EXPECT_TRUE(isStored("add"));
+        EXPECT_TRUE(isStored("done"));
+        EXPECT_EQ(controller->displayText(HotkeyController::addTask), "Alt+N");
+        EXPECT_EQ(controller->displayText(HotkeyController::markDone), std::nullopt);
+    }
+}
+
+TEST_F(HotkeyControllerTest, theRecorderReplacesTheShortcutAtOnceAndAfterARestart)
+{
+    launch();
+    std::unique_ptr<ShortcutRecorder> recorder(controller->makeRecorder(HotkeyController::addTask));
+    recorder->show();
+    recorder->setFocus();
+    QTest::keyClick(recorder.get(), Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier);
+    const Shortcut recorded{Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier};
+
+    EXPECT_EQ(service->shortcut(HotkeyController::addTask), recorded);
+    EXPECT_FALSE(service->isPaused());
+    service->press(kCtrlT);
+    service->press(recorded);
+    EXPECT_EQ(calls, QStringList{"add"});
+
+    recorder.reset();
+    launch();
+    service->press(recorded);
+    EXPECT_EQ(calls, (QStringList{"add", "add"}));
+}
+
+TEST_F(HotkeyControllerTest, theRecorderPausesTheGrabsWhileItListensAndRefusesPlainLetters)
+{
+    launch();
+    std::unique_ptr<ShortcutRecorder> recorder(controller->makeRecorder(HotkeyController::markDone));
+    recorder->show();
+    recorder->activateWindow();
+    recorder->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hasFocus(); }, 2000));
+    EXPECT_TRUE(service->isPaused());
+    EXPECT_TRUE(service->grabbed().empty());
+
+    QTest::keyClick(recorder.get(), Qt::Key_Q);
+    EXPECT_EQ(recorder->note(), ShortcutRecorder::needsModifierNote());
+    EXPECT_EQ(service->shortcut(HotkeyController::markDone), kCtrlF);
+
+    // Backspace alone removes the shortcut, for good.
+    QTest::keyClick(recorder.get(), Qt::Key_Backspace);
+    EXPECT_EQ(service->shortcut(HotkeyController::markDone), std::nullopt);
+    EXPECT_TRUE(recorder->note().isEmpty());
+    EXPECT_TRUE(recorder->keySequence().isEmpty());
+    EXPECT_FALSE(service->isPaused());
+    recorder.reset();
+    launch();
+    service->press(kCtrlF);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "app/Overlay/Panels/DragSpotsOverlay.h"
+
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Motion/ReduceMotion.h"
+#include "platform/Panels/FakeWindowSystem.h"
+#include "platform/Panels/Panel.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Screens/FakeScreens.h"
+#include "support/Snapshot.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace brindo;
+
+namespace {
+
+Screen desktop()
+{
+    return FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25);
+}
+
+// The eight spots of a 1920 × 1080 desktop, as the drag offers them.
+std::vector<GhostPlacement::SpotFrame> desktopSpots()
+{
+    const Rect area = desktop().visibleFrame;
+    std::vector<GhostPlacement::SpotFrame> spots;
+    spots.emplace_back(GhostSpot::notch, Rect(869, 1055, 182, 25));
+    for (GhostSpot spot : allGhostSpots) {
+        if (spot != GhostSpot::notch) {
+            spots.emplace_back(spot, pillFrame(spot, Size{182, 25}, area, 8));
+        }
+    }
+    return spots;
+}
+
+class DragSpotsOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ReduceMotion::setOverride(false); }
+    void TearDown() override { ReduceMotion::setOverride(std::nullopt); }
+
+    ManualMainQueue queue;
+    AnimationDriver driver{queue, queue};
+    FakeScreens screens{{desktop()}};
+    std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
+    DragSpotsOverlay overlay{screens, windowSystem};
+};
+
+} // namespace
+
+TEST_F(DragSpotsOverlayTest, coversTheScreenWithSpotsSeenFromItsTopLeftAndTakesNoClicks)
+{
+    // A second display right of the primary, whose frame does not start at 0.
+    Screen second = FakeScreens::plainScreen(Rect(1920, 200, 1280, 800), 25);
+    overlay.show(second, {{GhostSpot::bottomLeft, Rect(1928, 208, 182, 25)}});
+    EXPECT_EQ(overlay.panel().targetFrame(), second.frame);
+    EXPECT_TRUE(overlay.panel().isOrderedIn());
+    ASSERT_EQ(overlay.spots().size(), 1u);
+    EXPECT_EQ(overlay.spots()[0].second, PanelRect(8, 767, 182, 25));
+    EXPECT_TRUE(overlay.panel().configuration().ignoresMouseEvents);
+    EXPECT_TRUE(overlay.panel().windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST_F(DragSpotsOverlayTest, fadesInAndOutEvenWhenMotionIsReduced)
+{
+    ReduceMotion::setOverride(true);
+    overlay.show(desktop(), desktopSpots());
+    EXPECT_EQ(overlay.panel().alpha(), 0);
+    queue.advance(DragSpotsOverlay::kFadeDuration / 2);
+    EXPECT_GT(overlay.panel().alpha(), 0);
+    EXPECT_LT(overlay.panel().alpha(), 1);
+    queue.advance(DragSpotsOverlay::kFadeDuration);
+    EXPECT_EQ(overlay.panel().alpha(), 1);
+
+    overlay.hide();
+    EXPECT_TRUE(overlay.panel().isOrderedIn()) << "it fades before it leaves";
+    queue.advance(DragSpotsOverlay::kFadeDuration + 0.05);
+    queue.runUntilIdle();
+    EXPECT_FALSE(overlay.panel().isOrderedIn());
+    EXPECT_EQ(overlay.spots().size(), desktopSpots().size()) << "the spots stay until the next show";
+}
+
+TEST_F(DragSpotsOverlayTest, aShowDuringTheFadeOutStaysUp)
+{
+    overlay.show(desktop(), desktopSpots());
+    queue.advance(1);
+    overlay.hide();
+    queue.advance(0.05);
+    overlay.show(desktop(), desktopSpots());
+    queue.advance(1);
+    queue.runUntilIdle();
+    EXPECT_TRUE(overlay.panel().isOrderedIn());
+    EXPECT_EQ(overlay.panel().alpha(), 1);
+}
+
+TEST_F(DragSpotsOverlayTest, lightsOneSpotAndAShowStartsUnlit)
+{
+    overlay.show(desktop(), desktopSpots());
+    overlay.highlight(GhostSpot::topLeft);
+    EXPECT_EQ(overlay.highlighted(), GhostSpot::topLeft);
+    queue.advance(1);
+    EXPECT_EQ(driver.movingCount(), 0);
+
+    overlay.highlight(GhostSpot::topLeft);
+    overlay.highlight(GhostSpot::topLeft);
+    EXPECT_EQ(driver.movingCount(), 0) << "the lit spot again starts nothing";
+
+    overlay.show(desktop(), desktopSpots());
+    EXPECT_EQ(overlay.highlighted(), std::nullopt);
+    overlay.highlight(std::nullopt);
+    queue.advance(1);
+    EXPECT_EQ(overlay.highlighted(), std::nullopt);
+}
+
+TEST_F(DragSpotsOverlayTest, theNotchSpotIsSquareAboveAndRoundBelowTheOthersAreCapsules)
+{
+    const QRectF notch(0, 0, 182, 32);
+    const QPainterPath notchShape = DragSpotsOverlay::spotShape(GhostSpot::notch, notch);
+    EXPECT_TRUE(notchShape.contains(QPointF(0.5, 0.5))) << "square top-left corner";
+    EXPECT_TRUE(notchShape.contains(QPointF(181.5, 0.5))) << "square top-right corner";
+    EXPECT_FALSE(notchShape.contains(QPointF(0.5, 31.5))) << "rounded bottom corner";
+
+    const QRectF pill(0, 0, 182, 24);
+    const QPainterPath capsule = DragSpotsOverlay::spotShape(GhostSpot::topLeft, pill);
+    EXPECT_FALSE(capsule.contains(QPointF(1, 1)));
+    EXPECT_FALSE(capsule.contains(QPointF(1, 23)));
+    EXPECT_TRUE(capsule.contains(QPointF(1, 12))) << "ends of radius 12";
+    EXPECT_TRUE(capsule.contains(QPointF(91, 0.5)));
+}
+
+TEST_F(DragSpotsOverlayTest, rendersTheVeilTheSpotsAndTheLitOneDarker)
+{
+    overlay.show(desktop(), desktopSpots());
+    overlay.highlight(GhostSpot::bottomLeft);
+    queue.advance(1);
+    QWidget& view = overlay.view();
+    view.resize(1920, 1080);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    // The desktop beneath: a mid grey, so the veil and the spots show.
+    image.fill(QColor(0xA0, 0xA8, 0xB0));
+    view.render(&image);
+    test::saveSnapshot(image, QStringLiteral("drag-spots-overlay-lit-bottom-left"));
+
+    const auto at = [&](const PanelRect& r) { return QColor(image.pixel(int(r.midX()), int(r.midY()))); };
+    const QColor veil(image.pixel(960, 540));
+    const QColor lit = at(overlay.spots()[5].second);
+    const QColor unlit = at(overlay.spots()[1].second);
+    ASSERT_EQ(overlay.spots()[5].first, GhostSpot::bottomLeft);
+    EXPECT_LT(veil.lightness(), 0xA8) << "the veil darkens the screen";
+    EXPECT_LT(unlit.lightness(), veil.lightness());
+    EXPECT_LT(lit.lightness(), unlit.lightness()) << "the lit spot is darker";
+    // The outline: just inside the lit spot's left end, brighter than its middle.
+    const PanelRect litRect = overlay.spots()[5].second;
+    const QColor edge(image.pixel(int(litRect.midX()), int(litRect.maxY() - 1)));
+    EXPECT_GT(edge.lightness(), lit.lightness());
+}

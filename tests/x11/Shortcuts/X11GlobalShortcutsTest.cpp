@@ -1,0 +1,184 @@
+#include "app/Input/HotkeyController.h"
+#include "platform/Log/Logger.h"
+#include "platform/Shortcuts/X11GlobalShortcuts.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace brindo;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+xcb_connection_t* qtConnection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// Whether Num Lock's modifier is set on the keyboard now.
+bool numLockIsOn()
+{
+    xcb_connection_t* c = qtConnection();
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr);
+    const bool on = reply != nullptr && (reply->mask & XCB_MOD_MASK_2) != 0;
+    std::free(reply);
+    return on;
+}
+
+// Num Lock as the test wants it, and off again at the end.
+class NumLock {
+public:
+    explicit NumLock(bool on) { set(on); }
+    ~NumLock() { set(false); }
+    NumLock(const NumLock&) = delete;
+    NumLock& operator=(const NumLock&) = delete;
+
+    static bool set(bool on)
+    {
+        if (numLockIsOn() != on && !xdotool({"key", "Num_Lock"})) {
+            return false;
+        }
+        return QTest::qWaitFor([&] { return numLockIsOn() == on; }, kWaitMs);
+    }
+};
+
+class X11GlobalShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        settings = std::make_unique<QSettings>(folder.path() + "/brindo.conf", QSettings::NativeFormat);
+    }
+
+    std::unique_ptr<X11GlobalShortcuts> makeService()
+    {
+        return X11GlobalShortcuts::fromQt(*settings, log);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<QSettings> settings;
+    FakeLogger log;
+};
+
+TEST_F(X11GlobalShortcutsTest, controlTFiresFromAnyWindowWithNumLockOnAndOff)
+{
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    int adds = 0;
+    int dones = 0;
+    HotkeyController controller(*service, [&] { ++adds; }, [&] { ++dones; });
+    EXPECT_TRUE(log.lines.empty());
+
+    for (const bool numLock : {false, true}) {
+        SCOPED_TRACE(numLock ? "Num Lock on" : "Num Lock off");
+        NumLock state(numLock);
+        ASSERT_EQ(numLockIsOn(), numLock);
+        const int before = adds;
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return adds == before + 1; }, kWaitMs));
+        // A plain t is not ours: by the time the Control-F after it has
+        // arrived, it would have.
+        ASSERT_TRUE(xdotool({"key", "t"}));
+        ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dones == (numLock ? 2 : 1); }, kWaitMs));
+        EXPECT_EQ(adds, before + 1);
+    }
+}
+
+TEST_F(X11GlobalShortcutsTest, shortcutsKeepWorkingAfterTheKeyboardMapChanges)
+{
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    int adds = 0;
+    int dones = 0;
+    HotkeyController controller(*service, [&] { ++adds; }, [&] { ++dones; });
+
+    // xdotool maps a spare key code for a symbol the layout lacks, and puts
+    // the map back afterwards.
+    ASSERT_TRUE(xdotool({"type", QStringLiteral("\u00DF")}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dones == 1; }, kWaitMs));
+    EXPECT_EQ(adds, 1);
+}
+
+TEST_F(X11GlobalShortcutsTest, aRemovedShortcutLetsGoOfItsKeys)
+{
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    int adds = 0;
+    HotkeyController controller(*service, [&] { ++adds; }, [] {});
+    service->setShortcut(HotkeyController::addTask, std::nullopt);
+
+    // Another client can now take the keys we let go of.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 't');
+    ASSERT_NE(codes, nullptr);
+    xcb_generic_error_t* error = xcb_request_check(other,
+        xcb_grab_key_checked(other, 1, rootOf(other), XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC));
+    EXPECT_EQ(error, nullptr);
+    std::free(error);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(other);
+}
+
+TEST_F(X11GlobalShortcutsTest, aGrabAnotherClientHoldsIsLoggedAndTheOtherShortcutStillWorks)
+{
+    // Another program holds Control-T (Num Lock and Caps Lock off).
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 't');
+    ASSERT_NE(codes, nullptr);
+    xcb_generic_error_t* error = xcb_request_check(other,
+        xcb_grab_key_checked(other, 1, rootOf(other), XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    int adds = 0;
+    int dones = 0;
+    HotkeyController controller(*service, [&] { ++adds; }, [&] { ++dones; });
+
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].level, LogLevel::error);
+    EXPECT_EQ(log.lines[0].message, "Could not take the shortcut Ctrl+T: another program holds it");
+    // None of Control-T's lock variants is kept: half a shortcut is none.
+    EXPECT_EQ(service->grabbed(), std::vector<Shortcut>{HotkeyController::defaultMarkDone()});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dones == 1; }, kWaitMs));
+    EXPECT_EQ(adds, 0);
+    xcb_disconnect(other);
+}
+
+} // namespace

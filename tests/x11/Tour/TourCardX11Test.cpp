@@ -1,0 +1,96 @@
+#include "app/Tour/TourCardPanel.h"
+
+#include "app/Tour/TourCardView.h"
+#include "app/Tour/TourDemo.h"
+#include "app/Overlay/Model/NotchModel.h"
+#include "app/Tour/TourDemoScene.h"
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Panels/Panel.h"
+#include "platform/Panels/X11WindowSystem.h"
+#include "platform/Scheduling/Clock.h"
+#include "platform/Scheduling/QtMainQueue.h"
+#include "platform/Screens/QtScreens.h"
+#include "platform/Text/QtTextMeasurer.h"
+#include "support/Snapshot.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace brindo;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+xcb_connection_t* connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+bool isViewable(xcb_window_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+class TourCardX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server";
+        }
+        windowSystem = X11WindowSystem::fromQt();
+        ASSERT_TRUE(windowSystem);
+        card = std::make_unique<TourCardPanel>(screens, ViewContext{clock, queue, measurer}, windowSystem);
+    }
+
+    SystemClock clock;
+    QtMainQueue queue;
+    AnimationDriver driver{clock, queue};
+    QtScreens screens{queue};
+    QtTextMeasurer measurer;
+    std::shared_ptr<X11WindowSystem> windowSystem;
+    std::unique_ptr<TourCardPanel> card;
+};
+
+} // namespace
+
+// The film's stage lives off screen: only the card is on the desktop, and
+// the camera shows the stage inside it.
+TEST_F(TourCardX11Test, cardShowsTheFilmWithoutPuttingTheStageOnScreen)
+{
+    card->model().step.set(TourStep::peek);
+    card->model().body.set(body(TourStep::peek, true, card->model().addKey.peek(), card->model().doneKey.peek()));
+    card->place(*screens.mainScreen());
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card->panel(), kWaitMs));
+    auto* demo = qobject_cast<TourDemo*>(card->view().pictureView());
+    ASSERT_NE(demo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo->isPlaying(); }, kWaitMs));
+    ASSERT_NE(demo->scene(), nullptr);
+    EXPECT_TRUE(demo->scene()->isVisible());
+    EXPECT_FALSE(isViewable(static_cast<xcb_window_t>(demo->scene()->winId())));
+
+    // Into the film: the list is open and the camera has moved to it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo->model().isExpanded.peek() && demo->presentedCamera() == demo->camera(); }, kWaitMs));
+    QTest::qWait(100);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRect frame = card->panel().geometry();
+    const QImage shot = screen.copy(frame);
+    test::saveSnapshot(shot, QStringLiteral("x11-card-peek"));
+    const QPoint filmCentre = demo->mapTo(&card->panel(), QPoint(int(TourDemo::kWindowWidth / 2), int(TourDemo::kWindowHeight) - 10));
+    EXPECT_NE(shot.pixelColor(filmCentre), QColor(0xF7, 0xF7, 0xF9)) << "the film is drawn inside the card";
+
+    card->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->panel().isOrderedIn(); }, kWaitMs));
+    EXPECT_FALSE(demo->isPlaying());
+}
