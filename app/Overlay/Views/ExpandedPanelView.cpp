@@ -103,6 +103,22 @@ public:
 
     std::vector<TaskRowView*> rows() const { return rows_.views(); }
 
+    // The panel's fields are unchanged but for their actions.
+    void passActions()
+    {
+        const Fields& fields = panel_.fields();
+        for (TaskRowView* row : rows_.views()) {
+            if (row != nullptr) {
+                TaskRowView::Fields rowFields = row->fields();
+                rowFields.actions = fields.actions;
+                row->setFields(rowFields);
+            }
+        }
+        if (section_) {
+            section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
+        }
+    }
+
     LeftoverSection* section() const { return section_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -203,12 +219,22 @@ void ExpandedPanelView::setFields(const Fields& fields)
 {
     const bool same = fields == fields_;
     fields_ = fields;
-    if (!same) {
-        setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
-        updateGeometry();
-        update();
+    if (same) {
+        // Nothing shown changed: the parts only hear of the latest actions,
+        // and nothing is laid out again unless the size is new (a hidden
+        // panel hears of its size only when shown).
+        list_->passActions();
+        addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
+        swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
+        if (size() != laidOutSize_) {
+            relayout(true);
+        }
+        return;
     }
-    // The actions are always the latest, so the children hear of them too.
+    setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
+    updateGeometry();
+    update();
+    rowsStale_ = true;
     relayout(false);
 }
 
@@ -390,6 +416,7 @@ int ExpandedPanelView::heightForWidth(int width) const
 
 void ExpandedPanelView::relayout(bool mayChangeForm)
 {
+    laidOutSize_ = size();
     Layout at = layout(fields_, QSizeF(size()), context_.measurer);
     if (container_ && at.scrolls != scrolls_ && !mayChangeForm) {
         at = layoutIn(fields_, QSizeF(size()), context_.measurer, scrolls_);
@@ -415,8 +442,14 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
             container_ = list_.data();
         }
         container_->show();
+        rowsStale_ = true;
     }
-    list_->refresh();
+    // A new size alone moves the rows (the list's resize places them); only
+    // new fields build them again.
+    if (rowsStale_) {
+        rowsStale_ = false;
+        list_->refresh();
+    }
     container_->setGeometry(at.list.toAlignedRect());
     if (auto* scroll = scrollView()) {
         scroll->updateContentGeometry();
@@ -424,7 +457,7 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
         list_->resize(container_->size());
     }
 
-    ring_->setGeometry(at.ring.toAlignedRect());
+    ring_->setGeometry(ProgressRing::frameFor(at.ring));
     ring_->setFields({fields_.state.doneCount(), fields_.state.totalCount()});
     addRow_->setGeometry(at.addRow.toAlignedRect());
     addRow_->setFields({isEditingNewTask(fields_), fields_.actions});

@@ -166,6 +166,9 @@ private:
     QPointer<TaskList> list_;
     bool scrolls_ = false;
     bool formCheckPending_ = false;
+    // The rows have not been given the latest fields yet.
+    bool rowsStale_ = true;
+    QSize laidOutSize_;
 };
 
 } // namespace brindo

@@ -59,6 +59,11 @@ GhostView::~GhostView() = default;
 void GhostView::setFields(const Fields& fields)
 {
     if (fields == fields_) {
+        // The periodic refresh brings equal fields; a still ring (motion
+        // reduced) still has to follow the time.
+        if (fields.timerRing) {
+            ring_->setState(*fields.timerRing);
+        }
         return;
     }
     const Fields before = fields_;

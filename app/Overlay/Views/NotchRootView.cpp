@@ -3,10 +3,14 @@
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
 #include "app/Overlay/Views/Retire.h"
+#include "app/Overlay/Rows/TaskRowView.h"
 #include "core/Model/TitleParser.h"
 #include "platform/Geometry/QtScreenSpace.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,16 +19,25 @@
 
 namespace brindo {
 
+namespace {
+// Where a view that took a press is let go once the press became a move.
+constexpr double kFarAway = 1e6;
+} // namespace
+
 NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , context_(context)
+    , measurer_(std::make_unique<CachedTextMeasurer>(context.measurer))
+    , context_{context.clock, context.queue, *measurer_}
     , fill_(Palette::black().fill)
-    , ghost_(new GhostView(context, this))
+    , ghost_(new GhostView(context_, this))
     , ghostEffect_(new QGraphicsOpacityEffect(ghost_))
 {
     ghostEffect_->setEnabled(false);
     ghost_->setGraphicsEffect(ghostEffect_);
+    // Every view inside reports its presses, so the character moves from
+    // wherever a drag starts on it (ChildAdded keeps the watch going).
+    watchSubtree(ghost_);
     for (auto* value : {&topRadius_, &bottomRadius_}) {
         value->onChange = [this] { update(); };
     }
@@ -35,13 +48,15 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
     }
     ghostOpacity_.onChange = [this] { layoutChildren(); };
     listFrame_.onChange = [this] { layoutChildren(); };
-    followModel();
+    following_ = std::make_unique<CoalescedTracking>(context_.queue, [this] { applyModel(); });
     layoutChildren();
 }
 
 NotchRootView::~NotchRootView()
 {
-    *alive_ = false;
+    following_.reset();
+    // The views inside measure through measurer_, so they go before it does.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 NotchRootView::Background NotchRootView::background(const NotchModel& model)
@@ -172,14 +187,9 @@ NotchRootView::Background NotchRootView::presentedBackground() const
     return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
 }
 
-void NotchRootView::followModel()
+void NotchRootView::applyPendingChanges()
 {
-    withObservationTracking([this] { applyModel(); },
-        [alive = std::weak_ptr<bool>(alive_), this] {
-            if (const auto live = alive.lock(); live && *live) {
-                followModel();
-            }
-        });
+    following_->flush();
 }
 
 void NotchRootView::applyModel()
@@ -253,7 +263,6 @@ void NotchRootView::showList(bool shown)
     ListLayer layer;
     layer.view = new ExpandedPanelView(context_, this);
     layer.view->stackUnder(ghost_);
-    layer.view->installEventFilter(this);
     if (addShortcutText_) {
         layer.view->setAddShortcutText(addShortcutText_);
     }
@@ -380,28 +389,73 @@ void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
     pressEnded();
 }
 
+void NotchRootView::watchSubtree(QObject* object)
+{
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+        watchSubtree(child);
+    }
+}
+
+bool NotchRootView::hasOwnDrag(const QWidget* receiver) const
+{
+    // A task row reorders itself, and a text field selects its text; the
+    // character moves from anywhere else.
+    for (const QWidget* each = receiver; each != nullptr && each != this; each = each->parentWidget()) {
+        if (qobject_cast<const TaskRowView*>(each) != nullptr || qobject_cast<const QLineEdit*>(each) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NotchRootView::childEvent(QChildEvent* event)
+{
+    QWidget::childEvent(event);
+    if (event->type() == QEvent::ChildAdded) {
+        watchSubtree(event->child());
+    }
+}
+
 bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != list_.view || watched == nullptr) {
+    if (watched == this) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        // Views inside come and go (rows, the list, its scroll container):
+        // each one is watched from the moment it is made.
+        watchSubtree(static_cast<QChildEvent*>(event)->child());
+        return false;
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton) {
+        const auto* receiver = qobject_cast<QWidget*>(watched);
+        if (press->button() == Qt::LeftButton && receiver != nullptr && isAncestorOf(receiver)
+            && !hasOwnDrag(receiver)) {
             pressBegan(press->globalPosition());
         }
         return false;
     }
     case QEvent::MouseMove:
-        pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        if (pressGlobal_) {
+            pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        }
         return false;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !pressGlobal_) {
             return false;
         }
-        // A press that moved the character is no tap on the list.
-        return pressEnded();
+        if (!pressEnded()) {
+            return false;
+        }
+        // A press that moved the character is no click on the view under it:
+        // the view is let go far away from itself, where no click lands.
+        const QPointF away(-kFarAway, -kFarAway);
+        QMouseEvent letGo(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &letGo);
+        return true;
+    }
     default:
         return false;
     }

@@ -137,6 +137,14 @@ TEST(TaskRowFill, flashingBeatsCurrentHoveredAndDraggedWhichBeatNothing)
     EXPECT_EQ(TaskRowView::rowFill(fields, false, p), none);
     fields.draggingID.set(7);
     EXPECT_EQ(TaskRowView::rowFill(fields, false, p), p.row);
+
+    // In a light scheme the row's tint is see-through: lifted, it carries the
+    // panel's fill under it.
+    const Palette light = palette(Colorway::light, false);
+    const QColor lifted = TaskRowView::rowFill(fields, false, light);
+    EXPECT_EQ(lifted.alpha(), 255);
+    EXPECT_EQ(lifted, TaskRowView::composited(light.row, light.fill));
+    EXPECT_NE(lifted.rgb(), light.fill.rgb()) << "still tinted";
 }
 
 TEST_F(TaskRowViewTest, theTickTogglesDoneBothWays)
