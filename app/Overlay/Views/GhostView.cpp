@@ -112,6 +112,15 @@ void GhostView::setFields(const Fields& fields)
     update();
 }
 
+void GhostView::setOuterShape(const std::optional<QPainterPath>& shape)
+{
+    if (shape == outerShape_) {
+        return;
+    }
+    outerShape_ = shape;
+    update();
+}
+
 GhostView::ShownLabel GhostView::makeLabel(double appearance, double strike)
 {
     ShownLabel label;
@@ -305,8 +314,11 @@ void GhostView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(ContinuousShape::roundedRect(at.frame, topRadius_.presented(), bottomRadius_.presented()),
-        palette.fill);
+    QPainterPath background = ContinuousShape::roundedRect(at.frame, topRadius_.presented(), bottomRadius_.presented());
+    if (outerShape_) {
+        background = background.intersected(*outerShape_);
+    }
+    painter.fillPath(background, palette.fill);
 
     painter.setFont(taskFont());
     const double textOpacity = textOpacity_.presented();

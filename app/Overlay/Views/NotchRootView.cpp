@@ -29,7 +29,6 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
     , model_(model)
     , measurer_(std::make_unique<CachedTextMeasurer>(context.measurer))
     , context_{context.clock, context.queue, *measurer_}
-    , fill_(Palette::black().fill)
     , ghost_(new GhostView(context_, this))
     , ghostEffect_(new QGraphicsOpacityEffect(ghost_))
 {
@@ -39,16 +38,17 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
     // wherever a drag starts on it (ChildAdded keeps the watch going).
     watchSubtree(ghost_);
     for (auto* value : {&topRadius_, &bottomRadius_}) {
-        value->onChange = [this] { update(); };
+        value->onChange = [this] { backgroundChanged(); };
     }
-    backgroundRect_.onChange = [this] { update(); };
-    fill_.onChange = [this] { update(); };
+    backgroundRect_.onChange = [this] { backgroundChanged(); };
+    paletteProgress_.onChange = [this] { presentPalette(); };
     for (auto* frame : {&rowFrame_, &reach_}) {
         frame->onChange = [this] { layoutChildren(); };
     }
     ghostOpacity_.onChange = [this] { layoutChildren(); };
     listFrame_.onChange = [this] { layoutChildren(); };
     following_ = std::make_unique<CoalescedTracking>(context_.queue, [this] { applyModel(); });
+    presentPalette();
     layoutChildren();
 }
 
@@ -182,6 +182,33 @@ void NotchRootView::setAddShortcutText(std::function<std::optional<QString>()> t
     }
 }
 
+Palette NotchRootView::presentedPalette() const
+{
+    const double progress = std::clamp(paletteProgress_.presented(), 0.0, 1.0);
+    if (progress >= 1) {
+        return toPalette_;
+    }
+    const auto mix = [progress](const QColor& from, const QColor& to) {
+        const AnimationVector a = Animatable<QColor>::toVector(from);
+        const AnimationVector b = Animatable<QColor>::toVector(to);
+        AnimationVector mixed{};
+        for (size_t i = 0; i < mixed.size(); ++i) {
+            mixed[i] = a[i] + (b[i] - a[i]) * progress;
+        }
+        return Animatable<QColor>::fromVector(mixed);
+    };
+    const Palette& a = fromPalette_;
+    const Palette& b = toPalette_;
+    return {mix(a.fill, b.fill), mix(a.ink, b.ink), mix(a.muted, b.muted), mix(a.row, b.row),
+        mix(a.raised, b.raised), mix(a.line, b.line), mix(a.dash, b.dash), mix(a.done, b.done)};
+}
+
+void NotchRootView::presentPalette()
+{
+    PaletteEnvironment::setPalette(this, presentedPalette());
+    update();
+}
+
 NotchRootView::Background NotchRootView::presentedBackground() const
 {
     return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
@@ -195,8 +222,14 @@ void NotchRootView::applyPendingChanges()
 void NotchRootView::applyModel()
 {
     const Palette& palette = model_.palette.get();
-    PaletteEnvironment::setPalette(this, palette);
-    fill_.set(palette.fill);
+    if (palette != toPalette_) {
+        // Everything inside changes along with the background, as one piece,
+        // from whatever is shown now.
+        fromPalette_ = presentedPalette();
+        toPalette_ = palette;
+        paletteProgress_.jump(0);
+        paletteProgress_.set(1);
+    }
 
     const Background shape = background(model_);
     backgroundRect_.set(shape.rect);
@@ -309,12 +342,26 @@ void NotchRootView::layoutChildren()
     const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
         std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
     ghost_->setGeometry(GhostView::hostRect(rowRect, reachRect));
+    limitGhostToBackground();
 
     const double opacity = ghostOpacity_.presented();
     // Hidden, the row keeps its place but draws nothing and its face rests.
     ghost_->setVisible(opacity > 0);
     ghostEffect_->setEnabled(opacity < 1);
     ghostEffect_->setOpacity(opacity);
+}
+
+void NotchRootView::backgroundChanged()
+{
+    limitGhostToBackground();
+    update();
+}
+
+void NotchRootView::limitGhostToBackground()
+{
+    const Background shape = presentedBackground();
+    ghost_->setOuterShape(ContinuousShape::roundedRect(toQt(shape.rect), shape.topRadius, shape.bottomRadius)
+                              .translated(-QPointF(ghost_->pos())));
 }
 
 void NotchRootView::paintEvent(QPaintEvent*)
@@ -326,7 +373,7 @@ void NotchRootView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill_.presented());
+    painter.setBrush(presentedPalette().fill);
     painter.drawPath(ContinuousShape::roundedRect(toQt(rect), topRadius_.presented(), bottomRadius_.presented()));
 }
 

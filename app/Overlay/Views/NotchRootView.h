@@ -97,6 +97,9 @@ public:
 
     // The background as drawn now (it may be on its way to the model's).
     Background presentedBackground() const;
+    // The palette everything is drawn with now: a change of colours fades
+    // the background and everything on it together.
+    Palette presentedPalette() const;
     // A move of the character is under way.
     bool isDragging() const { return isDragging_; }
     // The row is refreshed periodically (only while the current task has a length).
@@ -129,6 +132,11 @@ private:
     // Reads the model and hands every layer its values; `following_` runs it
     // again once after changes of anything it read.
     void applyModel();
+    void backgroundChanged();
+    // The row draws its background only inside the presented background.
+    void limitGhostToBackground();
+    // Publishes the presented palette to everything inside.
+    void presentPalette();
     // Starts or stops the periodic refresh of the row.
     void updateTimeline(bool timed);
     void refreshRow();
@@ -155,7 +163,10 @@ private:
     Animated<PanelRect> backgroundRect_;
     Animated<double> topRadius_;
     Animated<double> bottomRadius_;
-    Animated<QColor> fill_;
+    // A change of palette runs from the one shown to the new one.
+    Palette fromPalette_ = Palette::black();
+    Palette toPalette_ = Palette::black();
+    Animated<double> paletteProgress_{1.0};
     // Where the row is drawn: the compact rectangle moved to the row's top,
     // and how far its title and face may reach (the expanded rectangle).
     Animated<PanelRect> rowFrame_;

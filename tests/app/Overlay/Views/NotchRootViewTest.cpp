@@ -1,5 +1,6 @@
 #include "app/Overlay/Views/NotchRootView.h"
 
+#include "app/Character/FaceView.h"
 #include "app/Overlay/PanelHarness.h"
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
@@ -772,4 +773,37 @@ TEST_F(NotchRootViewWidgetTest, aDragStartingOnTheAddRowOrTheSwatchesMovesTheCha
         EXPECT_EQ(calls.size(), 1u);
         EXPECT_EQ(dragsBegun, begun + 1);
     }
+}
+
+TEST_F(NotchRootViewWidgetTest, aColourChangeFadesTheRowAndEverythingOnItWithTheBackground)
+{
+    auto root = makeRoot(QSize(300, 40));
+    model.isPill.set(true);
+    model.compactRect.set(PanelRect(0, 0, 300, 40));
+    model.geometry.set({0, 200, 32, 40});
+    model.content.set(GhostContent::task(QStringLiteral("stretch")));
+    root->applyPendingChanges();
+    root->show();
+    const Palette mint = palette(Colorway::mint, false);
+
+    withAnimation(Animation::linear(0.25), [&] { model.palette.set(mint); });
+    queue.advance(0.125);
+    const QImage half = test::render(*root);
+    test::saveSnapshot(half, QStringLiteral("root-colour-change-halfway"));
+
+    // Halfway: the row's own background, behind its title, is neither the
+    // old fill nor the new one, and it is the background's.
+    const Palette shown = root->presentedPalette();
+    EXPECT_NE(shown.fill.rgb(), Palette::black().fill.rgb());
+    EXPECT_NE(shown.fill.rgb(), mint.fill.rgb());
+    const QColor rowBackground = half.pixelColor(root->ghostView()->geometry().topLeft() + QPoint(150, 3));
+    EXPECT_NEAR(rowBackground.red(), shown.fill.red(), 2);
+    EXPECT_NEAR(rowBackground.green(), shown.fill.green(), 2);
+    EXPECT_NEAR(rowBackground.blue(), shown.fill.blue(), 2);
+    EXPECT_EQ(PaletteEnvironment::palette(root->ghostView()->faceView()), shown) << "the face draws halfway too";
+    EXPECT_NE(shown.ink, mint.ink);
+
+    queue.advance(0.2);
+    EXPECT_EQ(root->presentedPalette(), mint);
+    EXPECT_EQ(PaletteEnvironment::palette(root->ghostView()->faceView()), mint);
 }
