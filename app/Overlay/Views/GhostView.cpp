@@ -10,6 +10,7 @@
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Text/TaskFont.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -303,7 +304,7 @@ void GhostView::paintLabel(
     painter.restore();
 }
 
-void GhostView::paintEvent(QPaintEvent*)
+void GhostView::paintEvent(QPaintEvent* event)
 {
     // Titles that have faded out are dropped here, outside their own callbacks.
     std::erase_if(leaving_, [](const ShownLabel& label) {
@@ -320,15 +321,28 @@ void GhostView::paintEvent(QPaintEvent*)
     }
     painter.fillPath(background, palette.fill);
 
+    // The face and the ring repaint only their own rectangles; under them
+    // the row draws its background and nothing else.
+    const QRectF dirty = QRectF(event->rect());
     painter.setFont(taskFont());
     const double textOpacity = textOpacity_.presented();
+    // A title rising into place may stand a line below its box, and one
+    // fading out may be wider than the one coming in.
+    double labelWidth = at.label.width();
     for (const ShownLabel& label : leaving_) {
-        paintLabel(painter, label, at.label, textOpacity, false);
+        labelWidth = std::max(labelWidth, context_.measurer.width(label.text, taskFont()));
     }
-    paintLabel(painter, current_, at.label, textOpacity, true);
+    const QRectF labelReach(
+        at.label.left() - 2, at.label.top() - 2, labelWidth + 4, 2 * at.label.height() + 4);
+    if (labelReach.intersects(dirty)) {
+        for (const ShownLabel& label : leaving_) {
+            paintLabel(painter, label, at.label, textOpacity, false);
+        }
+        paintLabel(painter, current_, at.label, textOpacity, true);
+    }
 
     const double timeLeftOpacity = timeLeftOpacity_.presented();
-    if (timeLeftOpacity > 0 && !at.timeLeft.isEmpty()) {
+    if (timeLeftOpacity > 0 && !at.timeLeft.isEmpty() && at.timeLeft.adjusted(-2, -2, 2, 2).intersects(dirty)) {
         painter.setOpacity(timeLeftOpacity);
         painter.setPen(palette.muted);
         painter.drawText(QPointF(at.timeLeft.left(), TextLine::centredBaseline(taskFont(), at.timeLeft)), timeLeftText_);

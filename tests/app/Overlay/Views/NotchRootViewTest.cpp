@@ -807,3 +807,69 @@ TEST_F(NotchRootViewWidgetTest, aColourChangeFadesTheRowAndEverythingOnItWithThe
     EXPECT_EQ(root->presentedPalette(), mint);
     EXPECT_EQ(PaletteEnvironment::palette(root->ghostView()->faceView()), mint);
 }
+
+namespace {
+
+// Adds up the area of every paint event that reaches `root` or a view inside it.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget& root) : root_(root) { qApp->installEventFilter(this); }
+    ~PaintedArea() override { qApp->removeEventFilter(this); }
+
+    qint64 area = 0;
+    int events = 0;
+    // Paint passes that reached the character's row.
+    int rowPasses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && (widget == &root_ || root_.isAncestorOf(widget))) {
+                ++events;
+                rowPasses += widget->inherits("brindo::GhostView") ? 1 : 0;
+                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                    area += qint64(rect.width()) * rect.height();
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& root_;
+};
+
+} // namespace
+
+TEST_F(NotchRootViewWidgetTest, atRestWithADrainingTimerOnlyTheFaceAndTheRingRepaint)
+{
+    auto root = makeRoot(QSize(300, 40));
+    model.isPill.set(true);
+    model.compactRect.set(PanelRect(0, 0, 300, 40));
+    model.geometry.set({0, 200, 32, 40});
+    model.content.set(GhostContent::task(QStringLiteral("stretch")));
+    model.faceState.set(FaceState::focused);
+    TaskItem running = task(1, QStringLiteral("stretch"), 30);
+    running.runningSince = queue.now();
+    model.state.set(test::dayOf({running}));
+    root->applyPendingChanges();
+    root->show();
+    QCoreApplication::processEvents();
+
+    PaintedArea painted(*root);
+    const double frame = 1.0 / 60;
+    for (double t = 0; t < 60; t += frame) {
+        queue.advance(frame);
+        QCoreApplication::processEvents();
+    }
+    // The face blinked about ten times and the ring moved a few times: each
+    // repainted a small part of the row, never all of it.
+    const qint64 rowArea = qint64(root->ghostView()->width()) * root->ghostView()->height();
+    ASSERT_GT(painted.rowPasses, 20) << "the face blinks";
+    const double share = double(painted.area) / (double(painted.rowPasses) * double(rowArea));
+    RecordProperty("painted_area_per_minute", QString::number(painted.area).toStdString());
+    EXPECT_LT(share, 0.1) << painted.area << " px painted in " << painted.rowPasses << " passes over a row of "
+                          << rowArea << " px";
+}
