@@ -873,3 +873,32 @@ TEST_F(NotchRootViewWidgetTest, atRestWithADrainingTimerOnlyTheFaceAndTheRingRep
     EXPECT_LT(share, 0.1) << painted.area << " px painted in " << painted.rowPasses << " passes over a row of "
                           << rowArea << " px";
 }
+
+TEST_F(NotchRootViewWidgetTest, aPassOfWritesIsTakenUpOnceAndEachMovesAlongItsOwnAnimation)
+{
+    auto root = makeRoot();
+    model.compactRect.set(PanelRect(100, 0, 182, 25));
+    queue.runTurn();
+
+    // One pass: the row moves without animation, then the add field opens
+    // inside one, all before the turn ends.
+    model.compactRect.set(PanelRect(50, 0, 182, 25));
+    model.isPill.set(true);
+    withAnimation(Animation::easeOut(0.2), [&] { model.inputRect.set(PanelRect(50, 25, 182, 36)); });
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 25))
+        << "the move jumped when the animation began; the field grows from there";
+    queue.advance(0.1);
+    const PanelRect halfway = root->presentedBackground().rect;
+    EXPECT_EQ(halfway.x, 50);
+    EXPECT_GT(halfway.h(), 25);
+    EXPECT_LT(halfway.h(), 61);
+    queue.advance(0.2);
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 61));
+
+    // Writes outside any animation wait for the end of the turn.
+    model.compactRect.set(PanelRect(0, 0, 182, 25));
+    model.inputRect.set(std::nullopt);
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 61));
+    queue.runTurn();
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(0, 0, 182, 25));
+}
