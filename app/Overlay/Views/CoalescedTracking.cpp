@@ -30,6 +30,12 @@ void CoalescedTracking::flush()
     track();
 }
 
+void CoalescedTracking::applyNow()
+{
+    pending_ = false;
+    track();
+}
+
 void CoalescedTracking::track()
 {
     applying_ = true;

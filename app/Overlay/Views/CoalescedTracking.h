@@ -24,6 +24,9 @@ public:
 
     // Applies the changes that are waiting now, if any.
     void flush();
+    // Applies now, whether or not anything changed (what it reads may have
+    // grown: a view it feeds has just been made).
+    void applyNow();
     bool isPending() const { return pending_; }
 
 private:

@@ -233,7 +233,6 @@ void ExpandedPanelView::setFields(const Fields& fields)
     }
     setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
     updateGeometry();
-    update();
     rowsStale_ = true;
     relayout(false);
 }
@@ -276,7 +275,10 @@ QString ExpandedPanelView::countLine(const DayState& state)
 std::vector<TaskRowView::Fields> ExpandedPanelView::rowFields(const Fields& fields)
 {
     const std::optional<TaskItem> current = fields.state.currentTask();
-    const std::optional<qint64> currentID = current ? current->id : std::nullopt;
+    std::optional<qint64> currentID;
+    if (current) {
+        currentID = current->id;
+    }
     std::vector<TaskItem> tasks;
     for (const TaskItem& task : fields.state.tasks) {
         if (!task.carriedFrom) {
@@ -457,12 +459,29 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
         list_->resize(container_->size());
     }
 
+    repaintOwnText(at);
+
     ring_->setGeometry(ProgressRing::frameFor(at.ring));
     ring_->setFields({fields_.state.doneCount(), fields_.state.totalCount()});
     addRow_->setGeometry(at.addRow.toAlignedRect());
     addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
     swatches_->setGeometry(at.swatches.toAlignedRect());
     swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
+}
+
+void ExpandedPanelView::repaintOwnText(const Layout& at)
+{
+    // The parts repaint themselves; the panel repaints only the text it
+    // draws itself, where that changed, so a renamed row does not repaint
+    // every row around it.
+    OwnText now{countLine(fields_.state), at.countLine, fields_.addWarning, at.warning};
+    if (now.countLine != ownText_.countLine || now.countLineRect != ownText_.countLineRect) {
+        update(now.countLineRect.united(ownText_.countLineRect).toAlignedRect());
+    }
+    if (now.warning != ownText_.warning || now.warningRect != ownText_.warningRect) {
+        update(now.warningRect.value_or(QRectF()).united(ownText_.warningRect.value_or(QRectF())).toAlignedRect());
+    }
+    ownText_ = std::move(now);
 }
 
 void ExpandedPanelView::resizeEvent(QResizeEvent* event)

@@ -48,12 +48,20 @@ NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* pa
     ghostOpacity_.onChange = [this] { layoutChildren(); };
     listFrame_.onChange = [this] { layoutChildren(); };
     following_ = std::make_unique<CoalescedTracking>(context_.queue, [this] { applyModel(); });
+    // The list follows the fields it shows on its own: a change of the face
+    // or the frames does not touch it.
+    followingList_ = std::make_unique<CoalescedTracking>(context_.queue, [this] {
+        if (list_.view) {
+            list_.view->setFields(listFields(model_));
+        }
+    });
     presentPalette();
     layoutChildren();
 }
 
 NotchRootView::~NotchRootView()
 {
+    followingList_.reset();
     following_.reset();
     // The views inside measure through measurer_, so they go before it does.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -217,6 +225,7 @@ NotchRootView::Background NotchRootView::presentedBackground() const
 void NotchRootView::applyPendingChanges()
 {
     following_->flush();
+    followingList_->flush();
 }
 
 void NotchRootView::applyModel()
@@ -247,9 +256,10 @@ void NotchRootView::applyModel()
     if (expanded) {
         listFrame_.set(listFrame(model_));
     }
+    const bool wasShown = static_cast<bool>(list_.view);
     showList(expanded);
-    if (list_.view) {
-        list_.view->setFields(listFields(model_));
+    if (list_.view && !wasShown && followingList_) {
+        followingList_->applyNow();
     }
 
     const std::optional<TaskItem> current = model_.state.get().currentTask();

@@ -182,8 +182,9 @@ private:
     bool isDragging_ = false;
     // None: the list's own default.
     std::function<std::optional<QString>()> addShortcutText_;
-    // Last: it applies the model as soon as it is made.
+    // Last: they apply the model as soon as they are made.
     std::unique_ptr<CoalescedTracking> following_;
+    std::unique_ptr<CoalescedTracking> followingList_;
 };
 
 } // namespace brindo
