@@ -25,9 +25,10 @@ namespace brindo {
 
 // The overlay panel's root view: from the model alone it draws, in the panel's
 // own space, the background shape, the expanded list while the overlay is
-// expanded, and the character's row. A drag on it that no view inside handles
-// itself moves the character. It starts no animation of its own: what it
-// draws moves when the controller writes the model inside an animation.
+// expanded, and the character's row. A drag starting anywhere on it moves
+// the character, except on a task row (which reorders itself) or in a text
+// field (which selects). It starts no animation of its own: what it draws
+// moves when the controller writes the model inside an animation.
 //
 // Model writes are taken up once per main-queue turn (or at the edge of the
 // animation they were written in), so a layout pass that rewrites many
