@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Scheduling/MainQueue.h"
+#include "platform/TimeZone/TimeZoneChanges.h"
+
+#include <QByteArray>
+#include <QFileSystemWatcher>
+#include <QString>
+
+namespace brindo {
+
+// Follows /etc/localtime. Tools that set the zone replace the symbolic link
+// rather than write through it, which a watch on the file alone never sees,
+// so its folder is watched too; a change is reported only when the link's
+// target or the file's content really differs.
+class SystemTimeZoneChanges final : public TimeZoneChanges {
+    Q_OBJECT
+public:
+    static constexpr const char* kLocalTime = "/etc/localtime";
+
+    explicit SystemTimeZoneChanges(MainQueue& queue, const QString& path = QString::fromLatin1(kLocalTime),
+        QObject* parent = nullptr);
+
+private:
+    QByteArray signature() const;
+    void scheduleCheck();
+    void check();
+
+    MainQueue& queue_;
+    QString path_;
+    QFileSystemWatcher watcher_;
+    QByteArray signature_;
+    bool checkPending_ = false;
+};
+
+} // namespace brindo
