@@ -12,12 +12,13 @@ constexpr double kMillisecondsPerSecond = 1000.0;
 } // namespace
 
 CheckInController::CheckInController(TaskStore& store, const Clock& clock, MainQueue& queue, IdleTime& idle,
-    Speech speech, LogInfo logInfo)
+    Speech speech, LogInfo logInfo, CheckIn::Timing timing)
     : store_(store)
     , clock_(clock)
     , idle_(idle)
     , speech_(std::move(speech))
     , logInfo_(std::move(logInfo))
+    , timing_(timing)
 {
     // The timer belongs to the controller and stops with it.
     timer_ = queue.every(kInterval, kTolerance, [this] { check(); });

@@ -43,8 +43,9 @@ public:
     using LogInfo = std::function<void(const QString& message)>;
 
     // Starts the 30-second timer; the first check comes one interval later.
+    // `timing` is the standard one; tests on real input shorten it.
     CheckInController(TaskStore& store, const Clock& clock, MainQueue& queue, IdleTime& idle, Speech speech,
-        LogInfo logInfo);
+        LogInfo logInfo, CheckIn::Timing timing = CheckIn::Timing::standard);
     ~CheckInController();
 
     CheckInController(const CheckInController&) = delete;
@@ -74,7 +75,7 @@ private:
     IdleTime& idle_;
     const Speech speech_;
     const LogInfo logInfo_;
-    const CheckIn::Timing timing_ = CheckIn::Timing::standard;
+    const CheckIn::Timing timing_;
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<QString> previousLine_;
     // This run's last check-in and first-time note, kept in memory as well:
