@@ -21,10 +21,13 @@ public:
     explicit SystemTimeZoneChanges(MainQueue& queue, const QString& path = QString::fromLatin1(kLocalTime),
         QObject* parent = nullptr);
 
+    // Reports a change when the link or the content differs from the last
+    // look; the watches call it one turn after they fire.
+    void check();
+
 private:
     QByteArray signature() const;
     void scheduleCheck();
-    void check();
 
     MainQueue& queue_;
     QString path_;
