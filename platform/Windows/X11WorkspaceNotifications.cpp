@@ -44,12 +44,10 @@ void X11WorkspaceNotifications::followActiveWindow()
         active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
     }
     x.dispatchQueuedSoon();
-    if (active == followed_) {
-        return;
-    }
     // Errors for a window that is already gone come back as events, which
-    // handle() ignores.
-    if (followed_ != XCB_NONE) {
+    // handle() ignores. The same id is selected again all the same: X reuses
+    // the ids of closed windows, and a new window never had our mask.
+    if (followed_ != XCB_NONE && followed_ != active) {
         const quint32 none = 0;
         xcb_change_window_attributes(c, followed_, XCB_CW_EVENT_MASK, &none);
     }

@@ -130,7 +130,7 @@ TEST_F(X11WindowListTest, workspaceNotificationsReportOpeningActivatingAndFullSc
     OtherProgram other(QStringLiteral("brindo-other-notify"), QStringLiteral("300x80+200+300"));
     ASSERT_NE(other.window(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows.count() > 0; }, kWaitMs));
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.window())});
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.window())}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return active.count() > 0; }, kWaitMs));
 
     // Full screen in place changes no root property: the active window's state does.

@@ -31,7 +31,8 @@ public:
         // window() stays 0 when it never shows; the tests check.
         static_cast<void>(QTest::qWaitFor(
             [&] {
-                const auto found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
+                const auto found = runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
                 if (found && !found->isEmpty()) {
                     window_ = found->split(QLatin1Char('\n')).first().toULongLong();
                 }
