@@ -21,7 +21,8 @@ namespace brindo {
 // character sits by default. A clash is reported at once; its end only when
 // a second test 1.5 s later still finds the area free, so a window passing
 // by does not make the character hop twice. Tests when windows open, close
-// or activate, after wake and when the screens change, and every 10 s.
+// or activate, on a workspace switch (other windows show then), after wake
+// and when the screens change, and every 10 s.
 class NotchClashWatcher {
 public:
     static constexpr double kPollInterval = 10;

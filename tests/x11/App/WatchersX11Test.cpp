@@ -8,6 +8,7 @@
 
 #include "x11/support/OtherProgram.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,8 +73,15 @@ TEST_F(WatchersX11Test, aWindowOverTheTopCentreClashesUntilItLeaves)
 
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(other.window()),
         QStringLiteral("0"), QStringLiteral("500")}));
-    watcher.check();
-    EXPECT_TRUE(watcher.isClearing() || !watcher.isClashing());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            watcher.check();
+            return watcher.isClearing();
+        },
+        kWaitMs));
+    QElapsedTimer sinceMissed;
+    sinceMissed.start();
     EXPECT_EQ(reports, std::vector<bool>{true}) << "the end waits for the confirmation";
     EXPECT_TRUE(QTest::qWaitFor([&] { return reports == std::vector<bool>{true, false}; }, kWaitMs));
+    EXPECT_GE(sinceMissed.elapsed(), qint64(NotchClashWatcher::kClearDelay * 1000) - 50);
 }
