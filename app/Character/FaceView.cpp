@@ -92,8 +92,9 @@ FaceView::FaceView(const ViewContext& context, QWidget* parent)
 {
     // The face only shows; presses belong to whatever holds it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    eyesClosed_.onChange = [this] { update(); };
-    browsLifted_.onChange = [this] { update(); };
+    // A blink or a hop repaints only what it moves.
+    eyesClosed_.onChange = [this] { updatePart(eyesRect(faceBox())); };
+    browsLifted_.onChange = [this] { updatePart(browsRect(faceBox())); };
     setAccessibleName(accessibilityLabel(fields_.state));
 }
 
@@ -279,6 +280,42 @@ void FaceView::paintOpaque(QPainter& painter, const QRectF& box, FaceState state
     painter.restore();
 }
 
+QRectF FaceView::eyesRect(const QRectF& box)
+{
+    const double s = box.width();
+    // The widest eyes (overtime dots) and their line, with a blink's squash
+    // staying inside.
+    const double reach = kDotRadius * kWideDotScale + kLineWidthShare;
+    return QRectF(box.left(), box.top() + (kEyeLineY - reach) * s, s, 2 * reach * s);
+}
+
+QRectF FaceView::browsRect(const QRectF& box)
+{
+    const double s = box.width();
+    double highest = 1;
+    double lowest = 0;
+    for (const FaceState state : {FaceState::focused, FaceState::done, FaceState::sleepy, FaceState::overtime}) {
+        highest = std::min(highest, browY(state, 1));
+        lowest = std::max(lowest, browY(state, 1));
+    }
+    const double top = highest - kHopLift - kLineWidthShare;
+    const double bottom = lowest + kLineWidthShare;
+    return QRectF(box.left(), box.top() + top * s, s, (bottom - top) * s);
+}
+
+QRectF FaceView::faceBox() const
+{
+    const double s = fields_.size;
+    const QPointF centre = QRectF(rect()).center();
+    return QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s);
+}
+
+void FaceView::updatePart(const QRectF& part)
+{
+    // A pixel more all round for the strokes' antialiasing.
+    update(part.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 QSize FaceView::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(fields_.size));
@@ -287,11 +324,9 @@ QSize FaceView::sizeHint() const
 
 void FaceView::paintEvent(QPaintEvent*)
 {
-    const double s = fields_.size;
-    const QPointF centre = QRectF(rect()).center();
     QPainter painter(this);
-    paint(painter, QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), fields_.state,
-        PaletteEnvironment::palette(this).ink, eyesClosed_.presented(), browsLifted_.presented());
+    paint(painter, faceBox(), fields_.state, PaletteEnvironment::palette(this).ink, eyesClosed_.presented(),
+        browsLifted_.presented());
 }
 
 void FaceView::showEvent(QShowEvent* event)

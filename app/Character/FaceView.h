@@ -84,6 +84,12 @@ public:
     static double opacity(FaceState state);
     static QString accessibilityLabel(FaceState state);
 
+    // Where a blink and a brow hop change the face drawn at `box`: the band
+    // of the eyes and the band the brows move in. Only these repaint while
+    // the face blinks or hops.
+    static QRectF eyesRect(const QRectF& box);
+    static QRectF browsRect(const QRectF& box);
+
     // Draws the face's square at `box` (its width is the side) in `ink`;
     // `eyesClosed` and `browsLifted` run from 0 to 1. The tour's demonstrations
     // and the speech bubble may draw faces without a widget.
@@ -98,6 +104,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The face's square in the widget.
+    QRectF faceBox() const;
+    // Repaints the part of the widget over `part` of the face.
+    void updatePart(const QRectF& part);
     static void paintOpaque(QPainter& painter, const QRectF& box, FaceState state, const QColor& ink,
         double eyesClosed, double browsLifted);
     void startLoop();

@@ -3,12 +3,44 @@
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Motion/ReduceMotion.h"
 
+#include <memory>
+#include <vector>
+
 namespace brindo {
 
 namespace {
 // Main thread only; transactions nest like the bodies that open them.
 Transaction* innermost = nullptr;
+
+std::vector<std::weak_ptr<std::function<void()>>>& edgeHandlers()
+{
+    static std::vector<std::weak_ptr<std::function<void()>>> handlers;
+    return handlers;
+}
+
+void notifyEdge()
+{
+    auto& handlers = edgeHandlers();
+    if (handlers.empty()) {
+        return;
+    }
+    std::erase_if(handlers, [](const auto& weak) { return weak.expired(); });
+    // Handlers may subscribe, unsubscribe or open transactions of their own.
+    const auto snapshot = handlers;
+    for (const auto& weak : snapshot) {
+        if (const auto handler = weak.lock()) {
+            (*handler)();
+        }
+    }
+}
 } // namespace
+
+Subscription Transaction::observeEdges(std::function<void()> handler)
+{
+    auto shared = std::make_shared<std::function<void()>>(std::move(handler));
+    edgeHandlers().push_back(shared);
+    return Subscription(shared);
+}
 
 Transaction::Transaction(std::optional<Animation> animation, AnimationDriver& driver)
     : animation_(std::move(animation))
@@ -16,7 +48,13 @@ Transaction::Transaction(std::optional<Animation> animation, AnimationDriver& dr
     , startTime_(driver.now())
     , outer_(innermost)
 {
+    notifyEdge();
     innermost = this;
+}
+
+void Transaction::bodyEnded()
+{
+    notifyEdge();
 }
 
 Transaction::~Transaction()
@@ -43,6 +81,7 @@ void withAnimation(const std::optional<Animation>& animation, const std::functio
         if (body) {
             body();
         }
+        transaction.bodyEnded();
         animated = transaction.animatedChanges();
     }
     if (!completion) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Animation/Animation.h"
+#include "platform/Observation/Observation.h"
 
 #include <functional>
 #include <optional>
@@ -26,8 +27,18 @@ public:
     void noteAnimatedChange() { ++animatedChanges_; }
     int animatedChanges() const { return animatedChanges_; }
 
+    // Calls `handler` at both edges of every transaction: just before one
+    // opens (the enclosing one, if any, still current) and just after its body
+    // ran (it is still current). A view that gathers model changes to apply
+    // them once applies what it holds there, so each change still moves along
+    // the animation it was written under.
+    static Subscription observeEdges(std::function<void()> handler);
+
     Transaction(std::optional<Animation> animation, AnimationDriver& driver);
     ~Transaction();
+    // The body has run: handlers of the edge apply their changes while this
+    // transaction is still current.
+    void bodyEnded();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 

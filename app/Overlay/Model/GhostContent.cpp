@@ -39,6 +39,13 @@ QString GhostContent::greeting(const QString& fullName)
     return QStringLiteral("hey, ") + words.first().toLower();
 }
 
+QString GhostContent::fullNameFromComment(const char* comment)
+{
+    // The comment (GECOS) field is "Full Name,room,phone,...".
+    const QString gecos = QString::fromLocal8Bit(comment != nullptr ? comment : "");
+    return gecos.section(QLatin1Char(','), 0, 0).trimmed();
+}
+
 QString GhostContent::accountFullName()
 {
     // getpwuid_r with a growing buffer: some directories return long entries.
@@ -48,16 +55,8 @@ QString GhostContent::accountFullName()
     while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20)) {
         buffer.resize(buffer.size() * 2);
     }
-    if (found == nullptr) {
-        return qEnvironmentVariable("USER");
-    }
-    // The comment (GECOS) field is "Full Name,room,phone,...".
-    const QString gecos = QString::fromLocal8Bit(found->pw_gecos ? found->pw_gecos : "");
-    const QString fullName = gecos.section(QLatin1Char(','), 0, 0).trimmed();
-    if (!fullName.isEmpty()) {
-        return fullName;
-    }
-    return QString::fromLocal8Bit(found->pw_name ? found->pw_name : "");
+    // A login name is no full name: without one the greeting stays general.
+    return found != nullptr ? fullNameFromComment(found->pw_gecos) : QString();
 }
 
 } // namespace brindo

@@ -27,9 +27,12 @@ public:
     static const QString& greetingText();
     // The rule behind greetingText, for any full name.
     static QString greeting(const QString& fullName);
-    // The account's full name: the first field of the passwd entry's comment,
-    // else the login name; empty when neither is known.
+    // The account's full name: the first field of the passwd entry's comment;
+    // empty when it has none (the login name is never taken for it).
     static QString accountFullName();
+    // The full name in a passwd comment ("Full Name,room,phone,..."); empty
+    // for no comment.
+    static QString fullNameFromComment(const char* comment);
 
     bool operator==(const GhostContent&) const = default;
 

@@ -3,6 +3,7 @@
 #include "platform/Text/Graphemes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -267,6 +268,21 @@ QString fit(const QString& title, double width, const QFont& font, const TextMea
         return end && fits(QStringView(text).left(*end), ellipsis);
     });
     return text.left(*characters.endOf(keptCharacters)) + ellipsis;
+}
+
+QString wrappable(const QString& title, double width)
+{
+    const double perLine = std::max(1.0, std::ceil(std::max(0.0, width) / kNarrowestAdvance));
+    const auto limit = static_cast<qsizetype>(perLine * kMaximumWrappedLines);
+    if (title.size() <= limit) {
+        return title;
+    }
+    return title.left(Graphemes::boundaryAtOrBefore(title, limit)) + kEllipsis;
+}
+
+double maximumWrappedHeight(double lineHeight)
+{
+    return lineHeight * kMaximumWrappedLines;
 }
 
 } // namespace brindo::TitleTruncator

@@ -22,6 +22,20 @@ QString displayText(const QString& title);
 // is at most `width`. Pass the raw title.
 QString fit(const QString& title, double width, const QFont& font, const TextMeasurer& measurer);
 
+// The most lines a title wrapped in a list row may take: far more than any
+// title typed, so only a pasted page is cut.
+inline constexpr int kMaximumWrappedLines = 20;
+// No character is narrower than this many points in the task font.
+inline constexpr double kNarrowestAdvance = 2;
+
+// What a list row lays out of a title wrapped at `width`: the title itself,
+// or, when it has more characters than kMaximumWrappedLines lines of that
+// width could ever hold, its first characters and "…". Whatever the title's
+// length, the row then measures and draws a bounded text.
+QString wrappable(const QString& title, double width);
+// How high a row's title may be, for a line of `lineHeight`.
+double maximumWrappedHeight(double lineHeight);
+
 } // namespace TitleTruncator
 
 } // namespace brindo

@@ -1,5 +1,6 @@
 #include "app/Overlay/Rows/LeftoverRowView.h"
 
+#include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Views/ArrowPointer.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindo {
@@ -51,8 +53,10 @@ LeftoverRowView::Layout LeftoverRowView::layout(const Fields& fields, double wid
     const double line = TextLine::height(measurer, GhostView::taskFont());
     const double titleLeft = kHorizontalPadding + kSymbolSide + kSpacing;
     const double titleWidth = std::max(0.0, width - titleLeft - kSpacing - kSymbolSide - kHorizontalPadding);
-    const double titleHeight =
-        std::max(line, measurer.wrappedHeight(fields.task.title, GhostView::taskFont(), titleWidth));
+    // Up to a bounded number of lines, whatever the title's length.
+    const double titleHeight = std::clamp(
+        measurer.wrappedHeight(TitleTruncator::wrappable(fields.task.title, titleWidth), GhostView::taskFont(), titleWidth),
+        line, std::max(line, TitleTruncator::maximumWrappedHeight(line)));
     // Both symbols sit on the middle of the title's first line.
     const double symbolTop = kVerticalPadding + (line - kSymbolSide) / 2;
     Layout out;
@@ -105,7 +109,11 @@ void LeftoverRowView::paintEvent(QPaintEvent*)
     }
     drawSymbol(painter, Symbol::plus, parts.plus, isHovered() ? palette.ink : palette.muted, kSymbolWeight);
     painter.setPen(palette.muted);
-    drawWrappedText(painter, fields_.task.title, GhostView::taskFont(), parts.title.topLeft(), parts.title.width());
+    painter.save();
+    painter.setClipRect(parts.title.adjusted(-1, 0, 1, 0));
+    drawWrappedText(painter, TitleTruncator::wrappable(fields_.task.title, parts.title.width()), GhostView::taskFont(),
+        parts.title.topLeft(), parts.title.width());
+    painter.restore();
     // The cross keeps its room while hidden.
     if (isHovered()) {
         drawSymbol(painter, Symbol::xmark, parts.cross, palette.muted, kSymbolWeight);

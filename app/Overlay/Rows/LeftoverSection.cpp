@@ -32,8 +32,14 @@ LeftoverSection::LeftoverSection(const ViewContext& context, QWidget* parent)
 void LeftoverSection::setFields(const Fields& fields)
 {
     if (fields == fields_) {
+        // Only the actions are new: the rows hear of them, nothing moves.
         fields_.actions = fields.actions;
-        rebuildRows();
+        for (LeftoverRowView* row : rows_.views()) {
+            if (row != nullptr) {
+                row->setFields({row->fields().task, fields_.actions});
+            }
+        }
+        addAll_->setFields({fields_.actions.bringInAll});
         return;
     }
     fields_ = fields;

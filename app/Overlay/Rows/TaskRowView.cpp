@@ -1,5 +1,6 @@
 #include "app/Overlay/Rows/TaskRowView.h"
 
+#include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Model/Palette.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
@@ -178,10 +179,13 @@ TaskRowView::Layout TaskRowView::layout(const Fields& fields, double width, cons
         const double reminderWidth = reminder ? measurer.width(*reminder, font) : 0;
         const double captionsWidth = (length ? kCaptionSpacing + lengthWidth : 0)
             + (reminder ? kCaptionSpacing + reminderWidth : 0);
-        // The captions keep their width; the title wraps in what is left.
+        // The captions keep their width; the title wraps in what is left, up
+        // to a bounded number of lines whatever its length.
         const double titleRoom = std::max(0.0, areaWidth - captionsWidth);
-        const double idealWidth = measurer.width(fields.task.title, font);
-        const double titleHeight = measurer.wrappedHeight(fields.task.title, font, titleRoom);
+        const QString title = TitleTruncator::wrappable(fields.task.title, titleRoom);
+        const double idealWidth = measurer.width(title, font);
+        const double titleHeight = std::min(
+            measurer.wrappedHeight(title, font, titleRoom), TitleTruncator::maximumWrappedHeight(line));
         result.titleWraps = idealWidth > titleRoom;
         result.title = QRectF(areaLeft, firstLineTop, std::min(idealWidth, titleRoom), titleHeight);
         double x = result.title.right();
@@ -211,15 +215,33 @@ QSizeF TaskRowView::fittingSize(const Fields& fields, double width, const TextMe
 
 QColor TaskRowView::rowFill(const Fields& fields, bool hovered, const Palette& palette)
 {
-    if (fields.isFlashing) {
-        return palette.raised;
-    }
     const std::optional<qint64>& dragging = fields.draggingID.get();
     const bool dragged = dragging && *dragging == taskIdPassed(fields.task);
-    if (fields.isCurrent || hovered || dragged) {
-        return palette.row;
+    QColor fill(0, 0, 0, 0);
+    if (fields.isFlashing) {
+        fill = palette.raised;
+    } else if (fields.isCurrent || hovered || dragged) {
+        fill = palette.row;
     }
-    return QColor(0, 0, 0, 0);
+    // A dragged row passes over the others: it is lifted out of the panel
+    // with the panel's own background under its tint, so no title shows
+    // through it.
+    return dragged ? composited(fill, palette.fill) : fill;
+}
+
+QColor TaskRowView::composited(const QColor& top, const QColor& bottom)
+{
+    const QColor a = top.toRgb();
+    const QColor b = bottom.toRgb();
+    const double alpha = a.alphaF() + b.alphaF() * (1 - a.alphaF());
+    if (alpha <= 0) {
+        return QColor(0, 0, 0, 0);
+    }
+    const auto channel = [&](double x, double y) {
+        return static_cast<float>((x * a.alphaF() + y * b.alphaF() * (1 - a.alphaF())) / alpha);
+    };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+        channel(a.blueF(), b.blueF()), static_cast<float>(alpha));
 }
 
 int TaskRowView::targetIndex(double distance, int index, int openCount, double rowHeight)
@@ -360,10 +382,15 @@ void TaskRowView::paintEvent(QPaintEvent*)
         QFont titleFont = TaskFont::font();
         titleFont.setStrikeOut(done);
         painter.setPen(foreground);
+        const QString title = TitleTruncator::wrappable(fields_.task.title, boxes.title.width());
         if (boxes.titleWraps) {
-            drawWrappedText(painter, fields_.task.title, titleFont, boxes.title.topLeft(), boxes.title.width());
+            // A title of more lines than a row takes shows its first ones.
+            painter.save();
+            painter.setClipRect(boxes.title.adjusted(-1, 0, 1, 0));
+            drawWrappedText(painter, title, titleFont, boxes.title.topLeft(), boxes.title.width());
+            painter.restore();
         } else {
-            drawSingleLineText(painter, fields_.task.title, titleFont, boxes.title.topLeft());
+            drawSingleLineText(painter, title, titleFont, boxes.title.topLeft());
         }
 
         painter.setPen(palette.muted);

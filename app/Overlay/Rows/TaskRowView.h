@@ -118,8 +118,11 @@ public:
     // title needs (a long title wraps; the row grows).
     static QSizeF fittingSize(const Fields& fields, double width, const TextMeasurer& measurer);
     // The background: raised while flashing; row while current, hovered or
-    // dragged; none (a transparent colour) otherwise.
+    // dragged; none (a transparent colour) otherwise. A dragged row's fill is
+    // laid over the panel's, so the row is opaque.
     static QColor rowFill(const Fields& fields, bool hovered, const Palette& palette);
+    // `top` painted over `bottom` (source-over).
+    static QColor composited(const QColor& top, const QColor& bottom);
     // The id every action is called with: the task's, or -1 without one.
     static qint64 taskIdPassed(const TaskItem& task);
     // The caption texts: length (30m, 1h30m) and reminder time (3pm).

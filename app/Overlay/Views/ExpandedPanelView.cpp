@@ -103,6 +103,22 @@ public:
 
     std::vector<TaskRowView*> rows() const { return rows_.views(); }
 
+    // The panel's fields are unchanged but for their actions.
+    void passActions()
+    {
+        const Fields& fields = panel_.fields();
+        for (TaskRowView* row : rows_.views()) {
+            if (row != nullptr) {
+                TaskRowView::Fields rowFields = row->fields();
+                rowFields.actions = fields.actions;
+                row->setFields(rowFields);
+            }
+        }
+        if (section_) {
+            section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
+        }
+    }
+
     LeftoverSection* section() const { return section_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -203,12 +219,21 @@ void ExpandedPanelView::setFields(const Fields& fields)
 {
     const bool same = fields == fields_;
     fields_ = fields;
-    if (!same) {
-        setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
-        updateGeometry();
-        update();
+    if (same) {
+        // Nothing shown changed: the parts only hear of the latest actions,
+        // and nothing is laid out again unless the size is new (a hidden
+        // panel hears of its size only when shown).
+        list_->passActions();
+        addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
+        swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
+        if (size() != laidOutSize_) {
+            relayout(true);
+        }
+        return;
     }
-    // The actions are always the latest, so the children hear of them too.
+    setAccessibleName(titleText() + QStringLiteral(", ") + countLine(fields.state));
+    updateGeometry();
+    rowsStale_ = true;
     relayout(false);
 }
 
@@ -250,7 +275,10 @@ QString ExpandedPanelView::countLine(const DayState& state)
 std::vector<TaskRowView::Fields> ExpandedPanelView::rowFields(const Fields& fields)
 {
     const std::optional<TaskItem> current = fields.state.currentTask();
-    const std::optional<qint64> currentID = current ? current->id : std::nullopt;
+    std::optional<qint64> currentID;
+    if (current) {
+        currentID = current->id;
+    }
     std::vector<TaskItem> tasks;
     for (const TaskItem& task : fields.state.tasks) {
         if (!task.carriedFrom) {
@@ -390,6 +418,7 @@ int ExpandedPanelView::heightForWidth(int width) const
 
 void ExpandedPanelView::relayout(bool mayChangeForm)
 {
+    laidOutSize_ = size();
     Layout at = layout(fields_, QSizeF(size()), context_.measurer);
     if (container_ && at.scrolls != scrolls_ && !mayChangeForm) {
         at = layoutIn(fields_, QSizeF(size()), context_.measurer, scrolls_);
@@ -415,8 +444,14 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
             container_ = list_.data();
         }
         container_->show();
+        rowsStale_ = true;
     }
-    list_->refresh();
+    // A new size alone moves the rows (the list's resize places them); only
+    // new fields build them again.
+    if (rowsStale_) {
+        rowsStale_ = false;
+        list_->refresh();
+    }
     container_->setGeometry(at.list.toAlignedRect());
     if (auto* scroll = scrollView()) {
         scroll->updateContentGeometry();
@@ -424,12 +459,29 @@ void ExpandedPanelView::relayout(bool mayChangeForm)
         list_->resize(container_->size());
     }
 
-    ring_->setGeometry(at.ring.toAlignedRect());
+    repaintOwnText(at);
+
+    ring_->setGeometry(ProgressRing::frameFor(at.ring));
     ring_->setFields({fields_.state.doneCount(), fields_.state.totalCount()});
     addRow_->setGeometry(at.addRow.toAlignedRect());
     addRow_->setFields({isEditingNewTask(fields_), fields_.actions});
     swatches_->setGeometry(at.swatches.toAlignedRect());
     swatches_->setFields({fields_.colorway, fields_.inNotch, fields_.actions.setColorway});
+}
+
+void ExpandedPanelView::repaintOwnText(const Layout& at)
+{
+    // The parts repaint themselves; the panel repaints only the text it
+    // draws itself, where that changed, so a renamed row does not repaint
+    // every row around it.
+    OwnText now{countLine(fields_.state), at.countLine, fields_.addWarning, at.warning};
+    if (now.countLine != ownText_.countLine || now.countLineRect != ownText_.countLineRect) {
+        update(now.countLineRect.united(ownText_.countLineRect).toAlignedRect());
+    }
+    if (now.warning != ownText_.warning || now.warningRect != ownText_.warningRect) {
+        update(now.warningRect.value_or(QRectF()).united(ownText_.warningRect.value_or(QRectF())).toAlignedRect());
+    }
+    ownText_ = std::move(now);
 }
 
 void ExpandedPanelView::resizeEvent(QResizeEvent* event)

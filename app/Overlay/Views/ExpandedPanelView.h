@@ -153,6 +153,15 @@ private:
     // panel has been given the size that goes with them, so the rows are not
     // rebuilt (losing hover and drags) for a size that never shows.
     void relayout(bool mayChangeForm);
+    void repaintOwnText(const Layout& at);
+
+    // The text the panel draws itself, as last laid out.
+    struct OwnText {
+        QString countLine;
+        QRectF countLineRect;
+        std::optional<QString> warning;
+        std::optional<QRectF> warningRect;
+    };
 
     ViewContext context_;
     Fields fields_;
@@ -166,6 +175,10 @@ private:
     QPointer<TaskList> list_;
     bool scrolls_ = false;
     bool formCheckPending_ = false;
+    // The rows have not been given the latest fields yet.
+    bool rowsStale_ = true;
+    QSize laidOutSize_;
+    OwnText ownText_;
 };
 
 } // namespace brindo

@@ -10,6 +10,7 @@
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Text/TaskFont.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ GhostView::~GhostView() = default;
 void GhostView::setFields(const Fields& fields)
 {
     if (fields == fields_) {
+        // The periodic refresh brings equal fields; a still ring (motion
+        // reduced) still has to follow the time.
+        if (fields.timerRing) {
+            ring_->setState(*fields.timerRing);
+        }
         return;
     }
     const Fields before = fields_;
@@ -104,6 +110,15 @@ void GhostView::setFields(const Fields& fields)
         updateGeometry();
     }
     layoutChildren();
+    update();
+}
+
+void GhostView::setOuterShape(const std::optional<QPainterPath>& shape)
+{
+    if (shape == outerShape_) {
+        return;
+    }
+    outerShape_ = shape;
     update();
 }
 
@@ -289,7 +304,7 @@ void GhostView::paintLabel(
     painter.restore();
 }
 
-void GhostView::paintEvent(QPaintEvent*)
+void GhostView::paintEvent(QPaintEvent* event)
 {
     // Titles that have faded out are dropped here, outside their own callbacks.
     std::erase_if(leaving_, [](const ShownLabel& label) {
@@ -300,18 +315,34 @@ void GhostView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(ContinuousShape::roundedRect(at.frame, topRadius_.presented(), bottomRadius_.presented()),
-        palette.fill);
+    QPainterPath background = ContinuousShape::roundedRect(at.frame, topRadius_.presented(), bottomRadius_.presented());
+    if (outerShape_) {
+        background = background.intersected(*outerShape_);
+    }
+    painter.fillPath(background, palette.fill);
 
+    // The face and the ring repaint only their own rectangles; under them
+    // the row draws its background and nothing else.
+    const QRectF dirty = QRectF(event->rect());
     painter.setFont(taskFont());
     const double textOpacity = textOpacity_.presented();
+    // A title rising into place may stand a line below its box, and one
+    // fading out may be wider than the one coming in.
+    double labelWidth = at.label.width();
     for (const ShownLabel& label : leaving_) {
-        paintLabel(painter, label, at.label, textOpacity, false);
+        labelWidth = std::max(labelWidth, context_.measurer.width(label.text, taskFont()));
     }
-    paintLabel(painter, current_, at.label, textOpacity, true);
+    const QRectF labelReach(
+        at.label.left() - 2, at.label.top() - 2, labelWidth + 4, 2 * at.label.height() + 4);
+    if (labelReach.intersects(dirty)) {
+        for (const ShownLabel& label : leaving_) {
+            paintLabel(painter, label, at.label, textOpacity, false);
+        }
+        paintLabel(painter, current_, at.label, textOpacity, true);
+    }
 
     const double timeLeftOpacity = timeLeftOpacity_.presented();
-    if (timeLeftOpacity > 0 && !at.timeLeft.isEmpty()) {
+    if (timeLeftOpacity > 0 && !at.timeLeft.isEmpty() && at.timeLeft.adjusted(-2, -2, 2, 2).intersects(dirty)) {
         painter.setOpacity(timeLeftOpacity);
         painter.setPen(palette.muted);
         painter.drawText(QPointF(at.timeLeft.left(), TextLine::centredBaseline(taskFont(), at.timeLeft)), timeLeftText_);

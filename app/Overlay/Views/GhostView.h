@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -118,6 +119,11 @@ public:
     void setFields(const Fields& fields);
     const Fields& fields() const { return fields_; }
 
+    // The shape the row sits on (the panel's background), in the row's own
+    // coordinates: the row's background is never drawn past it, so no edge of
+    // the row shows beside a rounder corner of the panel. None: no limit.
+    void setOuterShape(const std::optional<QPainterPath>& shape);
+
     // The 12 px rounded font of the row, the list and the small panels.
     static const QFont& taskFont();
     // The text wing's width for a content: its fitted text's width, rounded
@@ -179,6 +185,7 @@ private:
     ShownLabel current_;
     std::vector<ShownLabel> leaving_;
     QString timeLeftText_;
+    std::optional<QPainterPath> outerShape_;
     Animated<NotchGeometry> geometry_;
     Animated<double> textShift_{0.0};
     Animated<double> faceShift_{0.0};

@@ -3,10 +3,14 @@
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
 #include "app/Overlay/Views/Retire.h"
+#include "app/Overlay/Rows/TaskRowView.h"
 #include "core/Model/TitleParser.h"
 #include "platform/Geometry/QtScreenSpace.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,33 +19,52 @@
 
 namespace brindo {
 
+namespace {
+// Where a view that took a press is let go once the press became a move.
+constexpr double kFarAway = 1e6;
+} // namespace
+
 NotchRootView::NotchRootView(NotchModel& model, ViewContext context, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , context_(context)
-    , fill_(Palette::black().fill)
-    , ghost_(new GhostView(context, this))
+    , measurer_(std::make_unique<CachedTextMeasurer>(context.measurer))
+    , context_{context.clock, context.queue, *measurer_}
+    , ghost_(new GhostView(context_, this))
     , ghostEffect_(new QGraphicsOpacityEffect(ghost_))
 {
     ghostEffect_->setEnabled(false);
     ghost_->setGraphicsEffect(ghostEffect_);
+    // Every view inside reports its presses, so the character moves from
+    // wherever a drag starts on it (ChildAdded keeps the watch going).
+    watchSubtree(ghost_);
     for (auto* value : {&topRadius_, &bottomRadius_}) {
-        value->onChange = [this] { update(); };
+        value->onChange = [this] { backgroundChanged(); };
     }
-    backgroundRect_.onChange = [this] { update(); };
-    fill_.onChange = [this] { update(); };
+    backgroundRect_.onChange = [this] { backgroundChanged(); };
+    paletteProgress_.onChange = [this] { presentPalette(); };
     for (auto* frame : {&rowFrame_, &reach_}) {
         frame->onChange = [this] { layoutChildren(); };
     }
     ghostOpacity_.onChange = [this] { layoutChildren(); };
     listFrame_.onChange = [this] { layoutChildren(); };
-    followModel();
+    following_ = std::make_unique<CoalescedTracking>(context_.queue, [this] { applyModel(); });
+    // The list follows the fields it shows on its own: a change of the face
+    // or the frames does not touch it.
+    followingList_ = std::make_unique<CoalescedTracking>(context_.queue, [this] {
+        if (list_.view) {
+            list_.view->setFields(listFields(model_));
+        }
+    });
+    presentPalette();
     layoutChildren();
 }
 
 NotchRootView::~NotchRootView()
 {
-    *alive_ = false;
+    followingList_.reset();
+    following_.reset();
+    // The views inside measure through measurer_, so they go before it does.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 NotchRootView::Background NotchRootView::background(const NotchModel& model)
@@ -167,26 +190,55 @@ void NotchRootView::setAddShortcutText(std::function<std::optional<QString>()> t
     }
 }
 
+Palette NotchRootView::presentedPalette() const
+{
+    const double progress = std::clamp(paletteProgress_.presented(), 0.0, 1.0);
+    if (progress >= 1) {
+        return toPalette_;
+    }
+    const auto mix = [progress](const QColor& from, const QColor& to) {
+        const AnimationVector a = Animatable<QColor>::toVector(from);
+        const AnimationVector b = Animatable<QColor>::toVector(to);
+        AnimationVector mixed{};
+        for (size_t i = 0; i < mixed.size(); ++i) {
+            mixed[i] = a[i] + (b[i] - a[i]) * progress;
+        }
+        return Animatable<QColor>::fromVector(mixed);
+    };
+    const Palette& a = fromPalette_;
+    const Palette& b = toPalette_;
+    return {mix(a.fill, b.fill), mix(a.ink, b.ink), mix(a.muted, b.muted), mix(a.row, b.row),
+        mix(a.raised, b.raised), mix(a.line, b.line), mix(a.dash, b.dash), mix(a.done, b.done)};
+}
+
+void NotchRootView::presentPalette()
+{
+    PaletteEnvironment::setPalette(this, presentedPalette());
+    update();
+}
+
 NotchRootView::Background NotchRootView::presentedBackground() const
 {
     return {backgroundRect_.presented(), topRadius_.presented(), bottomRadius_.presented()};
 }
 
-void NotchRootView::followModel()
+void NotchRootView::applyPendingChanges()
 {
-    withObservationTracking([this] { applyModel(); },
-        [alive = std::weak_ptr<bool>(alive_), this] {
-            if (const auto live = alive.lock(); live && *live) {
-                followModel();
-            }
-        });
+    following_->flush();
+    followingList_->flush();
 }
 
 void NotchRootView::applyModel()
 {
     const Palette& palette = model_.palette.get();
-    PaletteEnvironment::setPalette(this, palette);
-    fill_.set(palette.fill);
+    if (palette != toPalette_) {
+        // Everything inside changes along with the background, as one piece,
+        // from whatever is shown now.
+        fromPalette_ = presentedPalette();
+        toPalette_ = palette;
+        paletteProgress_.jump(0);
+        paletteProgress_.set(1);
+    }
 
     const Background shape = background(model_);
     backgroundRect_.set(shape.rect);
@@ -204,9 +256,10 @@ void NotchRootView::applyModel()
     if (expanded) {
         listFrame_.set(listFrame(model_));
     }
+    const bool wasShown = static_cast<bool>(list_.view);
     showList(expanded);
-    if (list_.view) {
-        list_.view->setFields(listFields(model_));
+    if (list_.view && !wasShown && followingList_) {
+        followingList_->applyNow();
     }
 
     const std::optional<TaskItem> current = model_.state.get().currentTask();
@@ -253,7 +306,6 @@ void NotchRootView::showList(bool shown)
     ListLayer layer;
     layer.view = new ExpandedPanelView(context_, this);
     layer.view->stackUnder(ghost_);
-    layer.view->installEventFilter(this);
     if (addShortcutText_) {
         layer.view->setAddShortcutText(addShortcutText_);
     }
@@ -300,12 +352,26 @@ void NotchRootView::layoutChildren()
     const QRectF reachRect(std::min(row.minX(), reach.minX()), row.minY(),
         std::max(row.maxX(), reach.maxX()) - std::min(row.minX(), reach.minX()), row.h());
     ghost_->setGeometry(GhostView::hostRect(rowRect, reachRect));
+    limitGhostToBackground();
 
     const double opacity = ghostOpacity_.presented();
     // Hidden, the row keeps its place but draws nothing and its face rests.
     ghost_->setVisible(opacity > 0);
     ghostEffect_->setEnabled(opacity < 1);
     ghostEffect_->setOpacity(opacity);
+}
+
+void NotchRootView::backgroundChanged()
+{
+    limitGhostToBackground();
+    update();
+}
+
+void NotchRootView::limitGhostToBackground()
+{
+    const Background shape = presentedBackground();
+    ghost_->setOuterShape(ContinuousShape::roundedRect(toQt(shape.rect), shape.topRadius, shape.bottomRadius)
+                              .translated(-QPointF(ghost_->pos())));
 }
 
 void NotchRootView::paintEvent(QPaintEvent*)
@@ -317,7 +383,7 @@ void NotchRootView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill_.presented());
+    painter.setBrush(presentedPalette().fill);
     painter.drawPath(ContinuousShape::roundedRect(toQt(rect), topRadius_.presented(), bottomRadius_.presented()));
 }
 
@@ -380,28 +446,73 @@ void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
     pressEnded();
 }
 
+void NotchRootView::watchSubtree(QObject* object)
+{
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+        watchSubtree(child);
+    }
+}
+
+bool NotchRootView::hasOwnDrag(const QWidget* receiver) const
+{
+    // A task row reorders itself, and a text field selects its text; the
+    // character moves from anywhere else.
+    for (const QWidget* each = receiver; each != nullptr && each != this; each = each->parentWidget()) {
+        if (qobject_cast<const TaskRowView*>(each) != nullptr || qobject_cast<const QLineEdit*>(each) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NotchRootView::childEvent(QChildEvent* event)
+{
+    QWidget::childEvent(event);
+    if (event->type() == QEvent::ChildAdded) {
+        watchSubtree(event->child());
+    }
+}
+
 bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != list_.view || watched == nullptr) {
+    if (watched == this) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        // Views inside come and go (rows, the list, its scroll container):
+        // each one is watched from the moment it is made.
+        watchSubtree(static_cast<QChildEvent*>(event)->child());
+        return false;
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton) {
+        const auto* receiver = qobject_cast<QWidget*>(watched);
+        if (press->button() == Qt::LeftButton && receiver != nullptr && isAncestorOf(receiver)
+            && !hasOwnDrag(receiver)) {
             pressBegan(press->globalPosition());
         }
         return false;
     }
     case QEvent::MouseMove:
-        pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        if (pressGlobal_) {
+            pressMoved(static_cast<QMouseEvent*>(event)->globalPosition());
+        }
         return false;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !pressGlobal_) {
             return false;
         }
-        // A press that moved the character is no tap on the list.
-        return pressEnded();
+        if (!pressEnded()) {
+            return false;
+        }
+        // A press that moved the character is no click on the view under it:
+        // the view is let go far away from itself, where no click lands.
+        const QPointF away(-kFarAway, -kFarAway);
+        QMouseEvent letGo(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &letGo);
+        return true;
+    }
     default:
         return false;
     }

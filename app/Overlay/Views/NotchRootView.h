@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Overlay/Views/CoalescedTracking.h"
 #include "app/Overlay/Views/ExpandedPanelView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Model/NotchModel.h"
@@ -7,6 +8,7 @@
 #include "platform/Animation/Animated.h"
 #include "platform/Geometry/Geometry.h"
 #include "platform/Scheduling/MainQueue.h"
+#include "platform/Text/CachedTextMeasurer.h"
 
 #include <QDateTime>
 #include <QPointF>
@@ -23,9 +25,14 @@ namespace brindo {
 
 // The overlay panel's root view: from the model alone it draws, in the panel's
 // own space, the background shape, the expanded list while the overlay is
-// expanded, and the character's row. A drag on it that no view inside handles
-// itself moves the character. It starts no animation of its own: what it
-// draws moves when the controller writes the model inside an animation.
+// expanded, and the character's row. A drag starting anywhere on it moves
+// the character, except on a task row (which reorders itself) or in a text
+// field (which selects). It starts no animation of its own: what it draws
+// moves when the controller writes the model inside an animation.
+//
+// Model writes are taken up once per main-queue turn (or at the edge of the
+// animation they were written in), so a layout pass that rewrites many
+// fields costs one update; applyPendingChanges() takes them up at once.
 class NotchRootView : public QWidget {
     Q_OBJECT
 
@@ -82,12 +89,18 @@ public:
     // The expanded list, from the model.
     static ExpandedPanelView::Fields listFields(const NotchModel& model);
 
+    // Takes up the model's changes that are waiting for the end of the turn.
+    void applyPendingChanges();
+
     // The add shortcut's display text for the add row of every list shown
     // from now on (and the one shown now).
     void setAddShortcutText(std::function<std::optional<QString>()> text);
 
     // The background as drawn now (it may be on its way to the model's).
     Background presentedBackground() const;
+    // The palette everything is drawn with now: a change of colours fades
+    // the background and everything on it together.
+    Palette presentedPalette() const;
     // A move of the character is under way.
     bool isDragging() const { return isDragging_; }
     // The row is refreshed periodically (only while the current task has a length).
@@ -103,9 +116,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // Presses on the list's own background (a tap there ends editing) may
-    // still become a move of the character.
+    // Presses on any view inside (the list's background, the add row, the
+    // swatches, the leftovers) may still become a move of the character; a
+    // press that does is no click there.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     // One shown list with its fade.
@@ -115,11 +130,14 @@ private:
         std::shared_ptr<Animated<double>> opacity;
     };
 
-    // Reads the model inside change tracking and hands every layer its values;
-    // the first change of anything it read runs it again, synchronously, so a
-    // write inside the controller's animation moves what is drawn.
-    void followModel();
+    // Reads the model and hands every layer its values; `following_` runs it
+    // again once after changes of anything it read.
     void applyModel();
+    void backgroundChanged();
+    // The row draws its background only inside the presented background.
+    void limitGhostToBackground();
+    // Publishes the presented palette to everything inside.
+    void presentPalette();
     // Starts or stops the periodic refresh of the row.
     void updateTimeline(bool timed);
     void refreshRow();
@@ -128,6 +146,10 @@ private:
     // Shows a new list (its own view state starting afresh) or lets the shown one go.
     void showList(bool shown);
     void presentListOpacities();
+    // Watches `object` and everything under it for presses.
+    void watchSubtree(QObject* object);
+    // Whether a press on `receiver` belongs to a drag of its own.
+    bool hasOwnDrag(const QWidget* receiver) const;
     // The move gesture: a press, its moves and its release, in global coordinates.
     void pressBegan(QPointF global);
     void pressMoved(QPointF global);
@@ -135,11 +157,17 @@ private:
     bool pressEnded();
 
     NotchModel& model_;
+    // Every view inside measures through it: a title is measured once, not
+    // at each size asked, placement and paint.
+    std::unique_ptr<CachedTextMeasurer> measurer_;
     ViewContext context_;
     Animated<PanelRect> backgroundRect_;
     Animated<double> topRadius_;
     Animated<double> bottomRadius_;
-    Animated<QColor> fill_;
+    // A change of palette runs from the one shown to the new one.
+    Palette fromPalette_ = Palette::black();
+    Palette toPalette_ = Palette::black();
+    Animated<double> paletteProgress_{1.0};
     // Where the row is drawn: the compact rectangle moved to the row's top,
     // and how far its title and face may reach (the expanded rectangle).
     Animated<PanelRect> rowFrame_;
@@ -155,7 +183,9 @@ private:
     bool isDragging_ = false;
     // None: the list's own default.
     std::function<std::optional<QString>()> addShortcutText_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: they apply the model as soon as they are made.
+    std::unique_ptr<CoalescedTracking> following_;
+    std::unique_ptr<CoalescedTracking> followingList_;
 };
 
 } // namespace brindo

@@ -70,17 +70,22 @@ QString ProgressRing::accessibilityLabel(qint64 done, qint64 total)
     return QStringLiteral("%1 of %2 done").arg(done).arg(total);
 }
 
+QRect ProgressRing::frameFor(const QRectF& ring)
+{
+    return ring.toAlignedRect().adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang);
+}
+
 QSize ProgressRing::sizeHint() const
 {
-    return QSizeF(kSide, kSide).toSize();
+    return frameFor(QRectF(0, 0, kSide, kSide)).size();
 }
 
 void ProgressRing::paintEvent(QPaintEvent*)
 {
     const Palette palette = PaletteEnvironment::palette(this);
-    // The circle is inset by half the line so the stroke stays inside the
-    // ring's 28 points.
-    const double side = std::min(width(), height()) - kLineWidth;
+    // The stroke runs along the 28-point circle; its outer half lies in the
+    // widget's overhang.
+    const double side = std::min(kSide, std::min(width(), height()) - kLineWidth);
     if (side <= 0) {
         return;
     }

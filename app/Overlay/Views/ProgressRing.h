@@ -11,6 +11,10 @@ namespace brindo {
 // The arc turns the palette's done colour when everything is done; that flip
 // (and the arc's length with it) always eases over 0.3 s, while other changes
 // move with whatever animation the caller's change carries.
+//
+// The ring is stroked along the 28-point circle, so half its line lies outside
+// those 28 points: the widget is that much larger on every side (frameFor()),
+// and the circle is centred in it.
 class ProgressRing : public QWidget {
     Q_OBJECT
 
@@ -26,6 +30,11 @@ public:
     static constexpr double kLineWidth = 3;
     static constexpr double kTrackOpacity = 0.15;
     static constexpr double kAllDoneFlipDuration = 0.3;
+    // How far the stroke reaches past the 28-point frame, in whole pixels.
+    static constexpr int kOverhang = 2;
+
+    // The widget's rectangle for a ring whose 28-point frame is `ring`.
+    static QRect frameFor(const QRectF& ring);
 
     explicit ProgressRing(QWidget* parent = nullptr);
 

@@ -500,6 +500,8 @@ TEST_F(NotchControllerLayout, aStoreChangeThatChangesNothingDrawnRepaintsNothing
 {
     store->add(QStringLiteral("write intro"), false);
     NotchController& c = make();
+    // The views take the first layout's writes at the end of the turn.
+    queue.runUntilIdle();
     QApplication::processEvents();
     PaintCounter counter(c.panel());
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace brindo;
 
 TEST(GhostContent, displayTexts)
@@ -33,4 +36,24 @@ TEST(GhostContent, greetingUsesTheFirstWordOfTheFullNameLowerCased)
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(GhostContent::greeting(name), expected) << name.toStdString();
     }
+}
+
+TEST(GhostContent, fullNameIsTheCommentsFirstFieldAndNeverTheLoginName)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"Ada Lovelace,Room 1,555", "Ada Lovelace"},
+        {"Ada Lovelace", "Ada Lovelace"},
+        {",,,", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& [comment, expected] : cases) {
+        EXPECT_EQ(GhostContent::fullNameFromComment(comment), expected) << (comment ? comment : "(none)");
+    }
+    // An account whose comment is empty is greeted in general, whatever its login.
+    EXPECT_EQ(GhostContent::greeting(GhostContent::fullNameFromComment(",,,")), "hey there");
+
+    passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(GhostContent::accountFullName(), GhostContent::fullNameFromComment(entry->pw_gecos));
 }

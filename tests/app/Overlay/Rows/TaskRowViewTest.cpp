@@ -2,6 +2,8 @@
 
 #include "app/Overlay/TaskRowHarness.h"
 #include "app/Overlay/Model/Colorway.h"
+#include "app/Overlay/Model/TitleTruncator.h"
+#include "app/Overlay/Rows/LeftoverRowView.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "support/Snapshot.h"
@@ -137,6 +139,14 @@ TEST(TaskRowFill, flashingBeatsCurrentHoveredAndDraggedWhichBeatNothing)
     EXPECT_EQ(TaskRowView::rowFill(fields, false, p), none);
     fields.draggingID.set(7);
     EXPECT_EQ(TaskRowView::rowFill(fields, false, p), p.row);
+
+    // In a light scheme the row's tint is see-through: lifted, it carries the
+    // panel's fill under it.
+    const Palette light = palette(Colorway::light, false);
+    const QColor lifted = TaskRowView::rowFill(fields, false, light);
+    EXPECT_EQ(lifted.alpha(), 255);
+    EXPECT_EQ(lifted, TaskRowView::composited(light.row, light.fill));
+    EXPECT_NE(lifted.rgb(), light.fill.rgb()) << "still tinted";
 }
 
 TEST_F(TaskRowViewTest, theTickTogglesDoneBothWays)
@@ -304,4 +314,49 @@ TEST(TaskRowLooks, everyLookRendersInEveryPalette)
     }
     renderLooks(Colorway::black, true);
     renderLooks(Colorway::lavender, true);
+}
+
+namespace {
+
+// Remembers the longest text it was asked to measure.
+class LongestTextMeasurer final : public TextMeasurer {
+public:
+    double width(const QString& text, const QFont& font) const override
+    {
+        longest = std::max(longest, text.size());
+        return inner.width(text, font);
+    }
+    double wrappedHeight(const QString& text, const QFont& font, double width) const override
+    {
+        longest = std::max(longest, text.size());
+        return inner.wrappedHeight(text, font, width);
+    }
+
+    FakeTextMeasurer inner{7, 14};
+    mutable qsizetype longest = 0;
+};
+
+} // namespace
+
+TEST(TaskRowLayout, aPastedMegabyteTitleCostsABoundedLayout)
+{
+    QString title;
+    while (title.size() < 1'000'000) {
+        title += QStringLiteral("lorem ipsum dolor sit amet ");
+    }
+    const LongestTextMeasurer measurer;
+    constexpr double kWidth = 300;
+
+    const QSizeF row = TaskRowView::fittingSize(fieldsOf(makeTask(1, title)), kWidth, measurer);
+    EXPECT_LE(measurer.longest, qsizetype(kWidth / TitleTruncator::kNarrowestAdvance) * TitleTruncator::kMaximumWrappedLines)
+        << "what a row shows is bounded by its width and its lines";
+    EXPECT_LE(row.height(), TitleTruncator::kMaximumWrappedLines * 14 + 2 * TaskRowView::kVerticalMargin + 1);
+    EXPECT_GT(row.height(), 10 * 14) << "it still shows many lines of it";
+
+    measurer.longest = 0;
+    LeftoverRowView::fittingSize({makeTask(2, title), {}}, kWidth, measurer);
+    EXPECT_LE(measurer.longest, qsizetype(kWidth / TitleTruncator::kNarrowestAdvance) * TitleTruncator::kMaximumWrappedLines);
+
+    // An ordinary long title is never cut.
+    EXPECT_EQ(TitleTruncator::wrappable(QString(300, QLatin1Char('x')), kWidth), QString(300, QLatin1Char('x')));
 }

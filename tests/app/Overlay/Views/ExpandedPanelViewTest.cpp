@@ -415,3 +415,22 @@ TEST(ExpandedPanelSnapshot, panelSheet)
     test::saveSnapshot(sheet, QStringLiteral("expanded-panels"));
     SUCCEED();
 }
+
+TEST_F(ExpandedPanelViewTest, equalFieldsLayNothingOutAgainButPassTheLatestActions)
+{
+    ExpandedPanelView::Fields fields;
+    fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read"), leftoverTask(4, "old")});
+    ExpandedPanelView& shown = shownPanel(fields);
+    const int measured = rows.measurer.widthCalls();
+
+    // The root rebuilds the fields on every change of the model, shown here or not.
+    ActionLog later;
+    fields.actions = panelActions(later);
+    shown.setFields(fields);
+    EXPECT_EQ(rows.measurer.widthCalls(), measured) << "nothing was measured again";
+
+    TaskRowView* row = shown.rowViews().front();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->currentLayout().tick.center().toPoint());
+    EXPECT_EQ(later.calls, QStringList{QStringLiteral("setDone(1,true)")}) << "the rows have the latest actions";
+    EXPECT_TRUE(log.calls.isEmpty());
+}

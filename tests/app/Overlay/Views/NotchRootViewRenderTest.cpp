@@ -97,6 +97,7 @@ protected:
         model.compactRect.set(toPanelSpace(compact, window));
         model.expandedRect.set(toPanelSpace(expanded, window));
         model.inputRect.set(input ? std::optional<PanelRect>(toPanelSpace(*input, window)) : std::nullopt);
+        root->applyPendingChanges();
         return window;
     }
 

@@ -1,10 +1,14 @@
 #include "app/Overlay/Views/NotchRootView.h"
 
+#include "app/Character/FaceView.h"
 #include "app/Overlay/PanelHarness.h"
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Overlay/Views/SwatchRow.h"
+#include "app/Overlay/Views/TimerRingView.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Animation/Transaction.h"
+#include "platform/Motion/ReduceMotion.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Text/FakeTextMeasurer.h"
 #include "support/Snapshot.h"
@@ -179,6 +183,14 @@ protected:
     int dragsEnded = 0;
 };
 
+// Motion reduced for one test.
+struct ReducedMotion {
+    ReducedMotion() { ReduceMotion::setOverride(true); }
+    ~ReducedMotion() { ReduceMotion::setOverride(std::nullopt); }
+    ReducedMotion(const ReducedMotion&) = delete;
+    ReducedMotion& operator=(const ReducedMotion&) = delete;
+};
+
 } // namespace
 
 TEST_F(NotchRootViewWidgetTest, aDragOfFourPointsMovesTheCharacterOnce)
@@ -211,8 +223,8 @@ TEST_F(NotchRootViewWidgetTest, aShortPressIsNoMove)
 }
 
 namespace {
-// A view inside with a drag of its own, as a task row has.
-class OwnDragView : public QWidget {
+// A view inside that takes its presses, as a button does.
+class PressTakingView : public QWidget {
 public:
     using QWidget::QWidget;
     int presses = 0;
@@ -226,26 +238,28 @@ protected:
 };
 } // namespace
 
-TEST_F(NotchRootViewWidgetTest, aViewInsideWithItsOwnDragWins)
+TEST_F(NotchRootViewWidgetTest, aDragOnAnyViewInsideMovesTheCharacter)
 {
     auto root = makeRoot();
-    auto* row = new OwnDragView(root.get());
-    row->setGeometry(0, 100, 400, 26);
+    auto* button = new PressTakingView(root.get());
+    button->setGeometry(0, 100, 400, 26);
     auto* decoration = new QWidget(root.get());
     decoration->setGeometry(0, 0, 100, 25);
 
-    const QPointF onRow = row->mapToGlobal(QPointF(20, 10));
-    send(row, QEvent::MouseButtonPress, onRow, Qt::LeftButton);
-    send(root.get(), QEvent::MouseMove, onRow + QPointF(0, 40), Qt::LeftButton);
-    EXPECT_EQ(row->presses, 1);
-    EXPECT_EQ(dragsBegun, 0) << "the root never saw the press";
-    send(row, QEvent::MouseButtonRelease, onRow + QPointF(0, 40), Qt::NoButton);
+    // A view that takes the press still lets the character move.
+    const QPointF onButton = button->mapToGlobal(QPointF(20, 10));
+    send(button, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+    send(button, QEvent::MouseMove, onButton + QPointF(0, 40), Qt::LeftButton);
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_EQ(dragsBegun, 1);
+    send(button, QEvent::MouseButtonRelease, onButton + QPointF(0, 40), Qt::NoButton);
+    EXPECT_EQ(dragsEnded, 1);
 
     // A view that takes no presses hands them on to the root.
     const QPointF onDecoration = decoration->mapToGlobal(QPointF(10, 10));
     send(decoration, QEvent::MouseButtonPress, onDecoration, Qt::LeftButton);
     send(root.get(), QEvent::MouseMove, onDecoration + QPointF(10, 0), Qt::LeftButton);
-    EXPECT_EQ(dragsBegun, 1);
+    EXPECT_EQ(dragsBegun, 2);
 }
 
 TEST_F(NotchRootViewWidgetTest, refreshesOnlyWhileTheCurrentTaskHasALength)
@@ -254,16 +268,19 @@ TEST_F(NotchRootViewWidgetTest, refreshesOnlyWhileTheCurrentTaskHasALength)
     EXPECT_FALSE(root->isTimelineRunning()) << "an empty day";
 
     model.state.set(test::dayOf({task(1, QStringLiteral("email"))}));
+    root->applyPendingChanges();
     EXPECT_FALSE(root->isTimelineRunning()) << "a current task without a length";
     EXPECT_EQ(queue.pendingTimedCount(), 0);
 
     model.state.set(test::dayOf({task(1, QStringLiteral("stretch"), 30)}));
+    root->applyPendingChanges();
     EXPECT_TRUE(root->isTimelineRunning());
     EXPECT_DOUBLE_EQ(queue.secondsUntilNextTimed(), NotchRootView::kTimelinePeriod);
 
     TaskItem leftover = task(2, QStringLiteral("old"), 30);
     leftover.carriedFrom = QStringLiteral("2026-03-01");
     model.state.set(test::dayOf({leftover}));
+    root->applyPendingChanges();
     EXPECT_FALSE(root->isTimelineRunning()) << "a timed leftover is no current task";
     EXPECT_EQ(queue.pendingTimedCount(), 0);
 }
@@ -275,6 +292,7 @@ TEST_F(NotchRootViewWidgetTest, publishesTheModelsPaletteToEverythingInside)
     EXPECT_EQ(PaletteEnvironment::palette(inside), Palette::black());
     const Palette mint = palette(Colorway::mint, false);
     model.palette.set(mint);
+    root->applyPendingChanges();
     EXPECT_EQ(PaletteEnvironment::palette(inside), mint);
 }
 
@@ -282,6 +300,8 @@ TEST_F(NotchRootViewWidgetTest, backgroundFollowsTheModelsAnimationAndJumpsOutsi
 {
     auto root = makeRoot();
     model.compactRect.set(PanelRect(100, 0, 182, 25));
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect()) << "taken up at the end of the turn";
+    queue.runTurn();
     EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25)) << "no animation: a jump";
 
     withAnimation(Animation::easeOut(0.22), [&] { model.inputRect.set(PanelRect(100, 25, 182, 36)); });
@@ -299,6 +319,7 @@ TEST_F(NotchRootViewWidgetTest, paintsTheShapeInTheFillWithSquareAttachedCorners
     auto root = makeRoot(QSize(300, 60));
     model.ghostHidden.set(true); // the background alone
     model.compactRect.set(PanelRect(50, 0, 200, 32));
+    root->applyPendingChanges();
     const QImage notch = test::render(*root);
     test::saveSnapshot(notch, QStringLiteral("root-background-notch"));
     EXPECT_EQ(notch.pixelColor(150, 16), Palette::black().fill);
@@ -308,6 +329,7 @@ TEST_F(NotchRootViewWidgetTest, paintsTheShapeInTheFillWithSquareAttachedCorners
 
     model.isPill.set(true);
     model.palette.set(palette(Colorway::mint, false));
+    root->applyPendingChanges();
     const QImage pill = test::render(*root);
     test::saveSnapshot(pill, QStringLiteral("root-background-pill"));
     EXPECT_EQ(pill.pixelColor(50, 0).alpha(), 0) << "a pill is round all round";
@@ -461,6 +483,7 @@ TEST_F(NotchRootViewWidgetTest, timedRowRefreshesEveryFiveSeconds)
     TaskItem running = task(1, QStringLiteral("stretch"), 30);
     running.runningSince = queue.now();
     model.state.set(test::dayOf({running}));
+    root->applyPendingChanges();
     EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("30m left"));
     queue.advance(61);
     EXPECT_EQ(root->ghostView()->fields().timeLeft, QStringLiteral("29m left"));
@@ -471,8 +494,10 @@ TEST_F(NotchRootViewWidgetTest, hiddenRowKeepsItsPlaceButIsNotDrawn)
     auto root = makeRoot();
     model.compactRect.set(PanelRect(100, 0, 182, 25));
     model.geometry.set({0, 150, 32, 25});
+    root->applyPendingChanges();
     const QRect placed = root->ghostView()->geometry();
     model.ghostHidden.set(true);
+    root->applyPendingChanges();
     EXPECT_FALSE(root->ghostView()->isVisible());
     EXPECT_EQ(root->ghostView()->geometry(), placed);
     EXPECT_EQ(root->presentedBackground().rect, PanelRect(100, 0, 182, 25)) << "the background stays";
@@ -514,9 +539,11 @@ TEST_F(NotchRootViewWidgetTest, expandingShowsAFreshListBelowTheRowAndCollapsing
     auto root = makeRoot(QSize(380, 200));
     model.compactRect.set(PanelRect(99, 0, 182, 25));
     model.expandedRect.set(PanelRect(0, 0, 380, 200));
+    root->applyPendingChanges();
     EXPECT_EQ(root->listView(), nullptr);
 
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     ExpandedPanelView* list = root->listView();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->geometry(), QRect(0, 25, 380, 175));
@@ -526,10 +553,12 @@ TEST_F(NotchRootViewWidgetTest, expandingShowsAFreshListBelowTheRowAndCollapsing
     list->dropIndex().set(2);
 
     model.isExpanded.set(false);
+    root->applyPendingChanges();
     EXPECT_EQ(root->listView(), nullptr);
     EXPECT_EQ(root->leavingListView(), nullptr) << "without an animation it goes at once";
 
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     ASSERT_NE(root->listView(), nullptr);
     EXPECT_EQ(root->listView()->dropIndex().get(), std::nullopt) << "its own state starts afresh";
 }
@@ -571,8 +600,10 @@ TEST_F(NotchRootViewWidgetTest, expandedUpwardsTheRowSitsOnTopAndTheListFollowsI
     model.geometry.set({0, 150, 32, 25});
     model.compactRect.set(PanelRect(99, 175, 182, 25));
     model.expandedRect.set(PanelRect(0, 0, 380, 200));
+    root->applyPendingChanges();
     const int collapsedCentre = root->ghostView()->geometry().center().y();
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     EXPECT_EQ(root->listView()->geometry(), QRect(0, 25, 380, 175));
     EXPECT_LT(root->ghostView()->geometry().center().y(), collapsedCentre);
     EXPECT_NEAR(root->ghostView()->geometry().center().y(), 12.5, 1);
@@ -587,6 +618,7 @@ TEST_F(NotchRootViewWidgetTest, aDragFromTheListsBackgroundMovesTheCharacterAndI
     model.actions.setEditing = [&](const std::optional<EditTarget>& target) { editingEnded += !target; };
     model.editing.set(EditTarget::newTask());
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     ExpandedPanelView* list = root->listView();
     ASSERT_NE(list, nullptr);
 
@@ -612,12 +644,14 @@ TEST_F(NotchRootViewWidgetTest, aListCollapsedFromInsideItsOwnEventsGoesOnceTheE
     auto root = makeRoot(QSize(380, 300));
     model.compactRect.set(PanelRect(99, 0, 182, 25));
     model.expandedRect.set(PanelRect(0, 0, 380, 300));
-    // Moving the character folds the list away at once (no animation).
+    // Moving the character folds the list away at once (an animation
+    // without motion: the views take it up inside the list's own event).
     model.onDragBegan = [this] {
         ++dragsBegun;
-        model.isExpanded.set(false);
+        withAnimation(std::nullopt, [this] { model.isExpanded.set(false); });
     };
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     QPointer<ExpandedPanelView> list = root->listView();
     ASSERT_NE(list, nullptr);
 
@@ -645,6 +679,7 @@ TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
     std::vector<bool> reordering;
     model.actions.setReordering = [&](bool on) { reordering.push_back(on); };
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     ASSERT_NE(root->listView(), nullptr);
     const std::vector<TaskRowView*> rows = root->listView()->rowViews();
     ASSERT_EQ(rows.size(), 2u);
@@ -666,8 +701,204 @@ TEST_F(NotchRootViewWidgetTest, everyListShowsTheAddShortcutGiven)
     root->setAddShortcutText([] { return std::optional<QString>(QStringLiteral("Alt+A")); });
     model.expandedRect.set(PanelRect(0, 0, 380, 300));
     model.isExpanded.set(true);
+    root->applyPendingChanges();
     ASSERT_NE(root->listView(), nullptr);
     EXPECT_EQ(root->listView()->addRow()->addShortcutText(), QStringLiteral("Alt+A"));
     root->setAddShortcutText([] { return std::optional<QString>(); });
     EXPECT_EQ(root->listView()->addRow()->addShortcutText(), std::nullopt);
+}
+
+TEST_F(NotchRootViewWidgetTest, underReduceMotionTheRingFollowsTheTimeAtEveryRefresh)
+{
+    const ReducedMotion reduced;
+    auto root = makeRoot();
+    root->show();
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.geometry.set({0, 150, 32, 25});
+    TaskItem running = task(1, QStringLiteral("stretch"), 30);
+    running.runningSince = queue.now();
+    model.state.set(test::dayOf({running}));
+    root->applyPendingChanges();
+    TimerRingView* ring = root->ghostView()->ringView();
+    ASSERT_TRUE(ring->isVisible());
+    EXPECT_DOUBLE_EQ(ring->displayedFraction(), 1.0);
+
+    queue.advance(10 * 60);
+    EXPECT_NEAR(ring->displayedFraction(), 2.0 / 3.0, 5.0 / 1800) << "ten virtual minutes into thirty";
+    queue.advance(20 * 60);
+    EXPECT_DOUBLE_EQ(ring->displayedFraction(), 0.0);
+}
+
+TEST_F(NotchRootViewWidgetTest, aDragStartingOnTheAddRowOrTheSwatchesMovesTheCharacterAndClicksNothing)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    std::vector<QString> calls;
+    model.actions.setEditing = [&](const std::optional<EditTarget>&) { calls.push_back(QStringLiteral("setEditing")); };
+    model.actions.setColorway = [&](Colorway) { calls.push_back(QStringLiteral("setColorway")); };
+    model.isExpanded.set(true);
+    root->applyPendingChanges();
+    root->show();
+    ASSERT_NE(root->listView(), nullptr);
+
+    const std::pair<const char*, QWidget*> targets[] = {
+        {"the add row", root->listView()->addRow()},
+        {"the swatches", root->listView()->swatchRow()},
+    };
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        calls.clear();
+        const int begun = dragsBegun;
+        // The add row's middle; the last swatch (not the selected one).
+        const QPoint at = target == root->listView()->addRow()
+            ? target->rect().center()
+            : SwatchRow::swatchRects(root->listView()->swatchRow()->fields(), QRectF(target->rect()))
+                  .back()
+                  .center()
+                  .toPoint();
+        QWidget* receiver = target->childAt(at) != nullptr ? target->childAt(at) : target;
+        const QPointF start = target->mapToGlobal(QPointF(at));
+        send(receiver, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(receiver, QEvent::MouseMove, start + QPointF(0, 6), Qt::LeftButton);
+        send(receiver, QEvent::MouseMove, start + QPointF(20, 6), Qt::LeftButton);
+        EXPECT_EQ(dragsBegun, begun + 1);
+        send(receiver, QEvent::MouseButtonRelease, start, Qt::NoButton);
+        EXPECT_EQ(dragsEnded, begun + 1);
+        EXPECT_TRUE(calls.empty()) << "a move is no click";
+
+        // A click there is still a click.
+        send(receiver, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(receiver, QEvent::MouseButtonRelease, start, Qt::NoButton);
+        EXPECT_EQ(calls.size(), 1u);
+        EXPECT_EQ(dragsBegun, begun + 1);
+    }
+}
+
+TEST_F(NotchRootViewWidgetTest, aColourChangeFadesTheRowAndEverythingOnItWithTheBackground)
+{
+    auto root = makeRoot(QSize(300, 40));
+    model.isPill.set(true);
+    model.compactRect.set(PanelRect(0, 0, 300, 40));
+    model.geometry.set({0, 200, 32, 40});
+    model.content.set(GhostContent::task(QStringLiteral("stretch")));
+    root->applyPendingChanges();
+    root->show();
+    const Palette mint = palette(Colorway::mint, false);
+
+    withAnimation(Animation::linear(0.25), [&] { model.palette.set(mint); });
+    queue.advance(0.125);
+    const QImage half = test::render(*root);
+    test::saveSnapshot(half, QStringLiteral("root-colour-change-halfway"));
+
+    // Halfway: the row's own background, behind its title, is neither the
+    // old fill nor the new one, and it is the background's.
+    const Palette shown = root->presentedPalette();
+    EXPECT_NE(shown.fill.rgb(), Palette::black().fill.rgb());
+    EXPECT_NE(shown.fill.rgb(), mint.fill.rgb());
+    const QColor rowBackground = half.pixelColor(root->ghostView()->geometry().topLeft() + QPoint(150, 3));
+    EXPECT_NEAR(rowBackground.red(), shown.fill.red(), 2);
+    EXPECT_NEAR(rowBackground.green(), shown.fill.green(), 2);
+    EXPECT_NEAR(rowBackground.blue(), shown.fill.blue(), 2);
+    EXPECT_EQ(PaletteEnvironment::palette(root->ghostView()->faceView()), shown) << "the face draws halfway too";
+    EXPECT_NE(shown.ink, mint.ink);
+
+    queue.advance(0.2);
+    EXPECT_EQ(root->presentedPalette(), mint);
+    EXPECT_EQ(PaletteEnvironment::palette(root->ghostView()->faceView()), mint);
+}
+
+namespace {
+
+// Adds up the area of every paint event that reaches `root` or a view inside it.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget& root) : root_(root) { qApp->installEventFilter(this); }
+    ~PaintedArea() override { qApp->removeEventFilter(this); }
+
+    qint64 area = 0;
+    int events = 0;
+    // Paint passes that reached the character's row.
+    int rowPasses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && (widget == &root_ || root_.isAncestorOf(widget))) {
+                ++events;
+                rowPasses += widget->inherits("brindo::GhostView") ? 1 : 0;
+                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                    area += qint64(rect.width()) * rect.height();
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& root_;
+};
+
+} // namespace
+
+TEST_F(NotchRootViewWidgetTest, atRestWithADrainingTimerOnlyTheFaceAndTheRingRepaint)
+{
+    auto root = makeRoot(QSize(300, 40));
+    model.isPill.set(true);
+    model.compactRect.set(PanelRect(0, 0, 300, 40));
+    model.geometry.set({0, 200, 32, 40});
+    model.content.set(GhostContent::task(QStringLiteral("stretch")));
+    model.faceState.set(FaceState::focused);
+    TaskItem running = task(1, QStringLiteral("stretch"), 30);
+    running.runningSince = queue.now();
+    model.state.set(test::dayOf({running}));
+    root->applyPendingChanges();
+    root->show();
+    QCoreApplication::processEvents();
+
+    PaintedArea painted(*root);
+    const double frame = 1.0 / 60;
+    for (double t = 0; t < 60; t += frame) {
+        queue.advance(frame);
+        QCoreApplication::processEvents();
+    }
+    // The face blinked about ten times and the ring moved a few times: each
+    // repainted a small part of the row, never all of it.
+    const qint64 rowArea = qint64(root->ghostView()->width()) * root->ghostView()->height();
+    ASSERT_GT(painted.rowPasses, 20) << "the face blinks";
+    const double share = double(painted.area) / (double(painted.rowPasses) * double(rowArea));
+    RecordProperty("painted_area_per_minute", QString::number(painted.area).toStdString());
+    EXPECT_LT(share, 0.1) << painted.area << " px painted in " << painted.rowPasses << " passes over a row of "
+                          << rowArea << " px";
+}
+
+TEST_F(NotchRootViewWidgetTest, aPassOfWritesIsTakenUpOnceAndEachMovesAlongItsOwnAnimation)
+{
+    auto root = makeRoot();
+    model.compactRect.set(PanelRect(100, 0, 182, 25));
+    queue.runTurn();
+
+    // One pass: the row moves without animation, then the add field opens
+    // inside one, all before the turn ends.
+    model.compactRect.set(PanelRect(50, 0, 182, 25));
+    model.isPill.set(true);
+    withAnimation(Animation::easeOut(0.2), [&] { model.inputRect.set(PanelRect(50, 25, 182, 36)); });
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 25))
+        << "the move jumped when the animation began; the field grows from there";
+    queue.advance(0.1);
+    const PanelRect halfway = root->presentedBackground().rect;
+    EXPECT_EQ(halfway.x, 50);
+    EXPECT_GT(halfway.h(), 25);
+    EXPECT_LT(halfway.h(), 61);
+    queue.advance(0.2);
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 61));
+
+    // Writes outside any animation wait for the end of the turn.
+    model.compactRect.set(PanelRect(0, 0, 182, 25));
+    model.inputRect.set(std::nullopt);
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(50, 0, 182, 61));
+    queue.runTurn();
+    EXPECT_EQ(root->presentedBackground().rect, PanelRect(0, 0, 182, 25));
 }

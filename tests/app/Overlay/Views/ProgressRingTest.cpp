@@ -27,9 +27,10 @@ protected:
 // of a ring drawn `scale` times larger.
 QColor onCircle(const QImage& image, double degrees, double scale)
 {
-    const double radius = (ProgressRing::kSide - ProgressRing::kLineWidth) / 2 * scale;
+    // The stroke runs along the 28-point circle, centred in the widget.
+    const double radius = ProgressRing::kSide / 2 * scale;
     const double angle = degrees * std::numbers::pi / 180;
-    const double centre = ProgressRing::kSide / 2 * scale;
+    const double centre = image.width() / 2.0;
     return image.pixelColor(static_cast<int>(centre + radius * std::sin(angle)),
         static_cast<int>(centre - radius * std::cos(angle)));
 }

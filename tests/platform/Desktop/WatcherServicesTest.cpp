@@ -1,0 +1,21 @@
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Screens/FakeScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace brindo;
+
+TEST(WatcherServices, withoutADisplayTheListIsUnreadableAndNoInputIsHeard)
+{
+    // These tests run offscreen: there is no X display to share.
+    ManualMainQueue queue;
+    FakeScreens screens({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080))});
+    const WatcherServices services = WatcherServices::system(screens, queue, queue);
+    ASSERT_TRUE(services.windows && services.workspace && services.idle && services.timeZone);
+    EXPECT_FALSE(services.windows->onScreenWindows());
+    EXPECT_TRUE(std::isinf(services.idle->secondsSinceLast(InputKind::keyDown)));
+    EXPECT_TRUE(std::isinf(services.idle->secondsSinceAny({InputKind::pointerMoved, InputKind::scrollWheel})));
+}
