@@ -9,8 +9,24 @@
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/PillMessage.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
+#include "app/Overlay/Views/NotchRootView.h"
 #include "app/Overlay/Views/ViewContext.h"
+#include "app/App/CheckInController.h"
+#include "app/App/DayWatcher.h"
+#include "app/App/FullScreenWatcher.h"
+#include "app/App/NotchClashWatcher.h"
 #include "app/App/NudgeScheduler.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Tour/TourBubble.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/TimeZone/TimeZoneChanges.h"
+#include "app/App/SettingsView.h"
+#include "app/App/SettingsWindow.h"
+#include "app/App/UpdateController.h"
+#include "app/Input/HotkeyController.h"
+#include "app/Tour/TourController.h"
+#include "platform/Appearance/Appearance.h"
+#include "platform/Shortcuts/ShortcutRecorder.h"
 #include "core/GhostPlacement.h"
 #include "core/Model/TaskRuleError.h"
 #include "core/Model/TitleParser.h"
@@ -47,14 +63,24 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
     undoToast_ = std::make_unique<UndoToastPanel>(services_.screens, context, services_.windowSystem);
     messagePill_ = std::make_unique<MessagePillPanel>(services_.screens, context, services_.windowSystem);
+    tour_ = std::make_unique<TourController>(TourController::Services {services_.screens, services_.pointer,
+        services_.clock, services_.queue, services_.measurer, services_.windowSystem, services_.now});
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    if (SettingsWindow::shared() == settings_.get()) {
+        SettingsWindow::setShared(nullptr);
+    }
+    if (UpdateController::shared() == updates_.get()) {
+        UpdateController::setShared(nullptr);
+    }
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
     // 2: the day clock, following the zone as it changes.
-    clock_ = DayClock();
+    clock_ = DayClock(CivilTime::system(), 4);
 
     // 3-4: the storage; its first error ends the launch.
     try {
@@ -76,6 +102,12 @@ bool AppDelegate::applicationDidFinishLaunching()
         }
     }
 
+    // 6: the updater, present only with a feed and its key.
+    updates_ = std::make_unique<UpdateController>(services_.appInfo,
+        UpdateController::Services {services_.http, services_.alerts, services_.urls, services_.queue,
+            [](const QString& line) { Log::app().error(line); }});
+    UpdateController::setShared(updates_.get());
+
     // 7: the character.
     notch_ = std::make_unique<NotchController>(*store_,
         NotchController::Services {services_.screens, services_.pointer, services_.clock, services_.queue,
@@ -94,22 +126,83 @@ bool AppDelegate::applicationDidFinishLaunching()
             }
         });
 
+    // A new zone moves every reminder's instant.
+    connect(services_.watchers.timeZone.get(), &TimeZoneChanges::changed, this, [self] {
+        if (self && self->nudges_) {
+            self->nudges_->refresh();
+        }
+    });
+
     restoreSettings();           // 12-14
     installPlacementCallbacks(); // 15
-    installToastCallbacks();     // 22
-    installAddPanelCallbacks();  // 23
-    observePower();              // 26
+    startWatchers();             // 16
+    installTourHooks();          // 17
+    makeSettingsWindow();        // 18, 20
+    makeCheckIns();              // 19
+
+    // 21: the tour starts a second after the first launch, until it has ended once.
+    if (!store_->setting(QStringLiteral("tour.seen"))) {
+        services_.queue.after(kTourStartDelay, [self] {
+            if (self) {
+                self->tour_->start();
+            }
+        });
+    }
+
+    installToastCallbacks();    // 22
+    installAddPanelCallbacks(); // 23
+
+    // 24: the global shortcuts.
+    hotkeys_ = std::make_unique<HotkeyController>(services_.shortcuts,
+        [self] {
+            if (self) {
+                self->addTaskShortcut();
+            }
+        },
+        [self] {
+            if (self) {
+                self->markDoneShortcut();
+            }
+        });
+    // The list's add row shows the add shortcut as it is now.
+    notch_->rootView().setAddShortcutText([self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::addTask) : std::nullopt;
+    });
+    tour_->shortcutTexts.add = [self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::addTask) : std::nullopt;
+    };
+    tour_->shortcutTexts.done = [self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::markDone) : std::nullopt;
+    };
+
+    // 25: the day rolls over at 04:00, and may have after sleep or a zone change.
+    std::weak_ptr<TaskStore> weakStore = store_;
+    dayWatcher_ = std::make_unique<DayWatcher>(*clock_, services_.clock, services_.queue,
+        *services_.watchers.timeZone, [self, weakStore] {
+            const auto store = weakStore.lock();
+            if (!self || !store) {
+                return;
+            }
+            self->runStoreAction(QStringLiteral("refresh day"), [store] { store->refreshDay(); });
+            if (!store->canUndo()) {
+                self->undoToast_->hide();
+            }
+        });
+
+    observePower(); // 26
     return true;
 }
 
 void AppDelegate::restoreSettings()
 {
-    const auto colorway = store_->setting(QStringLiteral("ghost.colorway")).and_then(colorwayFromString);
+    const auto savedColorway = store_->setting(QStringLiteral("ghost.colorway"));
+    const auto colorway = savedColorway ? colorwayFromString(*savedColorway) : std::nullopt;
     notch_->setColorway(colorway.value_or(Colorway::black));
 
     notch_->setLeftoversHiddenOn(store_->setting(QStringLiteral("leftovers.hiddenOn")));
 
-    const auto placement = store_->setting(QStringLiteral("ghost.spot")).and_then(GhostPlacement::fromSaved);
+    const auto savedPlacement = store_->setting(QStringLiteral("ghost.spot"));
+    const auto placement = savedPlacement ? GhostPlacement::fromSaved(*savedPlacement) : std::nullopt;
     notch_->chosen = placement.value_or(GhostPlacement::spot(GhostSpot::notch));
     notch_->shownInNotch = notch_->placement().effective().isNotch();
     notch_->relayout(false);
@@ -149,6 +242,18 @@ void AppDelegate::observePower()
         services_.power.subscribe(PowerEvents::Event::willSleep, [setPaused] { setPaused(true); }));
     powerSubscriptions_.push_back(
         services_.power.subscribe(PowerEvents::Event::didWake, [setPaused] { setPaused(false); }));
+    // The day and the notch are looked at again after a sleep.
+    powerSubscriptions_.push_back(services_.power.subscribe(PowerEvents::Event::didWake, [self] {
+        if (!self) {
+            return;
+        }
+        if (self->dayWatcher_) {
+            self->dayWatcher_->systemDidWake();
+        }
+        if (self->clashWatcher_) {
+            self->clashWatcher_->systemDidWake();
+        }
+    }));
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -169,11 +274,159 @@ void AppDelegate::buildTrayMenu(QMenu& menu)
             self->openSettings();
         }
     });
+    if (hasUpdater()) {
+        menu.addAction(QStringLiteral("Check for Updates…"), &menu, [self] {
+            if (self) {
+                self->checkForUpdates();
+            }
+        });
+    }
 }
 
-void AppDelegate::openSettings() {}
+void AppDelegate::makeSettingsWindow()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    SettingsWindow::Services settings {
+        ViewContext {services_.clock, services_.queue, services_.measurer},
+        services_.appInfo,
+        services_.urls,
+        updates_->hasUpdater() ? updates_.get() : nullptr,
+    };
+    LoginItemService& loginItems = services_.loginItems;
+    settings.loginStatus = [&loginItems] {
+        return loginItems.status() == LoginItemService::Status::enabled ? SettingsView::LoginStatus::enabled
+                                                                        : SettingsView::LoginStatus::other;
+    };
+    settings.setOpensAtLogin = [&loginItems](bool on) { LoginItem::setEnabled(on, loginItems); };
+    settings.makeRecorder = [self](const QString& name) -> QWidget* {
+        return self && self->hotkeys_ ? self->hotkeys_->makeRecorder(name) : nullptr;
+    };
+    Appearance& appearance = services_.appearance;
+    settings.colorScheme = [&appearance] {
+        return appearance.isDark() ? SettingsView::ColorScheme::dark : SettingsView::ColorScheme::light;
+    };
+    settings_ = std::make_unique<SettingsWindow>(std::move(settings));
+    SettingsWindow::setShared(settings_.get());
+    appearance.onChange = [self] {
+        if (self && self->settings_) {
+            self->settings_->appearanceChanged();
+        }
+    };
 
-void AppDelegate::checkForUpdates() {}
+    // 18: "show me around again".
+    settings_->onTakeTour = [self] {
+        if (self) {
+            self->tour_->start();
+        }
+    };
+    // 20: check-in nudges; only "off" turns them off.
+    settings_->nudgesOn = [weakStore] {
+        const auto store = weakStore.lock();
+        return !store || store->setting(QStringLiteral("checkin.on")) != QStringLiteral("off");
+    };
+    settings_->setNudgesOn = [self, weakStore](bool on) {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->runStoreAction(QStringLiteral("save nudges"), [store, on] {
+                store->setSetting(QStringLiteral("checkin.on"), on ? std::nullopt : std::optional(QStringLiteral("off")));
+            });
+        }
+    };
+}
+
+void AppDelegate::startWatchers()
+{
+    QPointer<AppDelegate> self(this);
+    WatcherServices& watchers = services_.watchers;
+    clashWatcher_ = std::make_unique<NotchClashWatcher>(*watchers.windows, *watchers.workspace, services_.screens,
+        services_.queue, [self](bool taken) {
+            if (!self || !self->notch_) {
+                return;
+            }
+            const bool changed = self->notch_->isNotchTaken() != taken;
+            self->notch_->setNotchTaken(taken);
+            if (changed) {
+                self->notch_->moveToSpot();
+            }
+        });
+    fullScreenWatcher_ = std::make_unique<FullScreenWatcher>(*watchers.windows, *watchers.workspace,
+        services_.screens, services_.queue, [self](bool inFront) {
+            if (self && self->notch_) {
+                self->notch_->setFullScreenAppInFront(inFront);
+            }
+        });
+}
+
+void AppDelegate::makeCheckIns()
+{
+    QPointer<AppDelegate> self(this);
+    const ViewContext context {services_.clock, services_.queue, services_.measurer};
+    checkInBubble_ = std::make_unique<TourBubble>(services_.screens, services_.pointer, context, services_.windowSystem);
+    TourBubble* bubble = checkInBubble_.get();
+    CheckInController::Speech speech;
+    speech.say = [bubble](const TourLine& line, bool happy) { bubble->say(line, happy); };
+    speech.queue = [bubble](const TourLine& line, bool happy) { bubble->queue(line, happy); };
+    checkIns_ = std::make_unique<CheckInController>(*store_, services_.clock, services_.queue,
+        *services_.watchers.idle, speech, [](const QString& line) { Log::app().info(line); });
+    // Quiet while the list is open, the add panel is open, a drag runs or a tour runs.
+    checkIns_->canShow = [self] {
+        if (!self || !self->notch_) {
+            return false;
+        }
+        const NotchController& notch = *self->notch_;
+        return !notch.windowIsExpanded() && !notch.isInputOpen && !notch.dragOffset() && !self->tour_->isRunning();
+    };
+    checkIns_->onShown = [self] {
+        if (self && self->notch_) {
+            // MOVES self->notch_->playCheckInHop();
+        }
+    };
+}
+
+void AppDelegate::installTourHooks()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    tour_->isInNotch = [self] {
+        return !self || !self->notch_ || self->notch_->placement().effective().isNotch();
+    };
+    tour_->hasCurrentTask = [weakStore] {
+        const auto store = weakStore.lock();
+        return store && store->state().currentTask().has_value();
+    };
+    tour_->colorway = [self] { return self && self->notch_ ? self->notch_->colorway() : Colorway::black; };
+    tour_->placement = [self] {
+        return self && self->notch_ ? self->notch_->placement().effective() : GhostPlacement::spot(GhostSpot::notch);
+    };
+    tour_->ghostFrame = [self] { return self && self->notch_ ? self->notch_->panel().frame() : Rect {}; };
+    tour_->onFinish = [self, weakStore] {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->runStoreAction(QStringLiteral("remember the tour"),
+                [store] { store->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes")); });
+        }
+    };
+}
+
+void AppDelegate::openSettings()
+{
+    if (settings_) {
+        settings_->show();
+    }
+}
+
+bool AppDelegate::hasUpdater() const
+{
+    return updates_ && updates_->hasUpdater();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (hasUpdater()) {
+        updates_->checkNow();
+    }
+}
 
 // MARK: The change pipeline
 
@@ -231,7 +484,7 @@ void AppDelegate::undoLastChange()
             return task.id == target;
         });
         if (back) {
-            notch_->flash({target});
+            // MOVES notch_->flash({target});
         }
     }
     undoTarget_.reset();

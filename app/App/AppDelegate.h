@@ -26,6 +26,12 @@ namespace brindo {
 
 class AddTaskPanel;
 class Alerts;
+class Appearance;
+class GlobalShortcuts;
+class HttpFetch;
+class SettingsWindow;
+class UpdateController;
+class UrlOpener;
 class CheckInController;
 class Clock;
 class DayWatcher;
@@ -42,7 +48,9 @@ class PowerEvents;
 class Screens;
 class TaskStore;
 class TextMeasurer;
+class TourBubble;
 class TourController;
+struct WatcherServices;
 class UndoToastPanel;
 struct PanelActions;
 enum class Colorway;
@@ -64,6 +72,11 @@ public:
         PowerEvents& power;
         Alerts& alerts;
         LoginItemService& loginItems;
+        GlobalShortcuts& shortcuts;
+        HttpFetch& http;
+        UrlOpener& urls;
+        Appearance& appearance;
+        WatcherServices& watchers;
         AppInfo appInfo;
         std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system();
         // Opens the database; throws a StorageError when it cannot.
@@ -93,6 +106,7 @@ public:
     void buildTrayMenu(QMenu& menu);
     void openSettings();
     void checkForUpdates();
+    bool hasUpdater() const;
 
     // The text of the alert shown when the database cannot be opened.
     static QString storageFailureText(const QString& description, const QString& dataFolder);
@@ -105,6 +119,8 @@ public:
     AddTaskPanel& addPanel() const { return *addPanel_; }
     TourController& tour() const { return *tour_; }
     HotkeyController* hotkeys() const { return hotkeys_.get(); }
+    SettingsWindow* settingsWindow() const { return settings_.get(); }
+    UpdateController* updates() const { return updates_.get(); }
     const std::deque<Nudge>& messageQueue() const { return messageQueue_; }
     const std::optional<Nudge>& shownNudge() const { return shownNudge_; }
     std::optional<qint64> undoTarget() const { return undoTarget_; }
@@ -126,6 +142,10 @@ private:
     void installAddPanelCallbacks();
     void installPillCallbacks();
     void restoreSettings();
+    void makeSettingsWindow();
+    void installTourHooks();
+    void startWatchers();
+    void makeCheckIns();
     void observePower();
 
     // The change pipeline.
@@ -164,6 +184,9 @@ private:
     std::unique_ptr<MessagePillPanel> messagePill_;
     std::unique_ptr<NudgeScheduler> nudges_;
     std::unique_ptr<CheckInController> checkIns_;
+    std::unique_ptr<TourBubble> checkInBubble_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<SettingsWindow> settings_;
     std::deque<Nudge> messageQueue_;
     std::optional<Nudge> shownNudge_;
     std::optional<qint64> undoTarget_;

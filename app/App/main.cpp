@@ -8,6 +8,11 @@
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/TaskStore.h"
 #include "platform/Alerts/MessageBoxAlerts.h"
+#include "platform/Appearance/DesktopAppearance.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Http/QtHttpFetch.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
 #include "platform/Pointer/QtPointer.h"
 #include "platform/Power/PowerEvents.h"
@@ -21,6 +26,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
+#include <QSettings>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -78,6 +84,13 @@ int main(int argc, char** argv)
     QtTextMeasurer measurer;
     SystemPowerEvents power;
     MessageBoxAlerts alerts;
+    QtHttpFetch http;
+    DesktopUrlOpener urls;
+    DesktopAppearance appearance;
+    WatcherServices watchers = WatcherServices::system(screens, clock, queue);
+    // The shortcut choices live in the user's settings, not in the database.
+    QSettings shortcutSettings(QStringLiteral("brindo"), QStringLiteral("shortcuts"));
+    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(shortcutSettings, Log::app());
 
     AppDelegate delegate(AppDelegate::Services {
         clock,
@@ -88,6 +101,11 @@ int main(int argc, char** argv)
         power,
         alerts,
         LoginItem::system(),
+        *shortcuts,
+        http,
+        urls,
+        appearance,
+        watchers,
         appInfo,
         WindowSystem::system(),
         [] { return std::make_unique<SQLiteTaskRepository>(SQLiteTaskRepository::defaultFileURL()); },
