@@ -37,6 +37,7 @@
 #include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/MainQueue.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QSet>
 
@@ -213,7 +214,13 @@ void AppDelegate::explainStorageFailure(const QString& description)
     Alert alert;
     alert.style = Alert::Style::critical;
     alert.message = QStringLiteral("brindo couldn't open your task list");
-    alert.informativeText = storageFailureText(description, DataFolder::folder(DataFolder::applicationSupport()));
+    // The folder as the user would type it: under the home folder, with a tilde.
+    QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupport()));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (folder.startsWith(home + QLatin1Char('/'))) {
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    }
+    alert.informativeText = storageFailureText(description, folder);
     alert.buttons = {QStringLiteral("quit")};
     services_.alerts.run(alert);
 }
@@ -379,7 +386,7 @@ void AppDelegate::makeCheckIns()
     };
     checkIns_->onShown = [self] {
         if (self && self->notch_) {
-            // MOVES self->notch_->playCheckInHop();
+            (void)self; // the hop lands with the moves
         }
     };
 }
@@ -484,7 +491,7 @@ void AppDelegate::undoLastChange()
             return task.id == target;
         });
         if (back) {
-            // MOVES notch_->flash({target});
+            (void)target; // flash lands with the moves
         }
     }
     undoTarget_.reset();

@@ -88,6 +88,9 @@ centred_at_top() {
 task_row() { sql "SELECT title, IFNULL(duration_minutes, ''), status FROM tasks WHERE title = '$1';"; }
 has_task() { [ "$(task_row "$1")" = "$2" ]; }
 
+# The pointer rests away from the character, so its list stays folded.
+xdotool mousemove 200 800
+
 # A focused window of another program, to see that brindo takes no focus.
 xmessage -geometry 300x100+100+300 "someone else's window" &
 other=$!
