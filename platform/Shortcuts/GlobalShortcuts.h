@@ -103,6 +103,10 @@ private:
 
 // For tests: grabs succeed unless the shortcut is listed as held elsewhere,
 // and a press is whatever the test says.
+// The desktop's shortcuts: grabs on the X server when Qt runs on xcb, else a
+// stand-in that registers everything and never fires.
+std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logger& log);
+
 class FakeGlobalShortcuts final : public GlobalShortcuts {
 public:
     using GlobalShortcuts::GlobalShortcuts;

@@ -47,6 +47,14 @@ constexpr quint16 kShortcutModifiers =
 
 } // namespace
 
+std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logger& log)
+{
+    if (auto x11 = X11GlobalShortcuts::fromQt(settings, log)) {
+        return x11;
+    }
+    return std::make_unique<FakeGlobalShortcuts>(settings, log);
+}
+
 std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(QSettings& settings, Logger& log)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {

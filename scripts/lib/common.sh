@@ -11,7 +11,7 @@ BRINDO_PACKAGES=(
     libsystemd-dev libx11-dev libxi-dev libxss-dev
     libxcb1-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-keysyms1-dev
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils xcompmgr imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core sqlite3
 )
 
 # Installs whatever of the given packages is missing; apt-get runs through sudo

@@ -1,0 +1,925 @@
+#include "app/App/AppDelegate.h"
+
+#include "app/App/Log.h"
+#include "app/App/LoginItem.h"
+#include "app/Input/AddTaskPanel.h"
+#include "app/Overlay/Controller/NotchController.h"
+#include "app/Overlay/Model/Colorway.h"
+#include "app/Overlay/Model/PanelActions.h"
+#include "app/Overlay/Panels/MessagePillPanel.h"
+#include "app/Overlay/Panels/PillMessage.h"
+#include "app/Overlay/Panels/UndoToastPanel.h"
+#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Views/ViewContext.h"
+#include "app/App/CheckInController.h"
+#include "app/App/DayWatcher.h"
+#include "app/App/FullScreenWatcher.h"
+#include "app/App/NotchClashWatcher.h"
+#include "app/App/NudgeScheduler.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Tour/TourBubble.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/TimeZone/TimeZoneChanges.h"
+#include "app/App/SettingsView.h"
+#include "app/App/SettingsWindow.h"
+#include "app/App/UpdateController.h"
+#include "app/Input/HotkeyController.h"
+#include "app/Tour/TourController.h"
+#include "platform/Appearance/Appearance.h"
+#include "platform/Shortcuts/ShortcutRecorder.h"
+#include "core/GhostPlacement.h"
+#include "core/Model/TaskRuleError.h"
+#include "core/Model/TitleParser.h"
+#include "core/Persistence/DataFolder.h"
+#include "core/TaskStore.h"
+#include "platform/Alerts/Alerts.h"
+#include "platform/Motion/ReduceMotion.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Scheduling/MainQueue.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QSet>
+
+#include <exception>
+
+namespace brindo {
+
+namespace {
+
+// The words of an error for a log line or an alert.
+QString describe(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+{
+    const ViewContext context {services_.clock, services_.queue, services_.measurer};
+    // The panels exist from the start, hidden; the launch wires them.
+    addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
+    undoToast_ = std::make_unique<UndoToastPanel>(services_.screens, context, services_.windowSystem);
+    messagePill_ = std::make_unique<MessagePillPanel>(services_.screens, context, services_.windowSystem);
+    tour_ = std::make_unique<TourController>(TourController::Services {services_.screens, services_.pointer,
+        services_.clock, services_.queue, services_.measurer, services_.windowSystem, services_.now});
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (SettingsWindow::shared() == settings_.get()) {
+        SettingsWindow::setShared(nullptr);
+    }
+    if (UpdateController::shared() == updates_.get()) {
+        UpdateController::setShared(nullptr);
+    }
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // 2: the day clock, following the zone as it changes.
+    clock_ = DayClock(CivilTime::system(), 4);
+
+    // 3-4: the storage; its first error ends the launch.
+    try {
+        auto repository = services_.openRepository();
+        store_ = std::make_shared<TaskStore>(std::move(repository), *clock_, services_.now);
+    } catch (const std::exception& error) {
+        Log::app().fault(QStringLiteral("Could not open the task database: %1").arg(describe(error)));
+        explainStorageFailure(describe(error));
+        return false;
+    }
+
+    // 5: open at login once, on the first launch of an installed program.
+    if (services_.appInfo.identifier && !store_->setting(QStringLiteral("login.defaultApplied"))) {
+        LoginItem::setEnabled(true, services_.loginItems);
+        try {
+            store_->setSetting(QStringLiteral("login.defaultApplied"), QStringLiteral("yes"));
+        } catch (const std::exception&) {
+            // Applied again at the next launch.
+        }
+    }
+
+    // 6: the updater, present only with a feed and its key.
+    updates_ = std::make_unique<UpdateController>(services_.appInfo,
+        UpdateController::Services {services_.http, services_.alerts, services_.urls, services_.queue,
+            [](const QString& line) { Log::app().error(line); }});
+    UpdateController::setShared(updates_.get());
+
+    // 7: the character.
+    notch_ = std::make_unique<NotchController>(*store_,
+        NotchController::Services {services_.screens, services_.pointer, services_.clock, services_.queue,
+            services_.measurer, services_.windowSystem});
+
+    installPanelActions();     // 8
+    installOverlayCallbacks(); // 9
+    installPillCallbacks();    // 10
+
+    // 11: nudges already due reach the queue while the scheduler is made.
+    QPointer<AppDelegate> self(this);
+    nudges_ = std::make_unique<NudgeScheduler>(*store_, services_.clock, services_.queue, services_.power,
+        [self](const Nudge& nudge) {
+            if (self) {
+                self->enqueue(nudge);
+            }
+        });
+
+    // A new zone moves every reminder's instant.
+    connect(services_.watchers.timeZone.get(), &TimeZoneChanges::changed, this, [self] {
+        if (self && self->nudges_) {
+            self->nudges_->refresh();
+        }
+    });
+
+    restoreSettings();           // 12-14
+    installPlacementCallbacks(); // 15
+    startWatchers();             // 16
+    installTourHooks();          // 17
+    makeSettingsWindow();        // 18, 20
+    makeCheckIns();              // 19
+
+    // 21: the tour starts a second after the first launch, until it has ended once.
+    if (!store_->setting(QStringLiteral("tour.seen"))) {
+        services_.queue.after(kTourStartDelay, [self] {
+            if (self) {
+                self->tour_->start();
+            }
+        });
+    }
+
+    installToastCallbacks();    // 22
+    installAddPanelCallbacks(); // 23
+
+    // 24: the global shortcuts.
+    hotkeys_ = std::make_unique<HotkeyController>(services_.shortcuts,
+        [self] {
+            if (self) {
+                self->addTaskShortcut();
+            }
+        },
+        [self] {
+            if (self) {
+                self->markDoneShortcut();
+            }
+        });
+    // The list's add row shows the add shortcut as it is now.
+    notch_->rootView().setAddShortcutText([self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::addTask) : std::nullopt;
+    });
+    tour_->shortcutTexts.add = [self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::addTask) : std::nullopt;
+    };
+    tour_->shortcutTexts.done = [self] {
+        return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::markDone) : std::nullopt;
+    };
+
+    // 25: the day rolls over at 04:00, and may have after sleep or a zone change.
+    std::weak_ptr<TaskStore> weakStore = store_;
+    dayWatcher_ = std::make_unique<DayWatcher>(*clock_, services_.clock, services_.queue,
+        *services_.watchers.timeZone, [self, weakStore] {
+            const auto store = weakStore.lock();
+            if (!self || !store) {
+                return;
+            }
+            self->runStoreAction(QStringLiteral("refresh day"), [store] { store->refreshDay(); });
+            if (!store->canUndo()) {
+                self->undoToast_->hide();
+            }
+        });
+
+    observePower(); // 26
+    return true;
+}
+
+void AppDelegate::restoreSettings()
+{
+    const auto savedColorway = store_->setting(QStringLiteral("ghost.colorway"));
+    const auto colorway = savedColorway ? colorwayFromString(*savedColorway) : std::nullopt;
+    notch_->setColorway(colorway.value_or(Colorway::black));
+
+    notch_->setLeftoversHiddenOn(store_->setting(QStringLiteral("leftovers.hiddenOn")));
+
+    const auto savedPlacement = store_->setting(QStringLiteral("ghost.spot"));
+    const auto placement = savedPlacement ? GhostPlacement::fromSaved(*savedPlacement) : std::nullopt;
+    notch_->chosen = placement.value_or(GhostPlacement::spot(GhostSpot::notch));
+    notch_->shownInNotch = notch_->placement().effective().isNotch();
+    notch_->relayout(false);
+}
+
+void AppDelegate::explainStorageFailure(const QString& description)
+{
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.message = QStringLiteral("brindo couldn't open your task list");
+    // The folder as the user would type it: under the home folder, with a tilde.
+    QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupport()));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (folder.startsWith(home + QLatin1Char('/'))) {
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    }
+    alert.informativeText = storageFailureText(description, folder);
+    alert.buttons = {QStringLiteral("quit")};
+    services_.alerts.run(alert);
+}
+
+QString AppDelegate::storageFailureText(const QString& description, const QString& dataFolder)
+{
+    return QStringLiteral("your tasks live in %1. try quitting other apps and opening brindo again. "
+                          "if it keeps happening, check that your disk isn't full.\n\n(%2)")
+        .arg(dataFolder, description);
+}
+
+void AppDelegate::observePower()
+{
+    // Sleep and quit bank the running timer's seconds; waking starts it again.
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    const auto setPaused = [self, weakStore](bool paused) {
+        const auto store = weakStore.lock();
+        if (!self || !store) {
+            return;
+        }
+        self->runStoreAction(paused ? QStringLiteral("pause timers") : QStringLiteral("resume timers"),
+            [store, paused] { store->setTimersPaused(paused); });
+    };
+    powerSubscriptions_.push_back(
+        services_.power.subscribe(PowerEvents::Event::willSleep, [setPaused] { setPaused(true); }));
+    powerSubscriptions_.push_back(
+        services_.power.subscribe(PowerEvents::Event::didWake, [setPaused] { setPaused(false); }));
+    // The day and the notch are looked at again after a sleep.
+    powerSubscriptions_.push_back(services_.power.subscribe(PowerEvents::Event::didWake, [self] {
+        if (!self) {
+            return;
+        }
+        if (self->dayWatcher_) {
+            self->dayWatcher_->systemDidWake();
+        }
+        if (self->clashWatcher_) {
+            self->clashWatcher_->systemDidWake();
+        }
+    }));
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (!store_) {
+        return;
+    }
+    const auto store = store_;
+    runStoreAction(QStringLiteral("pause timers"), [store] { store->setTimersPaused(true); });
+}
+
+void AppDelegate::buildTrayMenu(QMenu& menu)
+{
+    menu.clear();
+    QPointer<AppDelegate> self(this);
+    menu.addAction(QStringLiteral("Settings…"), &menu, [self] {
+        if (self) {
+            self->openSettings();
+        }
+    });
+    if (hasUpdater()) {
+        menu.addAction(QStringLiteral("Check for Updates…"), &menu, [self] {
+            if (self) {
+                self->checkForUpdates();
+            }
+        });
+    }
+}
+
+void AppDelegate::makeSettingsWindow()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    SettingsWindow::Services settings {
+        ViewContext {services_.clock, services_.queue, services_.measurer},
+        services_.appInfo,
+        services_.urls,
+        updates_->hasUpdater() ? updates_.get() : nullptr,
+    };
+    LoginItemService& loginItems = services_.loginItems;
+    settings.loginStatus = [&loginItems] {
+        return loginItems.status() == LoginItemService::Status::enabled ? SettingsView::LoginStatus::enabled
+                                                                        : SettingsView::LoginStatus::other;
+    };
+    settings.setOpensAtLogin = [&loginItems](bool on) { LoginItem::setEnabled(on, loginItems); };
+    settings.makeRecorder = [self](const QString& name) -> QWidget* {
+        return self && self->hotkeys_ ? self->hotkeys_->makeRecorder(name) : nullptr;
+    };
+    Appearance& appearance = services_.appearance;
+    settings.colorScheme = [&appearance] {
+        return appearance.isDark() ? SettingsView::ColorScheme::dark : SettingsView::ColorScheme::light;
+    };
+    settings_ = std::make_unique<SettingsWindow>(std::move(settings));
+    SettingsWindow::setShared(settings_.get());
+    appearance.onChange = [self] {
+        if (self && self->settings_) {
+            self->settings_->appearanceChanged();
+        }
+    };
+
+    // 18: "show me around again".
+    settings_->onTakeTour = [self] {
+        if (self) {
+            self->tour_->start();
+        }
+    };
+    // 20: check-in nudges; only "off" turns them off.
+    settings_->nudgesOn = [weakStore] {
+        const auto store = weakStore.lock();
+        return !store || store->setting(QStringLiteral("checkin.on")) != QStringLiteral("off");
+    };
+    settings_->setNudgesOn = [self, weakStore](bool on) {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->runStoreAction(QStringLiteral("save nudges"), [store, on] {
+                store->setSetting(QStringLiteral("checkin.on"), on ? std::nullopt : std::optional(QStringLiteral("off")));
+            });
+        }
+    };
+}
+
+void AppDelegate::startWatchers()
+{
+    QPointer<AppDelegate> self(this);
+    WatcherServices& watchers = services_.watchers;
+    clashWatcher_ = std::make_unique<NotchClashWatcher>(*watchers.windows, *watchers.workspace, services_.screens,
+        services_.queue, [self](bool taken) {
+            if (!self || !self->notch_) {
+                return;
+            }
+            const bool changed = self->notch_->isNotchTaken() != taken;
+            self->notch_->setNotchTaken(taken);
+            if (changed) {
+                self->notch_->moveToSpot();
+            }
+        });
+    fullScreenWatcher_ = std::make_unique<FullScreenWatcher>(*watchers.windows, *watchers.workspace,
+        services_.screens, services_.queue, [self](bool inFront) {
+            if (self && self->notch_) {
+                self->notch_->setFullScreenAppInFront(inFront);
+            }
+        });
+}
+
+void AppDelegate::makeCheckIns()
+{
+    QPointer<AppDelegate> self(this);
+    const ViewContext context {services_.clock, services_.queue, services_.measurer};
+    checkInBubble_ = std::make_unique<TourBubble>(services_.screens, services_.pointer, context, services_.windowSystem);
+    TourBubble* bubble = checkInBubble_.get();
+    CheckInController::Speech speech;
+    speech.say = [bubble](const TourLine& line, bool happy) { bubble->say(line, happy); };
+    speech.queue = [bubble](const TourLine& line, bool happy) { bubble->queue(line, happy); };
+    checkIns_ = std::make_unique<CheckInController>(*store_, services_.clock, services_.queue,
+        *services_.watchers.idle, speech, [](const QString& line) { Log::app().info(line); });
+    // Quiet while the list is open, the add panel is open, a drag runs or a tour runs.
+    checkIns_->canShow = [self] {
+        if (!self || !self->notch_) {
+            return false;
+        }
+        const NotchController& notch = *self->notch_;
+        return !notch.windowIsExpanded() && !notch.isInputOpen && !notch.dragOffset() && !self->tour_->isRunning();
+    };
+    checkIns_->onShown = [self] {
+        if (self && self->notch_) {
+            (void)self; // the hop lands with the moves
+        }
+    };
+}
+
+void AppDelegate::installTourHooks()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    tour_->isInNotch = [self] {
+        return !self || !self->notch_ || self->notch_->placement().effective().isNotch();
+    };
+    tour_->hasCurrentTask = [weakStore] {
+        const auto store = weakStore.lock();
+        return store && store->state().currentTask().has_value();
+    };
+    tour_->colorway = [self] { return self && self->notch_ ? self->notch_->colorway() : Colorway::black; };
+    tour_->placement = [self] {
+        return self && self->notch_ ? self->notch_->placement().effective() : GhostPlacement::spot(GhostSpot::notch);
+    };
+    tour_->ghostFrame = [self] { return self && self->notch_ ? self->notch_->panel().frame() : Rect {}; };
+    tour_->onFinish = [self, weakStore] {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->runStoreAction(QStringLiteral("remember the tour"),
+                [store] { store->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes")); });
+        }
+    };
+}
+
+void AppDelegate::openSettings()
+{
+    if (settings_) {
+        settings_->show();
+    }
+}
+
+bool AppDelegate::hasUpdater() const
+{
+    return updates_ && updates_->hasUpdater();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (hasUpdater()) {
+        updates_->checkNow();
+    }
+}
+
+// MARK: The change pipeline
+
+void AppDelegate::runStoreAction(const QString& label, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const TaskRuleError& error) {
+        // An empty title is the user's to fix, not a failure.
+        if (error.kind() != TaskRuleError::Kind::emptyTitle) {
+            Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+        }
+    } catch (const std::exception& error) {
+        Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+    }
+}
+
+void AppDelegate::change(const QString& label, std::optional<qint64> target, const std::function<void()>& action)
+{
+    if (!store_ || !notch_) {
+        return;
+    }
+    const DayState before = store_->state();
+    runStoreAction(label, action);
+    notch_->relayout(false);
+    reportToTour(before, store_->state());
+    if (store_->state() != before && store_->canUndo()) {
+        undoTarget_ = target;
+        undoToast_->show(toastAnchor(), notch_->notchCenterX());
+    }
+}
+
+Rect AppDelegate::toastAnchor() const
+{
+    if (const auto& shown = messagePill_->shownFrame()) {
+        return *shown;
+    }
+    if (!notch_) {
+        return Rect {};
+    }
+    return notch_->windowIsExpanded() ? notch_->expandedFrame() : notch_->compactFrame();
+}
+
+void AppDelegate::undoLastChange()
+{
+    if (!store_) {
+        return;
+    }
+    const auto store = store_;
+    runStoreAction(QStringLiteral("undo"), [store] { store->undo(); });
+    if (undoTarget_ && notch_) {
+        const qint64 target = *undoTarget_;
+        const auto& tasks = store_->state().tasks;
+        const bool back = std::any_of(tasks.begin(), tasks.end(), [target](const TaskItem& task) {
+            return task.id == target;
+        });
+        if (back) {
+            (void)target; // flash lands with the moves
+        }
+    }
+    undoTarget_.reset();
+}
+
+void AppDelegate::reportToTour(const DayState& before, const DayState& after)
+{
+    if (!tour_ || !tour_->isRunning()) {
+        return;
+    }
+    QSet<qint64> known;
+    for (const TaskItem& task : before.tasks) {
+        if (task.id) {
+            known.insert(*task.id);
+        }
+    }
+    bool added = false;
+    bool hasTimer = false;
+    bool hasReminder = false;
+    for (const TaskItem& task : after.tasks) {
+        if (task.id && !known.contains(*task.id)) {
+            added = true;
+            hasTimer = hasTimer || task.durationMinutes.has_value();
+            hasReminder = hasReminder || task.scheduledMinute.has_value();
+        }
+    }
+    if (added) {
+        handleTour(TourEvent::taskAdded(hasTimer, hasReminder));
+    }
+    if (after.doneCount() > before.doneCount()) {
+        handleTour(TourEvent::taskFinished());
+    }
+}
+
+void AppDelegate::handleTour(const TourEvent& event)
+{
+    if (tour_) {
+        tour_->handle(event);
+    }
+}
+
+// MARK: Panel actions
+
+void AppDelegate::installPanelActions()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    // Each action reaches the delegate weakly and the store strongly while it runs.
+    const auto withStore = [self, weakStore](auto body) {
+        return [self, weakStore, body](auto&&... args) {
+            const auto store = weakStore.lock();
+            if (self && store) {
+                body(*self, store, args...);
+            }
+        };
+    };
+
+    PanelActions actions;
+    actions.setDone = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id, bool done) {
+        app.change(done ? QStringLiteral("done") : QStringLiteral("reopened"), id,
+            [store, id, done] { store->setDone(done, id); });
+    });
+    actions.rename = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id, const QString& text) {
+        app.change(QStringLiteral("renamed"), id, [store, id, text] { store->editTitle(id, text); });
+    });
+    actions.deleteTask = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id) {
+        app.change(QStringLiteral("deleted"), id, [store, id] { store->deleteTask(id); });
+    });
+    actions.bringIn = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id) {
+        app.change(QStringLiteral("added to today"), id, [store, id] { store->bringIn(id); });
+    });
+    actions.bringInAll = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store) {
+        app.change(QStringLiteral("added all to today"), std::nullopt, [store] { store->bringInAll(); });
+    });
+    actions.hideLeftovers = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, const QString& day) {
+        app.runStoreAction(QStringLiteral("save hidden leftovers"),
+            [store, day] { store->setSetting(QStringLiteral("leftovers.hiddenOn"), day); });
+    });
+    actions.move = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id, int index) {
+        app.change(QStringLiteral("moved"), id, [store, id, index] { store->move(id, index); });
+    });
+    actions.add = [self, weakStore](const QString& text) {
+        const auto store = weakStore.lock();
+        if (!self || !store) {
+            return false;
+        }
+        // The add row keeps its text unless the task really went in.
+        const DayState before = store->state();
+        self->change(QStringLiteral("added"), std::nullopt, [store, text] { store->add(text, false); });
+        return store->state() != before;
+    };
+    actions.warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
+        return self ? self->warningBeforeAdding(text) : std::nullopt;
+    };
+    actions.openSettings = [self] {
+        if (self) {
+            self->openSettings();
+        }
+    };
+    actions.setColorway = [self](Colorway colorway) {
+        if (self) {
+            self->pickColorway(colorway);
+        }
+    };
+    notch_->setActions(actions);
+}
+
+std::optional<QString> AppDelegate::warningBeforeAdding(const QString& text) const
+{
+    if (!store_ || store_->scheduleHasPassed(text) != true) {
+        return std::nullopt;
+    }
+    const auto minute = TitleParser::parse(text).scheduledMinute;
+    if (!minute) {
+        return std::nullopt;
+    }
+    return TitleParser::formatMinuteOfDay(static_cast<int>(*minute))
+        + QStringLiteral(" already passed today · enter again to add anyway");
+}
+
+QString AppDelegate::tourName(Colorway colorway)
+{
+    switch (colorway) {
+    case Colorway::black: return QStringLiteral("black");
+    case Colorway::light: return QStringLiteral("light");
+    case Colorway::lavender: return QStringLiteral("lavender");
+    case Colorway::mint: return QStringLiteral("mint");
+    case Colorway::babyBlue: return QStringLiteral("baby blue");
+    case Colorway::babyPink: return QStringLiteral("baby pink");
+    }
+    return QStringLiteral("black");
+}
+
+void AppDelegate::pickColorway(Colorway colorway)
+{
+    if (notch_) {
+        notch_->setColorway(colorway);
+    }
+    handleTour(TourEvent::colorPicked(tourName(colorway)));
+    if (store_) {
+        const auto store = store_;
+        runStoreAction(QStringLiteral("save colorway"),
+            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); });
+    }
+}
+
+// MARK: Following the character
+
+bool AppDelegate::panelsOpenUp() const
+{
+    // While the character is dragged every panel opens downwards.
+    return notch_ && notch_->placement().opensUp();
+}
+
+void AppDelegate::installOverlayCallbacks()
+{
+    QPointer<AppDelegate> self(this);
+    notch_->onVisibleFrameChange = [self](const Rect&) {
+        if (self && self->notch_) {
+            self->visibleFrameChanged();
+        }
+    };
+    notch_->onWillExpand = [self] {
+        if (self) {
+            self->messagePill_->hide();
+            self->handleTour(TourEvent::panelOpened());
+        }
+    };
+    notch_->onWillCollapse = [self](const Rect& compact, double duration) {
+        // While a pill shows, the toast hangs from the pill and stays put.
+        if (self && self->notch_ && !self->messagePill_->shownFrame()) {
+            self->undoToast_->reposition(compact, self->notch_->notchCenterX(), true, duration);
+        }
+    };
+}
+
+void AppDelegate::visibleFrameChanged()
+{
+    const bool up = panelsOpenUp();
+    const Palette palette = notch_->palette();
+    messagePill_->setOpensUp(up);
+    undoToast_->setOpensUp(up);
+    undoToast_->setColumn(notch_->column());
+    addPanel_->setOpensUp(up);
+    messagePill_->setPalette(palette);
+    undoToast_->setPalette(palette);
+    addPanel_->setPalette(palette);
+    messagePill_->follow(notch_->compactFrame());
+    undoToast_->reposition(toastAnchor(), notch_->notchCenterX(), false, 0);
+    showNextMessage();
+}
+
+void AppDelegate::reaimToast()
+{
+    if (notch_) {
+        undoToast_->reposition(toastAnchor(), notch_->notchCenterX(), false, 0);
+    }
+}
+
+void AppDelegate::installPlacementCallbacks()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    notch_->onPlacementChosen = [self, weakStore](const GhostPlacement& placement) {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->runStoreAction(QStringLiteral("save placement"),
+                [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); });
+        }
+    };
+    notch_->onDragBegan = [self] {
+        if (!self || !self->notch_) {
+            return;
+        }
+        NotchController& notch = *self->notch_;
+        self->messagePill_->hide();
+        const bool wasAttached = notch.isMessageAttached();
+        notch.setMessageAttached(false);
+        if (wasAttached) {
+            notch.relayout(!notch.dragOffset() && !notch.isStartingDrag());
+        }
+        self->undoToast_->hide();
+        self->handleTour(TourEvent::dragStarted());
+    };
+    notch_->onDropped = [self](const GhostPlacement& placement) {
+        if (self) {
+            self->handleTour(TourEvent::ghostDropped(placement.isNotch()));
+        }
+    };
+}
+
+void AppDelegate::installToastCallbacks()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    undoToast_->onUndo = [self] {
+        if (self) {
+            self->undoLastChange();
+        }
+    };
+    undoToast_->onExpire = [weakStore] {
+        if (const auto store = weakStore.lock()) {
+            store->discardUndo();
+        }
+    };
+    undoToast_->onHoverChange = [self](bool inside) {
+        if (self && self->notch_) {
+            self->notch_->mouseInToast = inside;
+            self->notch_->hoverChanged();
+        }
+    };
+}
+
+void AppDelegate::installAddPanelCallbacks()
+{
+    QPointer<AppDelegate> self(this);
+    std::weak_ptr<TaskStore> weakStore = store_;
+    addPanel_->willDismiss = [self] {
+        if (self && self->notch_) {
+            self->notch_->isInputOpen = false;
+            self->notch_->inputFieldHeight = kInputFieldHeight;
+            self->notch_->relayout(true);
+        }
+    };
+    addPanel_->onDismiss = [self] {
+        if (self) {
+            self->showNextMessage();
+        }
+    };
+    addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
+        return self ? self->warningBeforeAdding(text) : std::nullopt;
+    };
+    addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) {
+        const auto store = weakStore.lock();
+        if (self && store) {
+            self->change(QStringLiteral("added"), std::nullopt, [store, text, makeCurrent] {
+                store->add(text, makeCurrent);
+            });
+        }
+    };
+}
+
+void AppDelegate::addTaskShortcut()
+{
+    if (!notch_ || notch_->dragOffset()) {
+        return;
+    }
+    handleTour(TourEvent::addFieldOpened());
+    messagePill_->hide();
+    notch_->collapse(false);
+    notch_->isInputOpen = true;
+    notch_->inputFieldHeight = kInputFieldHeight;
+    notch_->relayout(true);
+    addPanel_->show(notch_->compactFrame(), kAddPanelDelay);
+}
+
+void AppDelegate::markDoneShortcut()
+{
+    if (!store_) {
+        return;
+    }
+    const auto current = store_->state().currentTask();
+    const std::optional<qint64> target = current ? current->id : std::nullopt;
+    const auto store = store_;
+    change(QStringLiteral("done"), target, [store] { store->completeCurrent(); });
+}
+
+// MARK: Nudges
+
+void AppDelegate::installPillCallbacks()
+{
+    QPointer<AppDelegate> self(this);
+    messagePill_->onButton = [self](PillMessage::Button button) {
+        if (self) {
+            self->pillButton(static_cast<int>(button));
+        }
+    };
+    messagePill_->onHidden = [self] {
+        if (self) {
+            self->pillHidden();
+        }
+    };
+}
+
+namespace {
+
+bool sameNudge(const Nudge& a, const Nudge& b)
+{
+    return a.taskID == b.taskID && a.kind == b.kind;
+}
+
+PillMessage messageFor(const Nudge& nudge)
+{
+    if (nudge.kind == NudgeKind::timeUp) {
+        return PillMessage::timeUp(nudge.durationMinutes ? std::optional<int>(static_cast<int>(*nudge.durationMinutes))
+                                                         : std::nullopt);
+    }
+    const QString when = nudge.scheduledMinute
+        ? TitleParser::formatMinuteOfDay(static_cast<int>(*nudge.scheduledMinute))
+        : QStringLiteral("time");
+    return PillMessage {QStringLiteral("it's %1: %2").arg(when, nudge.title), {}};
+}
+
+} // namespace
+
+void AppDelegate::enqueue(const Nudge& nudge)
+{
+    const bool queued = std::any_of(messageQueue_.begin(), messageQueue_.end(),
+        [&nudge](const Nudge& waiting) { return sameNudge(waiting, nudge); });
+    if (queued || (shownNudge_ && sameNudge(*shownNudge_, nudge))) {
+        return;
+    }
+    messageQueue_.push_back(nudge);
+    showNextMessage();
+}
+
+void AppDelegate::showNextMessage()
+{
+    if (!store_ || !notch_) {
+        return;
+    }
+    if (shownNudge_ || messagePill_->isShowing() || notch_->windowIsExpanded() || notch_->isInputOpen) {
+        return;
+    }
+    while (!messageQueue_.empty()) {
+        const Nudge candidate = messageQueue_.front();
+        messageQueue_.pop_front();
+
+        // The task may have been finished, deleted or re-timed while it waited.
+        const QDateTime now = services_.now();
+        const auto pending = store_->pendingNudges();
+        const bool stillDue = std::any_of(pending.begin(), pending.end(), [&](const Nudge& nudge) {
+            return sameNudge(nudge, candidate) && nudge.dueAt <= now;
+        });
+        if (!stillDue) {
+            continue;
+        }
+
+        shownNudge_ = candidate;
+        const auto store = store_;
+        runStoreAction(QStringLiteral("mark message shown"),
+            [store, candidate] { store->markNudged(candidate.taskID, candidate.kind); });
+        const Rect before = notch_->compactFrame();
+        const PillMessage message = messageFor(candidate);
+        notch_->messageWidth = MessagePillPanel::idealWidth(message, services_.measurer);
+        notch_->setMessageAttached(true);
+        const double delay = notch_->compactFrame() == before ? 0 : kMessageDelay;
+
+        QPointer<AppDelegate> self(this);
+        services_.queue.after(delay, [self, candidate] {
+            if (!self || !self->notch_ || self->shownNudge_ != candidate) {
+                return;
+            }
+            self->messagePill_->show(messageFor(candidate), self->notch_->compactFrame());
+            self->reaimToast();
+        });
+        return;
+    }
+}
+
+void AppDelegate::pillButton(int raw)
+{
+    if (!shownNudge_ || !store_) {
+        return;
+    }
+    const qint64 id = shownNudge_->taskID;
+    const auto store = store_;
+    switch (static_cast<PillMessage::Button>(raw)) {
+    case PillMessage::Button::done:
+        change(QStringLiteral("done"), id, [store, id] { store->setDone(true, id); });
+        break;
+    case PillMessage::Button::plusTen:
+        change(QStringLiteral("extend timer"), id, [store, id] { store->extendTimer(id, 10); });
+        break;
+    case PillMessage::Button::dismiss:
+        break;
+    }
+}
+
+void AppDelegate::pillHidden()
+{
+    if (!notch_) {
+        return;
+    }
+    shownNudge_.reset();
+    notch_->setMessageAttached(false);
+    reaimToast();
+    showNextMessage();
+}
+
+} // namespace brindo

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/Model/DayClock.h"
+#include "core/Model/DayState.h"
+#include "core/Nudge.h"
+#include "core/Persistence/TaskRepository.h"
+#include "core/TourEvent.h"
+#include "platform/AppInfo/AppInfo.h"
+#include "platform/Geometry/Geometry.h"
+#include "platform/Observation/Observation.h"
+#include "platform/Panels/WindowSystem.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace brindo {
+
+class AddTaskPanel;
+class Alerts;
+class Appearance;
+class GlobalShortcuts;
+class HttpFetch;
+class SettingsWindow;
+class UpdateController;
+class UrlOpener;
+class CheckInController;
+class Clock;
+class DayWatcher;
+class FullScreenWatcher;
+class HotkeyController;
+class LoginItemService;
+class MainQueue;
+class MessagePillPanel;
+class NotchClashWatcher;
+class NotchController;
+class NudgeScheduler;
+class Pointer;
+class PowerEvents;
+class Screens;
+class TaskStore;
+class TextMeasurer;
+class TourBubble;
+class TourController;
+struct WatcherServices;
+class UndoToastPanel;
+struct PanelActions;
+enum class Colorway;
+
+// The application's spine: it opens the task database, builds the overlay and
+// every panel, wires them together with callbacks and runs every change of
+// the list through one pipeline. It lives for the whole run.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    // Everything the delegate takes from the world, so tests can bring fakes.
+    struct Services {
+        Clock& clock;
+        MainQueue& queue;
+        Screens& screens;
+        Pointer& pointer;
+        const TextMeasurer& measurer;
+        PowerEvents& power;
+        Alerts& alerts;
+        LoginItemService& loginItems;
+        GlobalShortcuts& shortcuts;
+        HttpFetch& http;
+        UrlOpener& urls;
+        Appearance& appearance;
+        WatcherServices& watchers;
+        AppInfo appInfo;
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system();
+        // Opens the database; throws a StorageError when it cannot.
+        std::function<std::unique_ptr<TaskRepository>()> openRepository;
+        // What the store and the delegate take as now.
+        std::function<QDateTime()> now;
+        // Whether the desktop has a tray to show the menu in.
+        bool hasTray = true;
+    };
+
+    static constexpr double kTourStartDelay = 1.0;
+    static constexpr double kFlashAfterUndoSeconds = 1.2;
+    static constexpr double kMessageDelay = 0.22;
+    static constexpr double kAddPanelDelay = 0.22;
+    static constexpr double kInputFieldHeight = 36;
+
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. False when the database could not be opened: the
+    // alert has been shown and the program should end.
+    bool applicationDidFinishLaunching();
+    // Pauses the focus timers before the process ends.
+    void applicationWillTerminate();
+
+    // Fills the tray's menu anew; called each time before it shows.
+    void buildTrayMenu(QMenu& menu);
+    void openSettings();
+    void checkForUpdates();
+    bool hasUpdater() const;
+
+    // The text of the alert shown when the database cannot be opened.
+    static QString storageFailureText(const QString& description, const QString& dataFolder);
+
+    // Parts the tests and the application's entry reach.
+    TaskStore* store() const { return store_.get(); }
+    NotchController* notch() const { return notch_.get(); }
+    MessagePillPanel& messagePill() const { return *messagePill_; }
+    UndoToastPanel& undoToast() const { return *undoToast_; }
+    AddTaskPanel& addPanel() const { return *addPanel_; }
+    TourController& tour() const { return *tour_; }
+    HotkeyController* hotkeys() const { return hotkeys_.get(); }
+    SettingsWindow* settingsWindow() const { return settings_.get(); }
+    UpdateController* updates() const { return updates_.get(); }
+    const std::deque<Nudge>& messageQueue() const { return messageQueue_; }
+    const std::optional<Nudge>& shownNudge() const { return shownNudge_; }
+    std::optional<qint64> undoTarget() const { return undoTarget_; }
+
+    // The shortcuts' actions, also reachable from the tests.
+    void addTaskShortcut();
+    void markDoneShortcut();
+
+    // The name the tour hears for a colour scheme.
+    static QString tourName(Colorway colorway);
+
+private:
+    // Launch.
+    void explainStorageFailure(const QString& description);
+    void installPanelActions();
+    void installOverlayCallbacks();
+    void installPlacementCallbacks();
+    void installToastCallbacks();
+    void installAddPanelCallbacks();
+    void installPillCallbacks();
+    void restoreSettings();
+    void makeSettingsWindow();
+    void installTourHooks();
+    void startWatchers();
+    void makeCheckIns();
+    void observePower();
+
+    // The change pipeline.
+    void runStoreAction(const QString& label, const std::function<void()>& action);
+    void change(const QString& label, std::optional<qint64> target, const std::function<void()>& action);
+    Rect toastAnchor() const;
+    void undoLastChange();
+    void reportToTour(const DayState& before, const DayState& after);
+    void handleTour(const TourEvent& event);
+
+    // Following the character.
+    bool panelsOpenUp() const;
+    void visibleFrameChanged();
+    void reaimToast();
+
+    // Nudges.
+    void enqueue(const Nudge& nudge);
+    void showNextMessage();
+    void pillButton(int button);
+    void pillHidden();
+
+    // Panel actions.
+    std::optional<QString> warningBeforeAdding(const QString& text) const;
+    void pickColorway(Colorway colorway);
+
+    Services services_;
+    std::shared_ptr<TaskStore> store_;
+    std::unique_ptr<NotchController> notch_;
+    std::unique_ptr<HotkeyController> hotkeys_;
+    std::unique_ptr<DayWatcher> dayWatcher_;
+    std::unique_ptr<NotchClashWatcher> clashWatcher_;
+    std::unique_ptr<FullScreenWatcher> fullScreenWatcher_;
+    std::unique_ptr<TourController> tour_;
+    std::unique_ptr<AddTaskPanel> addPanel_;
+    std::unique_ptr<UndoToastPanel> undoToast_;
+    std::unique_ptr<MessagePillPanel> messagePill_;
+    std::unique_ptr<NudgeScheduler> nudges_;
+    std::unique_ptr<CheckInController> checkIns_;
+    std::unique_ptr<TourBubble> checkInBubble_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::deque<Nudge> messageQueue_;
+    std::optional<Nudge> shownNudge_;
+    std::optional<qint64> undoTarget_;
+    std::optional<DayClock> clock_;
+    std::vector<Subscription> powerSubscriptions_;
+};
+
+} // namespace brindo

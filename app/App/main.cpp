@@ -1,0 +1,141 @@
+// brindo's entry: one instance per user, on an X11 display, with the
+// application delegate doing the rest.
+#include "app/App/AppDelegate.h"
+#include "app/App/Log.h"
+#include "app/App/LoginItem.h"
+#include "core/Persistence/DataFolder.h"
+#include "core/Persistence/InstanceLock.h"
+#include "core/Persistence/SQLiteTaskRepository.h"
+#include "core/TaskStore.h"
+#include "platform/Alerts/MessageBoxAlerts.h"
+#include "platform/Appearance/DesktopAppearance.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Http/QtHttpFetch.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Urls/DesktopUrlOpener.h"
+#include "platform/AppInfo/AppInfo.h"
+#include "platform/Pointer/QtPointer.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Power/SystemPowerEvents.h"
+#include "platform/Scheduling/Clock.h"
+#include "platform/Scheduling/QtMainQueue.h"
+#include "platform/Screens/QtScreens.h"
+#include "platform/Text/QtTextMeasurer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMenu>
+#include <QSettings>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The panels, the key grabs and the window list are X11's: on a Wayland
+// session brindo runs through XWayland.
+bool prepareDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("brindo needs an X11 session (DISPLAY is not set).\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace brindo;
+
+    if (!prepareDisplay()) {
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brindo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const AppInfo appInfo = AppInfo::installed();
+    if (appInfo.shortVersion) {
+        QApplication::setApplicationVersion(*appInfo.shortVersion);
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brindo")));
+
+    // One brindo per user: a second one leaves the database alone.
+    const QString folder = DataFolder::folder(DataFolder::applicationSupport());
+    QDir().mkpath(folder);
+    InstanceLock lock(folder);
+    if (!lock.tryLock()) {
+        Log::app().info(QStringLiteral("Another brindo is already running; this one quits."));
+        std::fputs("brindo is already running.\n", stderr);
+        return 0;
+    }
+
+    SystemClock clock;
+    QtMainQueue queue;
+    QtScreens screens(queue);
+    QtPointer pointer(screens);
+    QtTextMeasurer measurer;
+    SystemPowerEvents power;
+    MessageBoxAlerts alerts;
+    QtHttpFetch http;
+    DesktopUrlOpener urls;
+    DesktopAppearance appearance;
+    WatcherServices watchers = WatcherServices::system(screens, clock, queue);
+    // The shortcut choices live in the user's settings, not in the database.
+    QSettings shortcutSettings(QStringLiteral("brindo"), QStringLiteral("shortcuts"));
+    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(shortcutSettings, Log::app());
+
+    AppDelegate delegate(AppDelegate::Services {
+        clock,
+        queue,
+        screens,
+        pointer,
+        measurer,
+        power,
+        alerts,
+        LoginItem::system(),
+        *shortcuts,
+        http,
+        urls,
+        appearance,
+        watchers,
+        appInfo,
+        WindowSystem::system(),
+        [] { return std::make_unique<SQLiteTaskRepository>(SQLiteTaskRepository::defaultFileURL()); },
+        TaskStore::systemNow,
+        QSystemTrayIcon::isSystemTrayAvailable(),
+    });
+    if (!delegate.applicationDidFinishLaunching()) {
+        return 1;
+    }
+
+    // Where the desktop has a tray, its menu stands in for the dock menu.
+    std::unique_ptr<QSystemTrayIcon> tray;
+    std::unique_ptr<QMenu> trayMenu;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+        tray->setToolTip(QStringLiteral("brindo"));
+        trayMenu = std::make_unique<QMenu>();
+        delegate.buildTrayMenu(*trayMenu);
+        tray->setContextMenu(trayMenu.get());
+        // Rebuilt each time: the update item comes and goes with the updater.
+        QObject::connect(trayMenu.get(), &QMenu::aboutToShow, trayMenu.get(),
+            [&] { delegate.buildTrayMenu(*trayMenu); });
+        tray->show();
+    }
+
+    // SIGTERM, SIGHUP and logout end the run through the same door as a quit.
+    const Subscription quitRequested =
+        power.subscribe(PowerEvents::Event::quitRequested, [] { QApplication::quit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        delegate.applicationWillTerminate();
+    });
+    return QApplication::exec();
+}

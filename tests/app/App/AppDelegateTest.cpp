@@ -1,0 +1,427 @@
+#include "app/App/AppDelegate.h"
+
+#include "app/App/Log.h"
+#include "app/Input/AddTaskPanel.h"
+#include "app/Overlay/Controller/NotchController.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Tour/TourCardModel.h"
+#include "app/Tour/TourCardPanel.h"
+#include "app/Overlay/Panels/MessagePillPanel.h"
+#include "app/Overlay/Panels/UndoToastPanel.h"
+#include "app/Tour/TourController.h"
+#include "core/Model/TaskItem.h"
+#include "core/Persistence/SQLiteTaskRepository.h"
+#include "core/Persistence/StorageError.h"
+#include "core/TaskStore.h"
+#include "platform/Alerts/FakeAlerts.h"
+#include "platform/Animation/AnimationDriver.h"
+#include "platform/Appearance/FakeAppearance.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Http/FakeHttpFetch.h"
+#include "platform/Idle/FakeIdleTime.h"
+#include "platform/Log/Logger.h"
+#include "platform/LoginItem/LoginItemService.h"
+#include "platform/Motion/ReduceMotion.h"
+#include "platform/Panels/FakeWindowSystem.h"
+#include "platform/Pointer/FakePointer.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Scheduling/ManualMainQueue.h"
+#include "platform/Screens/FakeScreens.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Text/FakeTextMeasurer.h"
+#include "platform/TimeZone/FakeTimeZoneChanges.h"
+#include "platform/Urls/FakeUrlOpener.h"
+#include "platform/Windows/FakeWindowList.h"
+#include "platform/Windows/FakeWorkspaceNotifications.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace brindo {
+namespace {
+
+// The delegate over an in-memory database and fakes for every service, with
+// virtual time starting at 10:00 UTC.
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReduceMotion::setOverride(true);
+        queue.setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone::utc()));
+        log = std::make_shared<FakeLogger>();
+        Log::setApp(log);
+        watchers.windows = std::make_unique<FakeWindowList>();
+        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
+        watchers.idle = std::make_unique<FakeIdleTime>();
+        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        Log::setApp(nullptr);
+        ReduceMotion::setOverride(std::nullopt);
+    }
+
+    // Settings the database holds before the launch.
+    std::map<QString, QString> saved;
+    bool databaseFails = false;
+    AppInfo appInfo;
+
+    AppDelegate& launch()
+    {
+        AppDelegate::Services services {queue, queue, screens, pointer, measurer, power, alerts, loginItems,
+            shortcuts, http, urls, appearance, watchers, appInfo, windowSystem,
+            [this]() -> std::unique_ptr<TaskRepository> {
+                if (databaseFails) {
+                    throw StorageError(StorageError::Kind::notADatabase, QStringLiteral("the file is not a database"));
+                }
+                auto repository = SQLiteTaskRepository::inMemory();
+                for (const auto& [key, value] : saved) {
+                    repository->setSetting(key, value);
+                }
+                return repository;
+            },
+            [this] { return queue.now(); }, false};
+        delegate = std::make_unique<AppDelegate>(std::move(services));
+        launched = delegate->applicationDidFinishLaunching();
+        queue.runUntilIdle();
+        return *delegate;
+    }
+
+    TaskStore& store() { return *delegate->store(); }
+    NotchController& notch() { return *delegate->notch(); }
+    qint64 idOf(const QString& title)
+    {
+        for (const TaskItem& task : store().state().tasks) {
+            if (task.title == title) {
+                return *task.id;
+            }
+        }
+        ADD_FAILURE() << "no task " << title.toStdString();
+        return -1;
+    }
+    bool toastShows() { return delegate->undoToast().isShowing(); }
+
+    ManualMainQueue queue;
+    AnimationDriver driver {queue, queue};
+    FakeScreens screens {{FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("desktop"))}};
+    FakePointer pointer {Point {5, 5}};
+    FakeTextMeasurer measurer;
+    FakePowerEvents power;
+    FakeAlerts alerts;
+    FakeLoginItemService loginItems;
+    QTemporaryDir settingsFolder;
+    QSettings shortcutSettings {settingsFolder.filePath(QStringLiteral("shortcuts.ini")), QSettings::IniFormat};
+    std::shared_ptr<FakeLogger> log;
+    FakeLogger shortcutLog;
+    FakeGlobalShortcuts shortcuts {shortcutSettings, shortcutLog};
+    FakeHttpFetch http;
+    FakeUrlOpener urls;
+    FakeAppearance appearance;
+    WatcherServices watchers;
+    std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
+    std::unique_ptr<AppDelegate> delegate;
+    bool launched = false;
+};
+
+TEST_F(AppDelegateTest, aFirstLaunchShowsTheCharacterAndStartsTheTourOneSecondLater)
+{
+    launch();
+    ASSERT_TRUE(launched);
+    ASSERT_NE(delegate->notch(), nullptr);
+    EXPECT_TRUE(notch().panel().isOrderedIn());
+    EXPECT_EQ(notch().colorway(), Colorway::black);
+    EXPECT_TRUE(notch().chosen.isNotch());
+
+    queue.advance(AppDelegate::kTourStartDelay - 0.1);
+    EXPECT_FALSE(delegate->tour().isRunning());
+    queue.advance(0.2);
+    EXPECT_TRUE(delegate->tour().isRunning());
+}
+
+TEST_F(AppDelegateTest, anyStoredTourSeenKeepsTheTourAway)
+{
+    saved[QStringLiteral("tour.seen")] = QStringLiteral("sure");
+    launch();
+    queue.advance(5);
+    EXPECT_FALSE(delegate->tour().isRunning());
+}
+
+TEST_F(AppDelegateTest, openAtLoginIsTurnedOnOnceOnlyForAnInstalledProgram)
+{
+    struct Case {
+        std::optional<QString> identifier;
+        std::optional<QString> applied;
+        bool registers;
+        std::optional<QString> appliedAfter;
+    };
+    const std::vector<Case> cases {
+        {std::nullopt, std::nullopt, false, std::nullopt},
+        {QStringLiteral("app.brindo.Brindo"), std::nullopt, true, QStringLiteral("yes")},
+        {QStringLiteral("app.brindo.Brindo"), QStringLiteral("no"), false, QStringLiteral("no")},
+    };
+    for (const Case& c : cases) {
+        delegate.reset();
+        loginItems = FakeLoginItemService();
+        saved.clear();
+        if (c.applied) {
+            saved[QStringLiteral("login.defaultApplied")] = *c.applied;
+        }
+        appInfo = AppInfo();
+        appInfo.identifier = c.identifier;
+        launch();
+        EXPECT_EQ(loginItems.current == LoginItemService::Status::enabled, c.registers);
+        EXPECT_EQ(store().setting(QStringLiteral("login.defaultApplied")), c.appliedAfter);
+    }
+}
+
+TEST_F(AppDelegateTest, savedLooksAreRestoredAndUnreadableOnesFallBack)
+{
+    struct Case {
+        QString colorway;
+        QString spot;
+        Colorway expectedColorway;
+        GhostPlacement expectedPlacement;
+        bool opensUp;
+    };
+    const std::vector<Case> cases {
+        {QStringLiteral("mint"), QStringLiteral("bottomRight"), Colorway::mint,
+            GhostPlacement::spot(GhostSpot::bottomRight), true},
+        {QStringLiteral("white"), QStringLiteral("free:0.5000,1.5000"), Colorway::black,
+            GhostPlacement::spot(GhostSpot::notch), false},
+        {QStringLiteral("babyPink"), QStringLiteral("topLeft"), Colorway::babyPink,
+            GhostPlacement::spot(GhostSpot::topLeft), false},
+    };
+    for (const Case& c : cases) {
+        delegate.reset();
+        saved = {{QStringLiteral("ghost.colorway"), c.colorway}, {QStringLiteral("ghost.spot"), c.spot}};
+        launch();
+        EXPECT_EQ(notch().colorway(), c.expectedColorway) << c.colorway.toStdString();
+        EXPECT_EQ(notch().chosen, c.expectedPlacement) << c.spot.toStdString();
+        // The panels beside the character were aimed by the first reported layout.
+        EXPECT_EQ(delegate->messagePill().opensUp(), c.opensUp) << c.spot.toStdString();
+        EXPECT_EQ(delegate->addPanel().opensUp(), c.opensUp) << c.spot.toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, anUnopenableDatabaseEndsOnTheAlertWithoutAnOverlay)
+{
+    databaseFails = true;
+    launch();
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(delegate->notch(), nullptr);
+    EXPECT_EQ(delegate->store(), nullptr);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    const Alert& alert = alerts.shown.front();
+    EXPECT_EQ(alert.style, Alert::Style::critical);
+    EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
+    EXPECT_TRUE(alert.informativeText.endsWith(QStringLiteral("\n\n(the file is not a database)")));
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("Brindo")));
+    EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_EQ(log->lines.front().level, LogLevel::fault);
+    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not open the task database: the file is not a database"));
+
+    // Quitting then has nothing to pause.
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(log->lines.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndone)
+{
+    launch();
+    const PanelActions& actions = notch().model().actions;
+
+    // An empty title: nothing changes, nothing is logged.
+    EXPECT_FALSE(actions.add(QStringLiteral("   ")));
+    EXPECT_FALSE(toastShows());
+    EXPECT_TRUE(log->lines.empty());
+
+    // Adding offers undo and names no task.
+    EXPECT_TRUE(actions.add(QStringLiteral("write report")));
+    EXPECT_TRUE(toastShows());
+    EXPECT_EQ(delegate->undoTarget(), std::nullopt);
+
+    // Ticking a task names it.
+    const qint64 id = idOf(QStringLiteral("write report"));
+    actions.setDone(id, true);
+    EXPECT_EQ(delegate->undoTarget(), id);
+
+    // Moving a task to where it is changes nothing: the target stays.
+    actions.add(QStringLiteral("stretch"));
+    const qint64 stretch = idOf(QStringLiteral("stretch"));
+    actions.setDone(stretch, true);
+    actions.setDone(stretch, false);
+    ASSERT_EQ(delegate->undoTarget(), stretch);
+    actions.move(stretch, 0);
+    EXPECT_EQ(delegate->undoTarget(), stretch);
+
+    // A task deleted meanwhile: one log line under the action's label, no toast change.
+    delegate->undoToast().hide();
+    actions.deleteTask(stretch);
+    delegate->undoToast().hide();
+    queue.runUntilIdle();
+    actions.rename(stretch, QStringLiteral("stretch more"));
+    EXPECT_FALSE(toastShows());
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_EQ(log->lines.front().level, LogLevel::error);
+    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not renamed: the task no longer exists"));
+}
+
+TEST_F(AppDelegateTest, theDoneShortcutFinishesTheCurrentTaskAndNothingWithoutOne)
+{
+    launch();
+    delegate->markDoneShortcut();
+    EXPECT_FALSE(toastShows());
+
+    store().add(QStringLiteral("stretch 30m"), false);
+    const qint64 id = idOf(QStringLiteral("stretch"));
+    delegate->markDoneShortcut();
+    EXPECT_EQ(store().state().doneCount(), 1);
+    EXPECT_TRUE(toastShows());
+    EXPECT_EQ(delegate->undoTarget(), id);
+}
+
+TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
+{
+    launch();
+    delegate->addTaskShortcut();
+    EXPECT_TRUE(notch().isInputOpen);
+    EXPECT_TRUE(delegate->addPanel().isOpen());
+}
+
+TEST_F(AppDelegateTest, pickingAColourSavesItUnderItsRawName)
+{
+    launch();
+    notch().model().actions.setColorway(Colorway::babyBlue);
+    EXPECT_EQ(notch().colorway(), Colorway::babyBlue);
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("babyBlue"));
+    EXPECT_EQ(AppDelegate::tourName(Colorway::babyBlue), QStringLiteral("baby blue"));
+}
+
+TEST_F(AppDelegateTest, theWarningBeforeAddingNamesAPassedReminder)
+{
+    launch();
+    const PanelActions& actions = notch().model().actions;
+    EXPECT_EQ(actions.warningBeforeAdding(QStringLiteral("call mum @9am")),
+        QStringLiteral("9am already passed today · enter again to add anyway"));
+    EXPECT_EQ(actions.warningBeforeAdding(QStringLiteral("call mum @10am")),
+        QStringLiteral("10am already passed today · enter again to add anyway"));
+    EXPECT_EQ(actions.warningBeforeAdding(QStringLiteral("call mum @2am")), std::nullopt);
+    EXPECT_EQ(actions.warningBeforeAdding(QStringLiteral("call mum")), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, aTimeUpNudgeShowsOnceInThePillAndPlusTenExtendsTheTimer)
+{
+    launch();
+    store().add(QStringLiteral("stretch 30m"), false);
+    queue.advance(30 * 60 + 1);
+    queue.runUntilIdle();
+    queue.advance(1);
+
+    ASSERT_TRUE(delegate->messagePill().isShowing());
+    ASSERT_TRUE(delegate->messagePill().message());
+    EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("your 30m is up. still on it?"));
+    EXPECT_TRUE(store().pendingNudges().isEmpty()) << "marked shown before the pill came out";
+
+    const qint64 id = idOf(QStringLiteral("stretch"));
+    delegate->messagePill().onButton(PillMessage::Button::plusTen);
+    EXPECT_EQ(store().state().tasks.front().durationMinutes, 40);
+    EXPECT_EQ(delegate->undoTarget(), id);
+}
+
+TEST_F(AppDelegateTest, queuedNudgesAreKeptOnceAndReCheckedBeforeTheyShow)
+{
+    launch();
+    store().add(QStringLiteral("stretch 1m"), false);
+    store().add(QStringLiteral("call mum @10:01am"), false);
+    // Held back while the add panel is open.
+    delegate->addTaskShortcut();
+    queue.advance(61);
+    queue.runUntilIdle();
+    ASSERT_EQ(delegate->messageQueue().size(), 2u);
+
+    // Every store change plans again and hands the same nudges over: still one of each.
+    store().setSetting(QStringLiteral("anything"), QStringLiteral("x"));
+    store().editTitle(idOf(QStringLiteral("call mum")), QStringLiteral("call mum soon @10:01am"));
+    queue.runUntilIdle();
+    EXPECT_EQ(delegate->messageQueue().size(), 2u);
+
+    // The timed task is finished while it waits: its nudge is dropped, the reminder shows.
+    store().setDone(true, idOf(QStringLiteral("stretch")));
+    delegate->addPanel().escapePressed();
+    queue.advance(1);
+    queue.runUntilIdle();
+    ASSERT_TRUE(delegate->shownNudge());
+    EXPECT_EQ(delegate->shownNudge()->kind, NudgeKind::scheduled);
+    EXPECT_TRUE(delegate->messageQueue().empty());
+}
+
+TEST_F(AppDelegateTest, aReminderWaitsWhileTheAddPanelIsOpenAndShowsAfter)
+{
+    launch();
+    store().add(QStringLiteral("pay rent @10:01am"), false);
+    delegate->addTaskShortcut();
+    queue.advance(61);
+    queue.runUntilIdle();
+    EXPECT_FALSE(delegate->messagePill().isShowing());
+
+    delegate->addPanel().escapePressed();
+    queue.advance(1);
+    queue.runUntilIdle();
+    ASSERT_TRUE(delegate->messagePill().isShowing());
+    EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("it's 10:01am: pay rent"));
+    EXPECT_TRUE(delegate->messagePill().message()->buttons.empty());
+}
+
+TEST_F(AppDelegateTest, sleepBanksTheRunningTimerAndWakeResumesIt)
+{
+    launch();
+    store().add(QStringLiteral("focus 30m"), false);
+    queue.advance(120);
+    power.send(PowerEvents::Event::willSleep);
+    EXPECT_EQ(store().state().tasks.front().focusSeconds, 120);
+    EXPECT_FALSE(store().state().tasks.front().runningSince);
+    queue.advance(600);
+    power.send(PowerEvents::Event::didWake);
+    EXPECT_TRUE(store().state().tasks.front().runningSince);
+
+    queue.advance(30);
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(store().state().tasks.front().focusSeconds, 150);
+}
+
+TEST_F(AppDelegateTest, theTrayMenuOffersUpdatesOnlyWithAnUpdater)
+{
+    launch();
+    QMenu menu;
+    delegate->buildTrayMenu(menu);
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        texts << action->text();
+    }
+    EXPECT_EQ(texts, QStringList {QStringLiteral("Settings…")});
+}
+
+TEST_F(AppDelegateTest, aTourHearsTheTasksAddedAndFinishedThroughThePipeline)
+{
+    launch();
+    TourController& tour = delegate->tour();
+    tour.start();
+    // Welcome, then the add step.
+    tour.card().model().onButton();
+    ASSERT_EQ(tour.progress()->current, TourStep::add);
+
+    notch().model().actions.add(QStringLiteral("stretch 30m"));
+    EXPECT_TRUE(tour.isCompleting());
+}
+
+} // namespace
+} // namespace brindo
