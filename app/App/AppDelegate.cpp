@@ -37,7 +37,9 @@
 #include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/MainQueue.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
 
@@ -191,6 +193,9 @@ bool AppDelegate::applicationDidFinishLaunching()
         });
 
     observePower(); // 26
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     return true;
 }
 
@@ -414,6 +419,18 @@ void AppDelegate::installTourHooks()
                 [store] { store->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes")); });
         }
     };
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Comma && key->modifiers() == Qt::ControlModifier) {
+            openSettings();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::openSettings()

@@ -132,6 +132,10 @@ public:
     // The name the tour hears for a colour scheme.
     static QString tourName(Colorway colorway);
 
+protected:
+    // Control-comma opens the settings while one of brindo's windows has focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Launch.
     void explainStorageFailure(const QString& description);

@@ -1,6 +1,8 @@
 #include "app/App/AppDelegate.h"
 
 #include "app/App/Log.h"
+#include "app/App/SettingsView.h"
+#include "app/App/SettingsWindow.h"
 #include "app/Input/AddTaskPanel.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/NotchPanel.h"
@@ -34,6 +36,8 @@
 #include "platform/Windows/FakeWindowList.h"
 #include "platform/Windows/FakeWorkspaceNotifications.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -421,6 +425,22 @@ TEST_F(AppDelegateTest, aTourHearsTheTasksAddedAndFinishedThroughThePipeline)
 
     notch().model().actions.add(QStringLiteral("stretch 30m"));
     EXPECT_TRUE(tour.isCompleting());
+}
+
+TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus)
+{
+    launch();
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_NE(QApplication::activeWindow(), nullptr);
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
+    QApplication::sendEvent(&window, &press);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    ASSERT_NE(delegate->settingsWindow()->view(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
 }
 
 } // namespace
