@@ -418,12 +418,33 @@ TEST_F(AppDelegateTest, aTourHearsTheTasksAddedAndFinishedThroughThePipeline)
 {
     launch();
     TourController& tour = delegate->tour();
+    const PanelActions& actions = notch().model().actions;
     tour.start();
-    // Welcome, then the add step.
     tour.card().model().onButton();
     ASSERT_EQ(tour.progress()->current, TourStep::add);
 
-    notch().model().actions.add(QStringLiteral("stretch 30m"));
+    // A change that adds nothing tells the tour nothing.
+    actions.add(QStringLiteral("   "));
+    EXPECT_FALSE(tour.isCompleting());
+    actions.add(QStringLiteral("stretch 30m"));
+    EXPECT_TRUE(tour.isCompleting());
+    queue.advance(3);
+    ASSERT_EQ(tour.progress()->current, TourStep::peek);
+
+    // Finishing the current task through the done shortcut.
+    tour.card().model().onButton();
+    ASSERT_EQ(tour.progress()->current, TourStep::finish);
+    delegate->markDoneShortcut();
+    EXPECT_TRUE(tour.isCompleting());
+    queue.advance(3);
+    ASSERT_EQ(tour.progress()->current, TourStep::time);
+
+    // The time step wants a reminder: a timer alone only gets a reply.
+    actions.add(QStringLiteral("focus 25m"));
+    EXPECT_FALSE(tour.isCompleting());
+    actions.move(idOf(QStringLiteral("focus")), 0);
+    EXPECT_FALSE(tour.isCompleting());
+    actions.add(QStringLiteral("call mum @9pm"));
     EXPECT_TRUE(tour.isCompleting());
 }
 
