@@ -3,6 +3,7 @@
 #include "app/App/AppDelegate.h"
 #include "app/App/Log.h"
 #include "app/App/LoginItem.h"
+#include "app/Character/AppIcon.h"
 #include "core/Persistence/DataFolder.h"
 #include "core/Persistence/InstanceLock.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QSettings>
 #include <QSystemTrayIcon>
 
@@ -38,14 +40,27 @@ namespace {
 // session brindo runs through XWayland.
 bool prepareDisplay()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Tests render offscreen; everything else is X11, whatever the session says.
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
         qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs("brindo needs an X11 session (DISPLAY is not set).\n", stderr);
-        return false;
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fputs("brindo needs an X11 session (DISPLAY is not set).\n", stderr);
+            return false;
+        }
     }
     return true;
+}
+
+// The installed icon, or the same face drawn now when brindo runs from its build folder.
+QIcon appIcon()
+{
+    QIcon icon = QIcon::fromTheme(QStringLiteral("brindo"));
+    if (icon.isNull()) {
+        for (const int side : {16, 22, 24, 32, 48, 64, 128}) {
+            icon.addPixmap(QPixmap::fromImage(brindo::drawAppIcon(side)));
+        }
+    }
+    return icon;
 }
 
 } // namespace
@@ -65,7 +80,7 @@ int main(int argc, char** argv)
     if (appInfo.shortVersion) {
         QApplication::setApplicationVersion(*appInfo.shortVersion);
     }
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brindo")));
+    QApplication::setWindowIcon(appIcon());
 
     // One brindo per user: a second one leaves the database alone.
     const QString folder = DataFolder::folder(DataFolder::applicationSupport());

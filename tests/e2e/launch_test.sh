@@ -85,6 +85,36 @@ centred_at_top() {
     [ $((centre - screen_width / 2)) -le 2 ] && [ $((screen_width / 2 - centre)) -le 2 ]
 }
 
+# The horizontal centre of the character's window (the brindo window 20 to 60 high nearest the top).
+character_centre() {
+    local id best_y=100000 centre=""
+    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+        if [ "${HEIGHT:-0}" -ge 20 ] && [ "${HEIGHT:-0}" -le 60 ] && [ "${Y:-100000}" -lt "$best_y" ]; then
+            best_y=$Y
+            centre=$((X + WIDTH / 2))
+        fi
+    done
+    [ -n "$centre" ] && echo "$centre"
+}
+character_on_right() { local c; c="$(character_centre)" && [ "$c" -gt 1500 ]; }
+character_in_middle() { local c; c="$(character_centre)" && [ "$c" -gt 900 ] && [ "$c" -lt 1020 ]; }
+
+# The keyboard is with one of brindo's windows (the add panel once it is open).
+brindo_has_focus() {
+    local focused
+    focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1
+    xprop -id "$focused" WM_CLASS 2>/dev/null | grep -q '"brindo"'
+}
+
+# Opens the add panel with the shortcut and types a title once it has the keyboard.
+add_task() { # add_task TITLE [KEY]
+    xdotool key ctrl+t
+    eventually 5 brindo_has_focus || return 1
+    xdotool type --delay 20 "$1"
+    xdotool key "${2:-Return}"
+}
+
 task_row() { sql "SELECT title, IFNULL(duration_minutes, ''), status FROM tasks WHERE title = '$1';"; }
 has_task() { [ "$(task_row "$1")" = "$2" ]; }
 
@@ -107,7 +137,7 @@ check "the database is created" test -f "$db"
 
 # 2. Ctrl+T opens the add panel; a typed task with a length goes in.
 xdotool key ctrl+t
-sleep 0.6
+check "the add panel takes the keyboard" eventually 5 brindo_has_focus
 shot "02-add-panel"
 xdotool type --delay 20 "stretch 30m"
 xdotool key Return
@@ -119,6 +149,20 @@ shot "03-task-added"
 xdotool key ctrl+f
 check "ctrl+f finishes the current task" eventually 5 has_task stretch "stretch|30|done"
 
+# 3b. A window over the character's place moves it to the top-right spot, and back once it leaves.
+xdotool windowmove "$other_window" 860 0
+check "a window over the top centre moves the character to the top right" eventually 15 character_on_right
+shot "03b-window-over-the-notch"
+xdotool windowmove "$other_window" 100 300
+check "the character comes back once the window leaves" eventually 20 character_in_middle
+
+# 3c. A full-screen window is no window in the way: the character stays at the top centre, above it.
+wmctrl -i -r "$other_window" -b add,fullscreen
+sleep 2
+check "the character stays at the top centre above a full-screen window" centred_at_top
+shot "03c-full-screen"
+wmctrl -i -r "$other_window" -b remove,fullscreen
+
 # 4. A second launch leaves the first running and the database untouched.
 before="$(sha256sum "$db")"
 "$bin" >"$work/second.log" 2>&1
@@ -129,10 +173,7 @@ check "a second launch leaves the database alone" test "$(sha256sum "$db")" = "$
 check "the first brindo still runs" kill -0 "$pid"
 
 # 5. A running timer's seconds are banked on SIGTERM.
-xdotool key ctrl+t
-sleep 0.6
-xdotool type --delay 20 "focus 30m"
-xdotool key Return
+add_task "focus 30m"
 check "a second task goes in" eventually 5 has_task focus "focus|30|open"
 check "its timer runs" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'focus';\")\" ]"
 sleep 2.2
