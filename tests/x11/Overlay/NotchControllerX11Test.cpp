@@ -234,6 +234,32 @@ void importScreen(const QString& name)
         {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
+// The window's place in the root window's stacking order (higher is nearer
+// the viewer), through the child of the root that holds it.
+int stackingIndex(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree) {
+            return -1;
+        }
+        if (tree->parent == tree->root) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> top(
+                xcb_query_tree_reply(c, xcb_query_tree(c, tree->root), nullptr), &std::free);
+            const xcb_window_t* children = xcb_query_tree_children(top.get());
+            for (int i = 0; i < xcb_query_tree_children_length(top.get()); ++i) {
+                if (children[i] == window) {
+                    return i;
+                }
+            }
+            return -1;
+        }
+        window = tree->parent;
+    }
+}
+
 // Presses on `from`, carries the pointer by `by` in small relative steps (a
 // hand on the mouse, not a jump) and keeps the button down.
 bool pressAndCarry(QPoint from, QPoint by)
@@ -276,6 +302,8 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToTheBottomLeftSpot)
     EXPECT_TRUE(c.overlay().panel().isOrderedIn());
     EXPECT_LT((c.panel().geometry().center() - spot.center()).manhattanLength(), 80) << "the pill is under the pointer";
     QTest::qWait(250);
+    EXPECT_GT(stackingIndex(windowOf(c.panel())), stackingIndex(windowOf(c.overlay().panel())))
+        << "the character stays in front of the drop targets";
     importScreen(QStringLiteral("x11-drag-mid-bottom-left"));
 
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
