@@ -267,7 +267,7 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
 
 void NotchController::noticeCompletion()
 {
-    const DayState day = store_.state();
+    const DayState& day = store_.state();
     if (!isCelebrating_ && lastCurrentID_ && !day.tasks.empty()) {
         const auto finished = std::find_if(day.tasks.begin(), day.tasks.end(),
             [this](const TaskItem& task) { return task.id == lastCurrentID_; });

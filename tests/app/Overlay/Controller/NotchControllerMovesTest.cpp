@@ -4,6 +4,8 @@
 #include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/NotchRootView.h"
+#include "platform/Geometry/QtScreenSpace.h"
+#include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -358,4 +360,96 @@ TEST_F(NotchControllerMoves, aFullScreenChangeFliesOrLaysOutAtOnce)
         c.setFullScreenAppInFront(false);
         settle();
     }
+}
+
+// The smallest rectangle holding every pixel that is drawn at all.
+QRect paintedBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+// What the window shows on the way out of the notch: the notch shape shrinks
+// into the box, a bead-sized pill takes its place and unfolds to the spot.
+TEST_F(NotchControllerMoves, outOfTheNotchAsDrawn)
+{
+    store->add(QStringLiteral("write intro"), false);
+    NotchController& c = make();
+    c.setColorway(Colorway::mint);
+    settle();
+    c.setNotchTaken(true);
+    const Rect cover = c.panel().targetFrame();
+    const QRect box = toQt(toPanelSpace(kBox, cover)).toRect();
+    const QRect bead = toQt(toPanelSpace(kBead, cover)).toRect();
+
+    queue.runTurn();
+    queue.advance(NotchController::kEmergeContract / 2);
+    const QImage contracting = test::render(c.panel());
+    test::saveSnapshot(contracting, QStringLiteral("move-out-of-notch-contracting"));
+    const QRect halfway = paintedBounds(contracting);
+    EXPECT_LT(halfway.width(), qRound(c.compactFrame().w())) << "narrower than the notch shape";
+    EXPECT_GT(halfway.width(), box.width()) << "not yet the box";
+    EXPECT_GT(halfway.height(), qRound(c.compactFrame().h())) << "reaching down towards the box's bottom";
+
+    queue.advance(NotchController::kEmergeContract / 2 + 0.001);
+    const QImage atBead = test::render(c.panel());
+    test::saveSnapshot(atBead, QStringLiteral("move-out-of-notch-bead"));
+    // Only the bead is drawn (its edges may take a pixel of antialiasing).
+    const QRect drawn = paintedBounds(atBead);
+    EXPECT_TRUE(bead.adjusted(-1, -1, 1, 1).contains(drawn));
+    EXPECT_TRUE(drawn.contains(bead.adjusted(1, 1, -1, -1)));
+
+    queue.advance(NotchController::kUnfoldDuration / 4);
+    const QImage unfolding = test::render(c.panel());
+    test::saveSnapshot(unfolding, QStringLiteral("move-out-of-notch-unfolding"));
+    EXPECT_GT(paintedBounds(unfolding).width(), bead.width());
+    EXPECT_GT(paintedBounds(unfolding).left(), bead.right()) << "on its way to the top right";
+    settle();
+    const QImage rest = test::render(c.panel());
+    test::saveSnapshot(rest, QStringLiteral("move-out-of-notch-at-rest"));
+    EXPECT_EQ(paintedBounds(rest), rest.rect());
+}
+
+// On the way into the notch: the pill shrinks towards the bead, then the
+// notch shape grows from the box.
+TEST_F(NotchControllerMoves, intoTheNotchAsDrawn)
+{
+    store->add(QStringLiteral("write intro"), false);
+    NotchController& c = make();
+    placeAt(GhostPlacement::spot(GhostSpot::topRight));
+    const QSize pill = c.panel().size();
+    c.chosen = GhostPlacement();
+    c.moveToSpot();
+    const Rect cover = c.panel().targetFrame();
+    const QRect bead = toQt(toPanelSpace(kBead, cover)).toRect();
+
+    queue.runTurn();
+    queue.advance(NotchController::kSiphonShrink * 0.6);
+    const QImage shrinking = test::render(c.panel());
+    test::saveSnapshot(shrinking, QStringLiteral("move-into-notch-shrinking"));
+    const QRect midway = paintedBounds(shrinking);
+    EXPECT_LT(midway.width(), pill.width());
+    EXPECT_GT(midway.left(), bead.right()) << "still on its way";
+
+    queue.advance(NotchController::kSiphonShrink * 0.35);
+    const QImage nearBead = test::render(c.panel());
+    test::saveSnapshot(nearBead, QStringLiteral("move-into-notch-near-bead"));
+    const QRect late = paintedBounds(nearBead);
+    EXPECT_LT(late.width(), midway.width()) << "smaller as it goes";
+    EXPECT_LT(late.left(), midway.left());
+    EXPECT_GE(late.top(), bead.top() - 8) << "sinking towards the bead, below the top edge";
+
+    queue.advance(NotchController::kSiphonShrink * 0.05 + 0.1);
+    test::saveSnapshot(test::render(c.panel()), QStringLiteral("move-into-notch-growing"));
+    settle();
+    const QImage rest = test::render(c.panel());
+    test::saveSnapshot(rest, QStringLiteral("move-into-notch-at-rest"));
+    EXPECT_EQ(paintedBounds(rest), rest.rect());
 }
