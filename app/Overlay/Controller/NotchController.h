@@ -44,8 +44,10 @@ struct DayState;
 // view, the overlay model the views read, the drop targets and the key
 // hand-off; it follows the task store and the screens, lays the overlay out
 // in one pass (relayout), opens the list while the pointer rests on the
-// character and folds it when the pointer leaves, and lets a title or the add
-// row take the keyboard while they edit.
+// character and folds it when the pointer leaves, lets a title or the add
+// row take the keyboard while they edit, lets the user drag the character
+// to a snap spot or a free place, animates its moves between places, and
+// plays the small celebrations.
 //
 // The application builds one right after the task store and keeps it for the
 // whole run; it writes the plain fields and calls the setters below, and hears
