@@ -1,6 +1,8 @@
 // One layout pass of the overlay controller over a full day of 50 tasks: the
 // frames, the list's measurement, the model writes and the panel's frame.
-// Budget: under 1 ms a pass, collapsed or expanded.
+// Budget: under 1 ms a pass, collapsed or expanded. Also one pointer move of
+// a drag of the character: the window follows and the nearest spot is found,
+// with no layout pass (budget: well under a frame, 0.1 ms).
 #include "FullDay.h"
 #include "GuiBenchMain.h"
 
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTimeZone>
 
 namespace {
@@ -79,6 +82,26 @@ void layoutPassExpanded(benchmark::State& state)
     }
 }
 BENCHMARK(layoutPassExpanded)->Unit(benchmark::kMicrosecond);
+
+void dragPointerMove(benchmark::State& state)
+{
+    Overlay overlay;
+    overlay.pointer.setLocation(overlay.controller->compactFrame().center());
+    overlay.controller->model().onDragBegan();
+    if (!overlay.controller->dragOffset()) {
+        state.SkipWithError("the drag did not start");
+        return;
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth across the screen, past spots and between them.
+        const double x = 40 + (step++ % 200) * 9.0;
+        overlay.pointer.setLocation(Point{x, step % 2 == 0 ? 540.0 : 940.0});
+        overlay.pointer.send(move);
+    }
+}
+BENCHMARK(dragPointerMove)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -308,8 +308,15 @@ QRegion Panel::paintedRegion()
 void Panel::raiseHigherPanels()
 {
     std::vector<Panel*> higher;
+    // A panel that only now becomes visible (a fade crossing the unblended
+    // threshold) may have been ordered front before others of its level:
+    // those stay above it.
+    const auto above = [this](const Panel* panel) {
+        return panel->configuration_.level > configuration_.level
+            || (panel->configuration_.level == configuration_.level && panel->frontSerial_ > frontSerial_);
+    };
     for (Panel* panel : livePanels()) {
-        if (panel != this && panel->isVisible() && panel->configuration_.level > configuration_.level) {
+        if (panel != this && panel->isVisible() && above(panel)) {
             higher.push_back(panel);
         }
     }

@@ -14,6 +14,7 @@
 #include "platform/Pointer/Pointer.h"
 #include "platform/Screens/Screens.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -262,10 +263,86 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
     }));
 }
 
+// MARK: Celebrations
+
 void NotchController::noticeCompletion()
 {
-    const std::optional<TaskItem> current = store_.state().currentTask();
+    const DayState& day = store_.state();
+    if (!isCelebrating_ && lastCurrentID_ && !day.tasks.empty()) {
+        const auto finished = std::find_if(day.tasks.begin(), day.tasks.end(),
+            [this](const TaskItem& task) { return task.id == lastCurrentID_; });
+        if (finished != day.tasks.end() && finished->status == TaskItem::Status::done) {
+            isCelebrating_ = true;
+            // The pass now running keeps showing the finished title.
+            heldContent_ = GhostContent::task(finished->title);
+            afterLayout(guarded(weakSelf(), [this] { playDoneAnimation(); }));
+        }
+    }
+    const std::optional<TaskItem> current = day.currentTask();
     lastCurrentID_ = current ? current->id : std::nullopt;
+}
+
+void NotchController::playDoneAnimation()
+{
+    const bool reduced = ReduceMotion::isOn();
+    withAnimation(reduced ? std::nullopt : std::optional(hopUpSpring()), [&] {
+        model_->faceState.set(FaceState::done);
+        if (!reduced) {
+            model_->faceHop.set(true);
+        }
+    });
+    withAnimation(reduced ? std::nullopt : std::optional(Animation::easeOut(0.3)),
+        [this] { model_->isStruck.set(true); });
+    after(kHopEnd, guarded(weakSelf(), [this] {
+        withAnimation(hopDownSpring(), [this] { model_->faceHop.set(false); });
+    }));
+    after(kReleaseHeldContent, guarded(weakSelf(), [this, reduced] {
+        heldContent_.reset();
+        // The row changes from the finished title to what comes next; with
+        // reduced motion it still cross-fades, briefly.
+        const Animation release
+            = reduced ? Animation::easeInOut(0.2).ignoringReduceMotion() : Animation::easeOut(0.4);
+        withAnimation(release, [this] {
+            model_->isStruck.set(false);
+            relayout();
+        });
+    }));
+    after(kCelebrationEnd, guarded(weakSelf(), [this, reduced] {
+        isCelebrating_ = false;
+        withAnimation(reduced ? std::nullopt : std::optional(Animation::easeInOut(0.3)),
+            [this] { model_->faceState.set(face(model_->content.peek())); });
+    }));
+}
+
+void NotchController::playCheckInHop()
+{
+    if (ReduceMotion::isOn()) {
+        return;
+    }
+    const auto hop = [this](bool up) {
+        return guarded(weakSelf(), [this, up] {
+            withAnimation(up ? hopUpSpring() : hopDownSpring(), [this, up] { model_->faceHop.set(up); });
+        });
+    };
+    after(0, hop(true));
+    after(kHopEnd, hop(false));
+    after(kSecondHop, hop(true));
+    after(kSecondHopEnd, hop(false));
+}
+
+void NotchController::flash(const QSet<qint64>& ids)
+{
+    if (ids.isEmpty()) {
+        return;
+    }
+    model_->flashingIDs.set(ids);
+    after(kFlashSeconds, guarded(weakSelf(), [this, ids] {
+        // A later flash owns the rows now.
+        if (model_->flashingIDs.peek() != ids) {
+            return;
+        }
+        withAnimation(Animation::easeOut(kFlashFade), [this] { model_->flashingIDs.set({}); });
+    }));
 }
 
 // MARK: What the application writes
@@ -311,7 +388,11 @@ void NotchController::setFullScreenAppInFront(bool inFront)
     if (placement().effective().isNotch()) {
         return;
     }
-    relayout();
+    if (windowIsExpanded_ || dragOffset_ || isMoving_) {
+        relayout();
+        return;
+    }
+    fly(panel_->frame());
 }
 
 void NotchController::setMessageAttached(bool attached)
@@ -328,23 +409,261 @@ void NotchController::setLeftoversHiddenOn(const std::optional<QString>& day)
     model_->leftoversHiddenOn.set(day);
 }
 
+// MARK: Moves between places
+
 void NotchController::moveToSpot()
 {
+    // The drop moves the character.
     if (dragOffset_) {
         return;
     }
+    isMoving_ = false;
     collapse(false);
-    shownInNotch = placement().effective().isNotch();
-    relayout();
+    const Rect from = panel_->frame();
+    const GhostPlacement target = placement().effective();
+    if (ReduceMotion::isOn()) {
+        relayout();
+    } else if (target.isNotch()) {
+        siphonIntoNotch();
+    } else if (shownInNotch) {
+        emergeFromNotch();
+    } else {
+        fly(from);
+    }
+    shownInNotch = target.isNotch();
 }
+
+void NotchController::fly(const Rect& from)
+{
+    relayout();
+    const Rect end = panel_->targetFrame();
+    panel_->setFrame(from);
+    // The flight that follows a change of the full-screen state runs even
+    // when motion is reduced; moveToSpot never asks for one then.
+    panel_->animateFrame(end, Animation::timingCurve(kFlightCurve, kFlightDuration).ignoringReduceMotion(),
+        guarded(weakSelf(), [this] { relayout(); }));
+}
+
+void NotchController::beginMove(const Rect& cover, const Rect& shape, bool isPill)
+{
+    isMoving_ = true;
+    // The shape stays where it is on screen while the window grows around it.
+    withAnimation(std::nullopt, [&] {
+        model_->isPill.set(isPill);
+        model_->palette.set(brindo::palette(colorway_, !isPill));
+        model_->flatBottom.set(false);
+        model_->inputRect.set(std::nullopt);
+        model_->compactRect.set(toPanelSpace(shape, cover));
+        model_->expandedRect.set(model_->compactRect.peek());
+    });
+    panel_->setFrame(cover);
+}
+
+void NotchController::siphonIntoNotch()
+{
+    const std::optional<Screen> screen = targetScreen(services_.screens);
+    // Without a screen there is no notch to aim at; a layout pass then changes nothing.
+    if (!screen) {
+        relayout();
+        return;
+    }
+    const Rect from = compactFrame_;
+    const Rect bead = notchBead(*screen);
+    const Rect box = notchBox(*screen);
+    const Rect cover = from.united(bead).united(box);
+    // The pill keeps the palette away from the notch while it travels.
+    beginMove(cover, from, true);
+
+    afterLayout(guarded(weakSelf(), [this, cover, bead, box] {
+        withAnimation(Animation::easeOut(kSiphonFadeOut), [this] { model_->ghostHidden.set(true); });
+        withAnimation(
+            Animation::easeIn(kSiphonShrink), [&] { model_->compactRect.set(toPanelSpace(bead, cover)); },
+            guarded(weakSelf(), [this, box] {
+                afterLayout(guarded(weakSelf(), [this, box] {
+                    isMoving_ = false;
+                    // The notch shape grows out of the box with the layout's own glide.
+                    compactFrame_ = box;
+                    relayout(true);
+                    withAnimation(Animation::easeOut(kMoveFadeIn).delay(kSiphonFadeInDelay),
+                        [this] { model_->ghostHidden.set(false); });
+                }));
+            }));
+    }));
+}
+
+void NotchController::emergeFromNotch()
+{
+    const std::optional<Screen> screen = targetScreen(services_.screens);
+    if (!screen) {
+        relayout();
+        return;
+    }
+    const Rect from = compactFrame_;
+    const GhostContent shown = heldContent_.value_or(content(store_.state()));
+    NotchGeometry pill = NotchGeometry::measure(
+        *screen, GhostView::textWingWidth(shown, services_.measurer), kTrailingWingWidth);
+    pill.notchWidth = 0;
+    const Rect target = placement().effective().pillFrame(
+        Size{pill.width(), pill.height}, pillArea(*screen, isFullScreenAppInFront_), kPillMargin);
+    const Rect bead = notchBead(*screen);
+    const Rect box = notchBox(*screen);
+    const Rect cover = from.united(bead).united(box).united(target);
+    // The notch shape keeps the in-notch palette while it contracts.
+    beginMove(cover, from, false);
+
+    afterLayout(guarded(weakSelf(), [this, cover, bead, box, target, pill] {
+        withAnimation(Animation::easeOut(kEmergeFadeOut), [this] { model_->ghostHidden.set(true); });
+        withAnimation(
+            Animation::easeIn(kEmergeContract), [&] { model_->compactRect.set(toPanelSpace(box, cover)); },
+            guarded(weakSelf(), [this, cover, bead, target, pill] {
+                // A bead-sized pill takes the box's place...
+                withAnimation(std::nullopt, [&] {
+                    model_->isPill.set(true);
+                    model_->palette.set(brindo::palette(colorway_, false));
+                    model_->geometry.set(pill);
+                    model_->compactRect.set(toPanelSpace(bead, cover));
+                });
+                // ...and unfolds to its place, overshooting a little.
+                withAnimation(
+                    Animation::timingCurve(kUnfoldCurve, kUnfoldDuration),
+                    [&] { model_->compactRect.set(toPanelSpace(target, cover)); },
+                    guarded(weakSelf(), [this] {
+                        afterLayout(guarded(weakSelf(), [this] {
+                            isMoving_ = false;
+                            relayout();
+                        }));
+                    }));
+                withAnimation(Animation::easeOut(kMoveFadeIn).delay(kEmergeContract),
+                    [this] { model_->ghostHidden.set(false); });
+            }));
+    }));
+}
+
+std::vector<GhostPlacement::SpotFrame> NotchController::spotFrames(const Screen& screen) const
+{
+    const GhostContent shown = heldContent_.value_or(content(store_.state()));
+    return brindo::spotFrames(screen, GhostView::textWingWidth(shown, services_.measurer), kTrailingWingWidth,
+        isNotchTaken_, isFullScreenAppInFront_);
+}
+
+// MARK: Dragging the character
 
 void NotchController::dragBegan()
 {
+    if (dragOffset_ || isInputOpen) {
+        return;
+    }
+    const std::optional<Screen> screen = targetScreen(services_.screens);
+    if (!screen) {
+        return;
+    }
+    // Whatever the application does now already counts as dragging.
+    isStartingDrag_ = true;
+    onDragBegan();
+    isStartingDrag_ = false;
+    if (pendingHover_) {
+        pendingHover_->cancel();
+        pendingHover_.reset();
+    }
+
+    // Grabbed on the row, the pill centres on the row; grabbed on the list,
+    // it centres under the pointer.
+    const Point pointer = services_.pointer.location();
+    const Point anchor = compactFrame_.contains(pointer) ? compactFrame_.center() : pointer;
+    if (windowIsExpanded_) {
+        collapse(false);
+    }
+    endEditing();
+    // First the pill at the old origin, which gives the pill's size; then centred on the anchor.
+    dragOrigin_ = compactFrame_.origin();
+    relayout();
+    dragOrigin_ = Point{anchor.x - compactFrame_.w() / 2, anchor.y - compactFrame_.h() / 2};
+    relayout();
+    dragOffset_ = Point{pointer.x - compactFrame_.minX(), pointer.y - compactFrame_.minY()};
+    shownInNotch = false;
+
+    dragSpots_ = spotFrames(*screen);
+    overlay_->show(*screen, dragSpots_);
+    highlightSnapTarget();
+    // The character stays in front of the veil, which sits at the same level.
+    panel_->orderFront();
+    dragMonitor_ = services_.pointer.addLocalMonitor({QEvent::MouseMove, QEvent::MouseButtonRelease},
+        [alive = weakSelf(), this](QEvent& event) {
+            const auto live = alive.lock();
+            return live && *live && dragMonitorEvent(event);
+        });
+}
+
+bool NotchController::dragMonitorEvent(QEvent& event)
+{
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    if (event.type() == QEvent::MouseButtonRelease) {
+        // The release still reaches the window: the root view's gesture ends
+        // there and finds the drag already over.
+        if (mouse.button() == Qt::LeftButton) {
+            dragEnded();
+        }
+        return false;
+    }
+    if (!mouse.buttons().testFlag(Qt::LeftButton)) {
+        // The release went somewhere we never saw: a drag is never left running.
+        dragEnded();
+        return false;
+    }
+    // The drag's moves are the drag's alone.
+    dragChanged();
+    return true;
+}
+
+void NotchController::dragChanged()
+{
+    if (!dragOffset_) {
+        return;
+    }
+    // The whole window follows the pointer, past the screen's edges too; the
+    // model does not change.
+    const Point pointer = services_.pointer.location();
+    const Point origin{pointer.x - dragOffset_->x, pointer.y - dragOffset_->y};
+    dragOrigin_ = origin;
+    compactFrame_ = Rect(origin, compactFrame_.size());
+    panel_->setFrame(Rect(origin, panel_->targetFrame().size()));
+    highlightSnapTarget();
 }
 
 void NotchController::dragEnded()
 {
+    if (!dragOffset_) {
+        return;
+    }
+    dragMonitor_.reset();
+    const std::optional<Screen> screen = targetScreen(services_.screens);
+    const Point centre = compactFrame_.center();
+    dragOffset_.reset();
+    dragOrigin_.reset();
+    overlay_->hide();
+    suppressExpandUntilExit_ = true;
+    // With no screen to drop onto the drag still ends; the character stays
+    // where it was let go until a screen comes back and lays it out.
+    if (!screen) {
+        return;
+    }
+
+    const GhostPlacement dropped
+        = GhostPlacement::drop(centre, dragSpots_, pillArea(*screen, isFullScreenAppInFront_));
+    const bool changed = dropped != chosen;
+    chosen = dropped;
+    moveToSpot();
+    if (changed) {
+        onPlacementChosen(dropped);
+    }
+    onDropped(dropped);
 }
+
+void NotchController::highlightSnapTarget()
+{
+    overlay_->highlight(GhostPlacement::snapTarget(compactFrame_.center(), dragSpots_));
+}
+
 
 // MARK: Hover and expansion
 

@@ -17,7 +17,9 @@
 #include "platform/Scheduling/MainQueue.h"
 #include "platform/Screens/Screen.h"
 
+#include <QEvent>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,8 +44,10 @@ struct DayState;
 // view, the overlay model the views read, the drop targets and the key
 // hand-off; it follows the task store and the screens, lays the overlay out
 // in one pass (relayout), opens the list while the pointer rests on the
-// character and folds it when the pointer leaves, and lets a title or the add
-// row take the keyboard while they edit.
+// character and folds it when the pointer leaves, lets a title or the add
+// row take the keyboard while they edit, lets the user drag the character
+// to a snap spot or a free place, animates its moves between places, and
+// plays the small celebrations.
 //
 // The application builds one right after the task store and keeps it for the
 // whole run; it writes the plain fields and calls the setters below, and hears
@@ -81,6 +85,35 @@ public:
     static Animation listSpring() { return Animation::spring(0.25, 0.85); }
     static constexpr double kColorwayFadeDuration = 0.25;
 
+    // Moves between places. Between two places away from the notch the
+    // window flies and overshoots a little; into the notch the pill shrinks
+    // into the bead and the notch shape grows out of the box; out of it the
+    // shape contracts into the box and a bead-sized pill unfolds to its place.
+    static constexpr double kFlightDuration = 0.32;
+    static constexpr CubicBezier kFlightCurve{0.2, 1.25, 0.4, 1.0};
+    static constexpr double kSiphonFadeOut = 0.12;
+    static constexpr double kSiphonShrink = 0.3;
+    static constexpr double kSiphonFadeInDelay = 0.08;
+    static constexpr double kEmergeFadeOut = 0.1;
+    static constexpr double kEmergeContract = 0.14;
+    static constexpr double kUnfoldDuration = 0.34;
+    static constexpr CubicBezier kUnfoldCurve{0.2, 1.15, 0.4, 1.0};
+    static constexpr double kMoveFadeIn = 0.2;
+
+    // Celebrations. A finished task keeps its struck title this long, and the
+    // face stays happy until the end.
+    static constexpr double kHopEnd = 0.15;
+    static constexpr double kReleaseHeldContent = 1.0;
+    static constexpr double kCelebrationEnd = 1.6;
+    static Animation hopUpSpring() { return Animation::spring(0.3, 0.6); }
+    static Animation hopDownSpring() { return Animation::spring(0.25, 1.0); }
+    // The check-in hop: up, down, up, down.
+    static constexpr double kSecondHop = 0.35;
+    static constexpr double kSecondHopEnd = 0.5;
+    // Rows restored by an undo stay lit this long, then fade.
+    static constexpr double kFlashSeconds = 1.2;
+    static constexpr double kFlashFade = 0.4;
+
     // Builds the model, the panel with its root view, the drop targets and the
     // key hand-off; lays out once and shows the character at once; follows
     // the store and the screens from here on. Nothing is called back yet.
@@ -108,10 +141,25 @@ public:
     void relayout(bool animating = false, std::function<void()> completion = {});
 
     // Carries the character to its effective placement (not during a drag)
-    // and records whether it now shows in the notch. Until the moves between
-    // places land, it folds the list and lays the character out there at once,
-    // as they do when motion is reduced.
+    // and records whether it now shows in the notch: into the notch, out of
+    // it, or a flight between two other places; a jump when motion is
+    // reduced. A move never calls off one still running: the last one's
+    // final layout pass settles the window.
     void moveToSpot();
+    // The window flies from `from` to the frame a layout pass gives now.
+    void fly(const Rect& from);
+
+    // The drop targets a drag on `screen` offers: where the character with
+    // what it shows now would sit at each available spot.
+    std::vector<GhostPlacement::SpotFrame> spotFrames(const Screen& screen) const;
+
+    // MARK: Celebrations
+
+    // Two small hops of the face, when a check-in line shows; none when
+    // motion is reduced.
+    void playCheckInHop();
+    // The rows of these tasks light up for 1.2 s (after an undo).
+    void flash(const QSet<qint64>& ids);
 
     // MARK: Hover and expansion
 
@@ -139,7 +187,9 @@ public:
     void setNotchTaken(bool taken);
 
     bool isFullScreenAppInFront() const { return isFullScreenAppInFront_; }
-    // A change while the character is away from the notch lays out again.
+    // A change while the character is away from the notch flies it to its
+    // new place (the bottom row may reach the screen's edge now); while the
+    // list is open, a drag runs or a move runs, it lays out at once instead.
     void setFullScreenAppInFront(bool inFront);
 
     bool isMessageAttached() const { return isMessageAttached_; }
@@ -171,6 +221,8 @@ public:
     std::optional<Point> dragOffset() const { return dragOffset_; }
     bool isStartingDrag() const { return isStartingDrag_; }
     bool isMoving() const { return isMoving_; }
+    // The drop targets of the running (or last) drag, in screen space.
+    const std::vector<GhostPlacement::SpotFrame>& dragSpots() const { return dragSpots_; }
     // The side of the effective placement.
     GhostSpotColumn column() const;
     // The scheme's colours, in their notch form while the character shows in
@@ -213,12 +265,24 @@ private:
     friend class NotchControllerTestAccess;
 
     void observeStore();
-    // The drag of the character; it lands with the moves between places.
+
+    // The drag of the character: the root view's move gesture starts it, a
+    // local monitor follows the pointer and ends it at the release.
     void dragBegan();
+    void dragChanged();
     void dragEnded();
-    // Records the current task a layout pass saw, for the celebration of a
-    // finished one.
+    bool dragMonitorEvent(QEvent& event);
+    void highlightSnapTarget();
+
+    // The two moves at the notch and their shared first step.
+    void siphonIntoNotch();
+    void emergeFromNotch();
+    void beginMove(const Rect& cover, const Rect& shape, bool isPill);
+
+    // Starts the celebration when the task that was current at the last
+    // layout pass is done now; records the current task for the next pass.
     void noticeCompletion();
+    void playDoneAnimation();
 
     // Hover, expansion and editing.
     void hoverChangedInside(bool inside);

@@ -43,12 +43,40 @@ Rect compactFrame(const NotchGeometry& geometry, const Screen& screen, const Ove
     if (effective.isNotch()) {
         return notchFrame(geometry, screen);
     }
-    Rect area = screen.visibleFrame;
-    if (placement.isFullScreenAppInFront) {
-        // Nothing covers the bottom then: the area reaches the screen's edge.
-        area = Rect(area.minX(), screen.frame.minY(), area.w(), area.maxY() - screen.frame.minY());
+    return effective.pillFrame(size, pillArea(screen, placement.isFullScreenAppInFront), kPillMargin);
+}
+
+Rect pillArea(const Screen& screen, bool fullScreenAppInFront)
+{
+    const Rect area = screen.visibleFrame;
+    if (!fullScreenAppInFront) {
+        return area;
     }
-    return effective.pillFrame(size, area, kPillMargin);
+    return Rect(area.minX(), screen.frame.minY(), area.w(), area.maxY() - screen.frame.minY());
+}
+
+std::vector<GhostPlacement::SpotFrame> spotFrames(const Screen& screen, double leadingWingWidth,
+    double trailingWingWidth, bool notchTaken, bool fullScreenAppInFront)
+{
+    const NotchGeometry geometry = NotchGeometry::measure(screen, leadingWingWidth, trailingWingWidth);
+    const Size pill{leadingWingWidth + trailingWingWidth, geometry.height};
+    const Rect area = pillArea(screen, fullScreenAppInFront);
+    std::vector<GhostPlacement::SpotFrame> frames;
+    for (const GhostSpot spot : availableGhostSpots(notchTaken)) {
+        frames.emplace_back(
+            spot, spot == GhostSpot::notch ? notchFrame(geometry, screen) : pillFrame(spot, pill, area, kPillMargin));
+    }
+    return frames;
+}
+
+Rect notchBead(const Screen& screen)
+{
+    return Rect(screen.frame.midX() - 12, screen.frame.maxY() - 22, 24, 12);
+}
+
+Rect notchBox(const Screen& screen)
+{
+    return Rect(screen.frame.midX() - 20, screen.frame.maxY() - 32, 40, 32);
 }
 
 ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer)

@@ -38,11 +38,31 @@ std::optional<Screen> targetScreen(const Screens& screens);
 // one the whole shape is centred.
 Rect notchFrame(const NotchGeometry& geometry, const Screen& screen);
 
+// The area the pill frames sit in: the screen's usable area, whose bottom
+// edge reaches down to the screen's own while a full-screen application is
+// in front (nothing covers the bottom then).
+Rect pillArea(const Screen& screen, bool fullScreenAppInFront);
+
 // The compact shape where the placement puts it: at the drag origin while
 // dragging (screen bounds not applied), in the notch, or at the effective
 // placement's pill frame inside the usable area (reaching down to the
 // screen's bottom edge while a full-screen application is in front).
 Rect compactFrame(const NotchGeometry& geometry, const Screen& screen, const OverlayPlacement& placement);
+
+// The drop targets a drag offers on `screen`, in the order of the spots,
+// without the notch spot while it is taken: each is the compact frame a row
+// with these wings would have there (the notch shape at the notch, a pill
+// elsewhere), without any widening for the add field or a message.
+std::vector<GhostPlacement::SpotFrame> spotFrames(const Screen& screen, double leadingWingWidth,
+    double trailingWingWidth, bool notchTaken, bool fullScreenAppInFront);
+
+// The two small rectangles at the notch end of a move into or out of it: the
+// bead (24 × 12, centred on the screen's middle, its top 10 below the top
+// edge) that a pill shrinks into or unfolds from, and the box (40 × 32,
+// centred, touching the top edge) that the notch shape grows from or
+// contracts into.
+Rect notchBead(const Screen& screen);
+Rect notchBox(const Screen& screen);
 
 // The natural height of the expanded list at a proposed width.
 using ListHeight = std::function<double(double width)>;

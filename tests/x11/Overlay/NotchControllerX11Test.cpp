@@ -32,6 +32,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace brindo;
 
@@ -217,4 +218,130 @@ TEST_F(NotchControllerX11Test, theDragTargetOverlayLetsClicksThrough)
 
     overlay.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.panel().isOrderedIn(); }, kWaitMs));
+}
+
+namespace {
+
+// The whole screen as the X server shows it, through ImageMagick's import,
+// into BRINDO_SNAPSHOT_DIR when that is set.
+void importScreen(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("BRINDO_SNAPSHOT_DIR");
+    if (dir.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
+        return;
+    }
+    QProcess::execute(QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+}
+
+// The window's place in the root window's stacking order (higher is nearer
+// the viewer), through the child of the root that holds it.
+int stackingIndex(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree) {
+            return -1;
+        }
+        if (tree->parent == tree->root) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> top(
+                xcb_query_tree_reply(c, xcb_query_tree(c, tree->root), nullptr), &std::free);
+            const xcb_window_t* children = xcb_query_tree_children(top.get());
+            for (int i = 0; i < xcb_query_tree_children_length(top.get()); ++i) {
+                if (children[i] == window) {
+                    return i;
+                }
+            }
+            return -1;
+        }
+        window = tree->parent;
+    }
+}
+
+// Presses on `from`, carries the pointer by `by` in small relative steps (a
+// hand on the mouse, not a jump) and keeps the button down.
+bool pressAndCarry(QPoint from, QPoint by)
+{
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+            QStringLiteral("mousedown"), QStringLiteral("1")})) {
+        return false;
+    }
+    constexpr int kSteps = 24;
+    QPoint done(0, 0);
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint next(by.x() * i / kSteps, by.y() * i / kSteps);
+        const QPoint step = next - done;
+        done = next;
+        if (!xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(step.x()),
+                QString::number(step.y())})) {
+            return false;
+        }
+        QTest::qWait(15);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(NotchControllerX11Test, draggingTheCharacterToTheBottomLeftSpot)
+{
+    NotchController& c = make();
+    std::vector<GhostPlacement> drops;
+    c.onDropped = [&](const GhostPlacement& placement) { drops.push_back(placement); };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c.panel(), kWaitMs));
+    const QRect start = c.panel().geometry();
+    // The bottom-left spot: 8 in from the left and bottom edges, as high as the top bar (24 here).
+    const QRect spot(8, 1080 - 8 - start.height(), start.width(), start.height());
+
+    ASSERT_TRUE(pressAndCarry(start.center(), spot.center() - start.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.overlay().highlighted() == GhostSpot::bottomLeft; }, kWaitMs))
+        << "the spot the drop would snap to lights up";
+    EXPECT_TRUE(c.dragOffset());
+    EXPECT_TRUE(c.overlay().panel().isOrderedIn());
+    EXPECT_LT((c.panel().geometry().center() - spot.center()).manhattanLength(), 80) << "the pill is under the pointer";
+    QTest::qWait(250);
+    EXPECT_GT(stackingIndex(windowOf(c.panel())), stackingIndex(windowOf(c.overlay().panel())))
+        << "the character stays in front of the drop targets";
+    importScreen(QStringLiteral("x11-drag-mid-bottom-left"));
+
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.empty(); }, kWaitMs));
+    EXPECT_EQ(drops, std::vector<GhostPlacement>{GhostPlacement::spot(GhostSpot::bottomLeft)});
+    EXPECT_EQ(c.chosen, GhostPlacement::spot(GhostSpot::bottomLeft));
+    EXPECT_FALSE(c.dragOffset());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.panel().geometry() == spot; }, kWaitMs))
+        << "at rest on the spot, not " << c.panel().geometry().x() << ',' << c.panel().geometry().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.overlay().panel().isOrderedIn(); }, kWaitMs)) << "the veil is gone";
+    QTest::qWait(300);
+    importScreen(QStringLiteral("x11-drag-dropped-bottom-left"));
+}
+
+TEST_F(NotchControllerX11Test, draggingTheCharacterToAFreePlace)
+{
+    NotchController& c = make();
+    std::vector<GhostPlacement> drops;
+    c.onDropped = [&](const GhostPlacement& placement) { drops.push_back(placement); };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c.panel(), kWaitMs));
+    const QRect start = c.panel().geometry();
+    const QPoint place(700, 600);
+
+    ASSERT_TRUE(pressAndCarry(start.center(), place - start.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.panel().geometry().contains(place); }, kWaitMs));
+    EXPECT_EQ(c.overlay().highlighted(), std::nullopt) << "no spot within reach";
+    QTest::qWait(250);
+    importScreen(QStringLiteral("x11-drag-mid-free"));
+
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.empty(); }, kWaitMs));
+    ASSERT_TRUE(drops.front().asFree());
+    const GhostPlacement::Free free = *drops.front().asFree();
+    // The pill's centre, as fractions of the screen (y measured upwards).
+    EXPECT_NEAR(free.x, 700.0 / 1920, 0.01);
+    EXPECT_NEAR(free.y, (1080.0 - 600) / 1080, 0.01);
+    QTest::qWait(600);
+    EXPECT_LT((c.panel().geometry().center() - place).manhattanLength(), 8) << "it stays where it was dropped";
+    EXPECT_FALSE(c.overlay().panel().isOrderedIn());
+    importScreen(QStringLiteral("x11-drag-dropped-free"));
 }

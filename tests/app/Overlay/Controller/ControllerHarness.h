@@ -54,6 +54,12 @@ public:
     {
         controller.windowIsExpanded_ = expanded;
     }
+    static bool suppressesExpand(const NotchController& controller) { return controller.suppressExpandUntilExit_; }
+    static bool isCelebrating(const NotchController& controller) { return controller.isCelebrating_; }
+    static std::optional<GhostContent> heldContent(const NotchController& controller)
+    {
+        return controller.heldContent_;
+    }
 };
 
 namespace test {

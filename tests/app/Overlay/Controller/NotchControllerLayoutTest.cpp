@@ -380,7 +380,8 @@ TEST_F(NotchControllerLayout, contentAndFaceFollowTheDay)
     EXPECT_EQ(c.model().faceState.peek(), FaceState::focused);
 
     ASSERT_TRUE(store->completeCurrent());
-    queue.runUntilIdle();
+    // Once the finished task's celebration is over.
+    settle();
     EXPECT_EQ(c.model().content.peek(), GhostContent::allDone());
     EXPECT_EQ(c.model().faceState.peek(), FaceState::done);
 }
@@ -413,6 +414,8 @@ TEST_F(NotchControllerLayout, columnAndPaletteFollowTheEffectivePlacement)
         SCOPED_TRACE(k.name);
         c.chosen = k.chosen;
         c.setNotchTaken(k.notchTaken);
+        // A change of what covers the notch moves the character; let it land.
+        settle();
         NotchControllerTestAccess::setDrag(c, k.dragging ? std::optional(Point{300, 300}) : std::nullopt);
         EXPECT_EQ(c.column(), k.column);
         EXPECT_EQ(c.palette(), palette(Colorway::mint, k.inNotchPalette));
