@@ -391,7 +391,7 @@ void AppDelegate::makeCheckIns()
     };
     checkIns_->onShown = [self] {
         if (self && self->notch_) {
-            (void)self; // the hop lands with the moves
+            self->notch_->playCheckInHop();
         }
     };
 }
@@ -508,7 +508,7 @@ void AppDelegate::undoLastChange()
             return task.id == target;
         });
         if (back) {
-            (void)target; // flash lands with the moves
+            notch_->flash({target});
         }
     }
     undoTarget_.reset();

@@ -174,6 +174,11 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
         *screen, GhostView::textWingWidth(shown, services_.measurer), kTrailingWingWidth);
     if (pillMode) {
         geometry.notchWidth = 0;
+    }
+    // Without a hardware notch the top-centre shape is only as wide as its
+    // wings, too narrow to type into: it widens for the add field and a
+    // message as a pill does.
+    if (pillMode || geometry.notchWidth == 0) {
         std::optional<double> minimumWidth;
         if (isInputOpen) {
             minimumWidth = kInputPillWidth;

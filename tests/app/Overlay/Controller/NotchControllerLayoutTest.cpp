@@ -83,10 +83,10 @@ TEST_F(NotchControllerLayout, framesByPlacementInputMessageAndDrag)
     const Rect notch(960 - kEmptyWidth / 2, 1055, kEmptyWidth, 25);
     const std::vector<Case> cases = {
         {"in the notch", GhostPlacement(), false, false, 0, {}, notch, {}, notch, false, false, false, 960},
-        {"in the notch the add field takes the notch shape's width", GhostPlacement(), true, false, 0, {}, notch,
-            Rect(notch.x, 1019, kEmptyWidth, 36), Rect(notch.x, 1019, kEmptyWidth, 61), false, false, true, 960},
-        {"a message does not widen the notch shape", GhostPlacement(), false, true, 300, {}, notch, {}, notch, false,
-            false, true, 960},
+        {"without a hardware notch the add field widens the top centre to 380", GhostPlacement(), true, false, 0, {},
+            Rect(770, 1055, 380, 25), Rect(770, 1019, 380, 36), Rect(770, 1019, 380, 61), false, false, true, 960},
+        {"without a hardware notch a message widens the top centre to its width", GhostPlacement(), false, true, 300,
+            {}, Rect(810, 1055, 300, 25), {}, Rect(810, 1055, 300, 25), false, false, true, 960},
         {"top left: a pill 8 inside the usable area", GhostPlacement::spot(GhostSpot::topLeft), false, false, 0, {},
             Rect(8, 1022, kEmptyWidth, 25), {}, Rect(8, 1022, kEmptyWidth, 25), true, false, false, 8 + 61},
         {"top left with the add field: 380 wide, field below", GhostPlacement::spot(GhostSpot::topLeft), true, false,
@@ -348,6 +348,26 @@ TEST_F(NotchControllerLayout, aScreenChangeMovesToTheNotchedScreenAtOnce)
     EXPECT_EQ(c.compactFrame().maxY(), notched.frame.maxY());
     ASSERT_FALSE(visibleFrames.empty());
     EXPECT_EQ(visibleFrames.back(), c.compactFrame());
+}
+
+TEST_F(NotchControllerLayout, aHardwareNotchKeepsItsWidthForTheAddFieldAndAMessage)
+{
+    screens.setScreens({FakeScreens::notchedScreen()});
+    NotchController& c = make();
+    const Rect notch = c.compactFrame();
+    ASSERT_GT(c.model().geometry.peek().notchWidth, 0);
+
+    c.isInputOpen = true;
+    c.relayout(false);
+    EXPECT_EQ(c.compactFrame(), notch);
+    ASSERT_TRUE(c.inputFrame());
+    EXPECT_EQ(c.inputFrame()->width, notch.width) << "the field takes the notch shape's width";
+
+    c.isInputOpen = false;
+    c.messageWidth = 900;
+    c.setMessageAttached(true);
+    settle();
+    EXPECT_EQ(c.compactFrame(), notch) << "a message does not widen the notch shape";
 }
 
 TEST_F(NotchControllerLayout, storeChangesLayOutOneTurnLaterOncePerTurn)
