@@ -135,6 +135,20 @@ shot "01-launched"
 check "brindo does not take the focus" test "$(xdotool getwindowfocus)" = "$other_window"
 check "the database is created" test -f "$db"
 
+# 1b. The guided tour's card comes about a second after a first launch; its close control ends the tour.
+tour_card() { xdotool search --onlyvisible --name '^brindo tour$' 2>/dev/null | head -n1; }
+has_tour_card() { [ -n "$(tour_card)" ]; }
+check "the tour card shows after a first launch" eventually 10 has_tour_card
+shot "01b-tour-card"
+card="$(tour_card)"
+if [ -n "$card" ]; then
+    # The close cross sits at the card's top right, inside the window's shadow margin.
+    xdotool mousemove --window "$card" 370 78 click 1
+    xdotool mousemove 200 800
+fi
+check "closing the card remembers the tour" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT value FROM settings WHERE key = 'tour.seen';\")\" = yes ]"
+check "the card goes away" eventually 5 bash -c '! xdotool search --onlyvisible --name "^brindo tour$" >/dev/null'
+
 # 2. Ctrl+T opens the add panel; a typed task with a length goes in.
 xdotool key ctrl+t
 check "the add panel takes the keyboard" eventually 5 brindo_has_focus
@@ -184,6 +198,8 @@ check "SIGTERM banks the running timer" test "$(sql "SELECT focus_seconds >= 2 A
 start_brindo
 check "after a restart the character shows again" eventually 20 centred_at_top
 check "after a restart the tasks are there" has_task stretch "stretch|30|done"
+sleep 2
+check "after a restart the tour stays away" bash -c '! xdotool search --onlyvisible --name "^brindo tour$" >/dev/null' 
 stop_brindo
 
 # 7. A database that cannot be read: the alert, then brindo ends.
