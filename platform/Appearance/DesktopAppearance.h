@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/Appearance/Appearance.h"
+#include "platform/Desktop/PortalSetting.h"
 
 #include <QObject>
 #include <QVariant>
 
 #include <optional>
 
-class QDBusMessage;
 
 namespace brindo {
 
@@ -31,12 +31,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
-    void settingChanged(const QDBusMessage& message);
-
 private:
     void paletteChanged();
 
+    PortalSetting* colorScheme_;
     std::optional<bool> portalDark_;
     bool lastDark_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/Motion/ReduceMotion.h"
 
+#include "support/PrivateBus.h"
+
 #include "support/ScopedEnvironment.h"
 
 #include <QDBusConnection>
@@ -37,27 +39,6 @@ public slots:
     }
 };
 
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                        QStringLiteral("--print-address")});
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(5000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        }
-    }
-    ~PrivateSessionBus()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 } // namespace
 
@@ -97,7 +78,7 @@ TEST(ReduceMotion, followsTheDesktopSettingThroughThePortal)
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
         GTEST_SKIP() << "no dbus-daemon";
     }
-    PrivateSessionBus bus;
+    test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     const test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     const test::ScopedEnvironment noOverride("BRINDO_REDUCE_MOTION", std::nullopt);

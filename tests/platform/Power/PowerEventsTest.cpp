@@ -1,4 +1,6 @@
 #include "platform/Power/PowerEvents.h"
+
+#include "support/PrivateBus.h"
 #include "platform/Power/SystemPowerEvents.h"
 
 #include <QDBusConnection>
@@ -79,27 +81,6 @@ public slots:
     }
 };
 
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(5000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 } // namespace
 
@@ -108,7 +89,7 @@ TEST(PowerEventsTest, sleepIsSavedUnderADelayInhibitorThatIsTakenAgainOnWake)
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
         GTEST_SKIP() << "no dbus-daemon";
     }
-    PrivateBus bus;
+    test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
 
     QThread logindThread;
