@@ -140,6 +140,8 @@ tour_card() { xdotool search --onlyvisible --name '^brindo tour$' 2>/dev/null | 
 has_tour_card() { [ -n "$(tour_card)" ]; }
 check "the tour card shows after a first launch" eventually 10 has_tour_card
 shot "01b-tour-card"
+# A user reads the card before closing it: it has faded in and settled by then.
+sleep 1
 card="$(tour_card)"
 if [ -n "$card" ]; then
     # The close cross sits at the card's top right, inside the window's shadow margin.
