@@ -6,19 +6,23 @@
 # Usage: footprint.sh BUILD_DIR   (a build with the brindo, bare_window and
 # footprint_map_probe targets; Release for figures worth quoting)
 # Tunables: FOOTPRINT_RUNS (start-ups per program, 5), FOOTPRINT_SETTLE_SECONDS
-# (10), FOOTPRINT_REST_SECONDS (the at-rest window, 60).
+# (10), FOOTPRINT_REST_SECONDS (the at-rest window, 60), FOOTPRINT_RING_SIDE
+# (the timer ring's size in pixels, 20: damage rectangles of that size are the
+# ring's repaints).
 set -euo pipefail
 
 build="$(cd "${1:?usage: footprint.sh BUILD_DIR}" && pwd)"
 brindo="$build/app/brindo"
 bare="$build/bench/footprint/bare_window"
 probe="$build/bench/footprint/footprint_map_probe"
+counter="$build/bench/footprint/footprint_repaint_counter"
 runs="${FOOTPRINT_RUNS:-5}"
 settle="${FOOTPRINT_SETTLE_SECONDS:-10}"
 rest="${FOOTPRINT_REST_SECONDS:-60}"
-for exe in "$brindo" "$bare" "$probe"; do
+ring="${FOOTPRINT_RING_SIDE:-20}"
+for exe in "$brindo" "$bare" "$probe" "$counter"; do
     if [ ! -x "$exe" ]; then
-        echo "footprint: $exe is missing; build the brindo, bare_window and footprint_map_probe targets." >&2
+        echo "footprint: $exe is missing; build the brindo, bare_window and footprint_* targets." >&2
         exit 1
     fi
 done
@@ -117,17 +121,23 @@ thread_counters() {
     done
 }
 
-# at_rest LABEL PID: after the settle time, resident memory; then the
-# counters over the rest window, per minute. Appends a row to $work/rest.
+# at_rest LABEL PID CLASS: after the settle time, resident memory; then the
+# counters and what the window drew over the rest window, per minute.
 at_rest() {
-    local label="$1" pid="$2"
+    local label="$1" pid="$2" class="$3"
     sleep "$settle"
     local rss pss
     rss="$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")"
     pss="$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)"
+    "$counter" "$class" "$rest" "$ring" "$ring" >"$work/drawn" 2>"$work/sizes.$label" &
+    local counting=$!
     thread_counters "$pid" >"$work/before"
     sleep "$rest"
     thread_counters "$pid" >"$work/after"
+    wait "$counting" || echo "- -" >"$work/drawn"
+    awk -v label="$label" -v minutes="$(awk -v s="$rest" 'BEGIN { print s / 60 }')" '
+        $1 == "-" { print label, "-", "-"; next }
+        { printf "%s %.1f %.1f\n", label, $1 / minutes, $2 / minutes }' "$work/drawn" >>"$work/drawing"
     # Per thread deltas, per minute; threads born in the window count from 0.
     awk -v minutes="$(awk -v s="$rest" 'BEGIN { print s / 60 }')" -v label="$label" -v main="$pid" '
         NR == FNR { vol[$1] = $3; inv[$1] = $4; runs[$1] = $5; next }
@@ -168,10 +178,10 @@ bare_ms="$(median <"$work/bare.ms")"
 
 # 2 and 3. Memory after the settle time, then the counters at rest.
 launch bare_window "$bare"
-at_rest bare "$pid"
+at_rest bare "$pid" bare_window
 stop "$pid"
 launch brindo "$brindo"
-at_rest brindo "$pid"
+at_rest brindo "$pid" brindo
 stop "$pid"
 
 # A draining timer: a 30-minute task whose timer started just now. The day
@@ -181,7 +191,7 @@ now="$(date -u '+%Y-%m-%d %H:%M:%S.000')"
 sqlite3 "$db" "INSERT INTO tasks (day, title, position, status, created_at, duration_minutes, focus_seconds, running_since)
     VALUES ('$day', 'focus', 0, 'open', '$now', 30, 0, '$now');"
 launch brindo "$brindo"
-at_rest brindo+timer "$pid"
+at_rest brindo+timer "$pid" brindo
 stop "$pid"
 still_running="$(sqlite3 "$db" "SELECT running_since IS NULL AND focus_seconds > 0 FROM tasks WHERE title = 'focus';")"
 
@@ -211,6 +221,13 @@ printf '%-34s %12s %12s %12s\n' "involuntary switches/min" \
     "$(field bare 4 "$work/rest")" "$(field brindo 4 "$work/rest")" "$(field brindo+timer 4 "$work/rest")"
 printf '%-34s %12s %12s %12s\n' "times on a CPU/min (schedstat)" \
     "$(field bare 5 "$work/rest")" "$(field brindo 5 "$work/rest")" "$(field brindo+timer 5 "$work/rest")"
+printf '%-34s %12s %12s %12s\n' "window drawing requests/min" \
+    "$(field bare 2 "$work/drawing")" "$(field brindo 2 "$work/drawing")" "$(field brindo+timer 2 "$work/drawing")"
+printf '%-34s %12s %12s %12s\n' "  of them ${ring}x${ring} (ring repaints)/min" \
+    "$(field bare 3 "$work/drawing")" "$(field brindo 3 "$work/drawing")" "$(field brindo+timer 3 "$work/drawing")"
+echo
+echo "Sizes drawn with a draining timer (width x height: count over ${rest}s):"
+sed 's/^/    /' "$work/sizes.brindo+timer"
 echo
 echo "Per thread, at rest:"
 cat "$work/threads"
@@ -226,6 +243,9 @@ awk -v woken="$(field brindo 2 "$work/rest")" 'BEGIN {
     expected = 60 / 30 + 60 / 10
     printf "main-thread wake-ups at rest: %.1f/min against %d/min from its own timers (check-in 30 s, notch-clash poll 10 s): %s\n",
         woken, expected, woken <= expected * 1.25 + 1 ? "met" : "NOT met" }'
+awk -v drawn="$(field brindo+timer 3 "$work/drawing")" 'BEGIN {
+    if (drawn == "-") exit
+    printf "ring repaints with a draining 30-minute timer: %.1f/min (goal <= 10/min): %s\n", drawn, drawn <= 10 ? "met" : "NOT met" }'
 if [ "$still_running" = "1" ]; then
     echo "(the timer ran through the draining-timer window and was banked on exit)"
 else
