@@ -50,7 +50,13 @@ int main(int argc, char** argv)
     }
     const xcb_damage_damage_t damage = xcb_generate_id(connection);
     xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(connection);
+    // The server reports the whole visible window as damaged when the damage
+    // object is made; that is no drawing of the program's. A round trip brings
+    // that report in, and it is dropped.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection)) {
+        std::free(event);
+    }
 
     long total = 0;
     long sized = 0;
