@@ -83,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const bool wholeFile = data.ConsumeBool();
     if (wholeFile) {
         const std::string contents = data.ConsumeRemainingBytesAsString();
-        checkFile(QByteArray(contents.data(), qsizetype(contents.size())));
+        QByteArray file(contents.data(), qsizetype(contents.size()));
+        // brindo never writes Qt's binary entries. Qt decodes them with the
+        // sizes they claim, and reserves a damaged list's claimed length up
+        // front: gigabytes the sanitizer's allocator refuses, while the plain
+        // program reads such a file in a few megabytes. Not ours to fuzz.
+        file.replace("@Variant(", "@Varian_(");
+        file.replace("@DateTime(", "@DateTim_(");
+        checkFile(file);
     } else {
         checkEntry(remainingText(data));
     }

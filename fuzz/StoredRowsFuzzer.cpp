@@ -17,6 +17,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 using namespace brindo;
 using namespace brindo::fuzz;
@@ -31,63 +32,112 @@ QString databasePath()
     return folder->filePath(QStringLiteral("brindo.sqlite"));
 }
 
-// Values a column is likely to meet, most of them almost right.
-const std::array<const char*, 18> likelyTexts{
-    "2026-12-14", "2026-12-13", "2026-12-15", "2026-12-07", "2026-12-06", "2024-02-29",
-    "open", "done", "2026-12-14 09:00:00.000", "2026-12-13 23:59:59.999", "2026-12-14 10:00:00.000",
-    "0001-01-01 00:00:00.000", "9999-12-31 23:59:59.999", "2026-02-30 09:00:00.000", "write report 30m @3pm",
-    "", "free:0.5000,0.2500", "1772445600.0",
+// What a column holds when brindo wrote it, roughly.
+enum class Plausible { id, day, text, integer, status, instant, flag };
+
+const std::array<const char*, 7> likelyDays{
+    "2026-12-14", "2026-12-13", "2026-12-15", "2026-12-07", "2026-12-06", "2024-02-29", "2026-3-5",
 };
 
-const std::array<qint64, 12> likelyIntegers{
-    0, 1, -1, 30, 720, 1439, 86'400, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+const std::array<const char*, 7> likelyInstants{
+    "2026-12-14 09:00:00.000", "2026-12-13 23:59:59.999", "2026-12-14 10:00:00.000", "2026-12-14 11:30:00.000",
+    "0001-01-01 00:00:00.000", "9999-12-31 23:59:59.999", "2026-02-30 09:00:00.000",
+};
+
+const std::array<const char*, 8> likelyTexts{
+    "write report 30m @3pm", "open", "done", "", "free:0.5000,0.2500", "1772445600.0", "off", "notch",
+};
+
+const std::array<qint64, 14> likelyIntegers{
+    0, 1, -1, 30, 720, 1439, 1440, 86'400, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
     std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max() / 60,
+    std::numeric_limits<qint64>::min() / 60,
 };
 
-// Binds one value of a type the input picks.
-void bindValue(sqlite3_stmt* statement, int index, FuzzedDataProvider& data)
+void bindText(sqlite3_stmt* statement, int index, const char* text)
 {
-    switch (data.ConsumeIntegralInRange<int>(0, 7)) {
+    sqlite3_bind_text(statement, index, text, -1, SQLITE_TRANSIENT);
+}
+
+// A value of the kind the column usually holds, near the edges of its range.
+void bindPlausible(sqlite3_stmt* statement, int index, Plausible kind, FuzzedDataProvider& data)
+{
+    switch (kind) {
+    case Plausible::id:
+        sqlite3_bind_int64(statement, index, data.ConsumeIntegralInRange<qint64>(1, 8));
+        break;
+    case Plausible::day:
+        bindText(statement, index, data.PickValueInArray(likelyDays));
+        break;
+    case Plausible::text:
+        bindText(statement, index, data.PickValueInArray(likelyTexts));
+        break;
+    case Plausible::integer:
+        if (data.ConsumeBool())
+            sqlite3_bind_int64(statement, index, data.PickValueInArray(likelyIntegers));
+        else
+            sqlite3_bind_int64(statement, index, data.ConsumeIntegralInRange<qint64>(-3, 1500));
+        break;
+    case Plausible::status:
+        bindText(statement, index, data.ConsumeBool() ? "open" : "done");
+        break;
+    case Plausible::instant:
+        bindText(statement, index, data.PickValueInArray(likelyInstants));
+        break;
+    case Plausible::flag:
+        sqlite3_bind_int64(statement, index, data.ConsumeIntegralInRange<qint64>(0, 1));
+        break;
+    }
+}
+
+// Any value of any type.
+void bindWild(sqlite3_stmt* statement, int index, Plausible kind, FuzzedDataProvider& data)
+{
+    switch (data.ConsumeIntegralInRange<int>(0, 5)) {
     case 0:
         sqlite3_bind_null(statement, index);
         break;
     case 1:
-        sqlite3_bind_int64(statement, index, data.ConsumeIntegralInRange<qint64>(-3, 1500));
-        break;
-    case 2:
-        sqlite3_bind_int64(statement, index, data.PickValueInArray(likelyIntegers));
-        break;
-    case 3:
         sqlite3_bind_int64(statement, index, data.ConsumeIntegral<qint64>());
         break;
-    case 4:
+    case 2:
         sqlite3_bind_double(statement, index, data.ConsumeFloatingPoint<double>());
         break;
-    case 5:
-        sqlite3_bind_text(statement, index, data.PickValueInArray(likelyTexts), -1, SQLITE_TRANSIENT);
-        break;
-    case 6: {
+    case 3: {
         const std::string text = data.ConsumeRandomLengthString(48);
         sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
+    case 4: {
         const std::string blob = data.ConsumeRandomLengthString(24);
         sqlite3_bind_blob(statement, index, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
         break;
     }
+    default:
+        bindPlausible(statement, index, kind, data);
+        break;
     }
 }
 
 // Inserts `rows` rows of `columns` values; a row SQLite refuses is left out.
-void insertRows(sqlite3* db, const char* sql, int columns, int rows, FuzzedDataProvider& data)
+void insertRows(sqlite3* db, const char* sql, const std::vector<Plausible>& columns, int rows,
+                FuzzedDataProvider& data)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
         fail("the fuzzer's insert statement prepares", QString::fromUtf8(sqlite3_errmsg(db)));
     for (int row = 0; row < rows; ++row) {
-        for (int column = 1; column <= columns; ++column)
-            bindValue(statement, column, data);
+        // One bad value spoils the whole day's read: most rows have none or
+        // one, so that the rows around them get read too.
+        const int wildColumn = data.ConsumeIntegralInRange<int>(-int(columns.size()), int(columns.size()) - 1);
+        const bool wildEverywhere = data.ConsumeIntegralInRange<int>(0, 7) == 0;
+        for (size_t column = 0; column < columns.size(); ++column) {
+            const int index = int(column + 1);
+            if (int(column) == wildColumn || (wildEverywhere && data.ConsumeBool()))
+                bindWild(statement, index, columns[column], data);
+            else
+                bindPlausible(statement, index, columns[column], data);
+        }
         sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -113,13 +163,17 @@ void writeRows(FuzzedDataProvider& data)
                "INSERT INTO tasks (id, day, title, position, status, created_at, completed_at, duration_minutes, "
                "focus_seconds, running_since, scheduled_minute, time_up_nudged, scheduled_nudged, carried_from) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               14, data.ConsumeIntegralInRange<int>(0, 6), data);
-    insertRows(db, "INSERT INTO days (day, skips_used) VALUES (?, ?)", 2, data.ConsumeIntegralInRange<int>(0, 2),
-               data);
-    insertRows(db, "INSERT INTO settings (key, value) VALUES (?, ?)", 2, data.ConsumeIntegralInRange<int>(0, 3), data);
+               {Plausible::id, Plausible::day, Plausible::text, Plausible::integer, Plausible::status,
+                Plausible::instant, Plausible::instant, Plausible::integer, Plausible::integer, Plausible::instant,
+                Plausible::integer, Plausible::flag, Plausible::flag, Plausible::day},
+               data.ConsumeIntegralInRange<int>(0, 6), data);
+    insertRows(db, "INSERT INTO days (day, skips_used) VALUES (?, ?)", {Plausible::day, Plausible::integer},
+               data.ConsumeIntegralInRange<int>(0, 2), data);
+    insertRows(db, "INSERT INTO settings (key, value) VALUES (?, ?)", {Plausible::text, Plausible::text},
+               data.ConsumeIntegralInRange<int>(0, 3), data);
     // Now and then a change this brindo does not know.
     if (data.ConsumeIntegralInRange<int>(0, 15) == 0)
-        insertRows(db, "INSERT INTO brindo_migrations (identifier) VALUES (?)", 1, 1, data);
+        insertRows(db, "INSERT INTO brindo_migrations (identifier) VALUES (?)", {Plausible::text}, 1, data);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
@@ -172,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     } catch (const StorageError&) {
         return 0;
     }
+    if (getenv("SRDEBUG")) { static int n=0, t=0; ++n; t += store->state().tasks.size(); if (n%500==0) fprintf(stderr, "loads %d tasks %d\n", n, t); for (auto& task: store->state().tasks) if (task.durationMinutes && *task.durationMinutes > 1000000) fprintf(stderr, "BIG duration %lld\n", (long long)*task.durationMinutes); }
     checkDay(*store, clock, false);
     drive(*store, clock, data, 6, false);
     return 0;
