@@ -5,6 +5,9 @@
 #include "FuzzInput.h"
 
 #include "core/Model/TitleParser.h"
+#include "core/Model/Trimming.h"
+
+#include <QTextBoundaryFinder>
 
 using namespace brindo;
 using namespace brindo::fuzz;
@@ -17,6 +20,14 @@ QString describe(const TitleParser::Parsed& parsed)
         .arg(shown(parsed.title))
         .arg(parsed.durationMinutes ? QString::number(*parsed.durationMinutes) : QStringLiteral("none"))
         .arg(parsed.scheduledMinute ? QString::number(*parsed.scheduledMinute) : QStringLiteral("none"));
+}
+
+// Whether a space after the text stands as a character of its own.
+bool endsBeforeASpace(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text + u' ');
+    finder.setPosition(text.size());
+    return finder.isAtBoundary();
 }
 
 } // namespace
@@ -38,21 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
               detail);
     check(parsed.title.size() <= typed.size(), "the title is never longer than the typed line", detail);
 
-    // Editing a task starts from its line, which reads back as the same task.
-    // One exception by design: each leading reminder prefix is dropped once
-    // per reading, so a title that still starts with one ("ping me to ping me
-    // to x @9am" keeps "ping me to x") loses it when read again. The row view
-    // does not commit an unchanged line.
-    const QString line = TitleParser::editableText(parsed.title, parsed.durationMinutes, parsed.scheduledMinute);
-    const TitleParser::Parsed again = TitleParser::parse(line);
-    const QString lineDetail = detail + QStringLiteral("; line ") + shown(line) + QStringLiteral(" -> ") + describe(again);
-    check(again.durationMinutes == parsed.durationMinutes && again.scheduledMinute == parsed.scheduledMinute,
-          "the editable line reads back with the same length and reminder", lineDetail);
-    const bool keptPrefix = parsed.scheduledMinute
-        && (parsed.title.startsWith(QLatin1String("remind me to "), Qt::CaseInsensitive)
-            || parsed.title.startsWith(QLatin1String("ping me to "), Qt::CaseInsensitive));
-    check(again.title == parsed.title || (keptPrefix && parsed.title.endsWith(again.title)),
-          "the editable line reads back with the same title", lineDetail);
+    // The day keeps the title trimmed of blanks and line breaks (an empty one
+    // is refused). Editing a task starts from its line, which reads back as
+    // the same task. One exception by design: each leading reminder prefix is
+    // dropped once per reading, so a title that still starts with one ("ping
+    // me to ping me to x @9am" keeps "ping me to x") loses it when read again.
+    // The row view does not commit an unchanged line.
+    //
+    // A title whose last character joins the space after it (a prepended
+    // sign such as U+0600) cannot be followed by a word the parser would see:
+    // that is how the parser reads any typed line, so the check leaves it out.
+    const QString stored = trimmedWhitespaceAndNewlines(parsed.title);
+    if (!stored.isEmpty() && endsBeforeASpace(stored)) {
+        const QString line = TitleParser::editableText(stored, parsed.durationMinutes, parsed.scheduledMinute);
+        const TitleParser::Parsed again = TitleParser::parse(line);
+        const QString storedAgain = trimmedWhitespaceAndNewlines(again.title);
+        const QString lineDetail =
+            detail + QStringLiteral("; line ") + shown(line) + QStringLiteral(" -> ") + describe(again);
+        check(again.durationMinutes == parsed.durationMinutes && again.scheduledMinute == parsed.scheduledMinute,
+              "the editable line reads back with the same length and reminder", lineDetail);
+        const bool keptPrefix = parsed.scheduledMinute
+            && (stored.startsWith(QLatin1String("remind me to "), Qt::CaseInsensitive)
+                || stored.startsWith(QLatin1String("ping me to "), Qt::CaseInsensitive));
+        check(storedAgain == stored || (keptPrefix && stored.endsWith(storedAgain)),
+              "the editable line reads back with the same title", lineDetail);
+    }
 
     // The formatters take whatever number they are handed.
     (void)TitleParser::formatMinutes(anyNumber);
