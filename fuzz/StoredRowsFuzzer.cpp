@@ -1,7 +1,8 @@
 // The rows of a real database file, as a damaged file, an older or newer
 // brindo, or a hand edit may leave them: any value of any type in any column
 // of tasks, days and settings (SQLite's column affinities and NOT NULL still
-// apply; CHECK constraints do not). Opening, loading the day, and the store's
+// apply; CHECK constraints do not), and now and then damaged bytes in the
+// file itself. Opening, loading the day, and the store's
 // first day and actions on it answer with a day or a StorageError, never a
 // crash, a hang, or another exception.
 
@@ -176,6 +177,20 @@ void writeRows(FuzzedDataProvider& data)
         insertRows(db, "INSERT INTO brindo_migrations (identifier) VALUES (?)", {Plausible::text}, 1, data);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+
+    // Now and then the file itself is damaged: a few bytes overwritten,
+    // in the header or in the pages of the rows.
+    if (data.ConsumeIntegralInRange<int>(0, 7) == 0) {
+        QFile file(databasePath());
+        if (!file.open(QIODevice::ReadWrite))
+            fail("the fuzzer reopens its database file");
+        const qint64 size = file.size();
+        for (int damage = data.ConsumeIntegralInRange<int>(1, 4); damage > 0 && size > 0; --damage) {
+            file.seek(data.ConsumeIntegralInRange<qint64>(0, size - 1));
+            const std::string bytes = data.ConsumeBytesAsString(data.ConsumeIntegralInRange<size_t>(1, 8));
+            file.write(bytes.data(), qint64(bytes.size()));
+        }
+    }
 }
 
 void readThroughRepository(const QString& today)

@@ -9,6 +9,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 using namespace brindo;
 using namespace brindo::fuzz;
 
@@ -20,6 +22,13 @@ QString describe(const TitleParser::Parsed& parsed)
         .arg(shown(parsed.title))
         .arg(parsed.durationMinutes ? QString::number(*parsed.durationMinutes) : QStringLiteral("none"))
         .arg(parsed.scheduledMinute ? QString::number(*parsed.scheduledMinute) : QStringLiteral("none"));
+}
+
+// Whether the text holds no character the day trims that the parser's words keep.
+bool isOneLine(const QString& text)
+{
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return isWhitespaceOrNewline(c) && !isWhitespace(c); });
 }
 
 // Whether a space after the text stands as a character of its own.
@@ -59,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     // A title whose last character joins the space after it (a prepended
     // sign such as U+0600) cannot be followed by a word the parser would see:
     // that is how the parser reads any typed line, so the check leaves it out.
+    //
+    // The add row and the row editor hold one line: a typed line break (or
+    // another separator the day trims but the parser's words keep) only has
+    // to read without fault.
     const QString stored = trimmedWhitespaceAndNewlines(parsed.title);
-    if (!stored.isEmpty() && endsBeforeASpace(stored)) {
+    if (!stored.isEmpty() && endsBeforeASpace(stored) && isOneLine(typed)) {
         const QString line = TitleParser::editableText(stored, parsed.durationMinutes, parsed.scheduledMinute);
         const TitleParser::Parsed again = TitleParser::parse(line);
         const QString storedAgain = trimmedWhitespaceAndNewlines(again.title);
