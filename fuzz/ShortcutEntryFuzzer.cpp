@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 using namespace brindo;
 using namespace brindo::fuzz;
 
@@ -74,6 +76,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QGuiApplication(*argc, *argv);
     folder = new QTemporaryDir();
+    // libFuzzer ends a run with exit(): the folder goes then.
+    std::atexit([] { delete folder; });
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include <array>
@@ -218,6 +220,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A folder in memory when there is one: every input writes a file.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     folder = new QTemporaryDir(base + QStringLiteral("/brindo-fuzz-XXXXXX"));
+    // libFuzzer ends a run with exit(): the folder goes then.
+    std::atexit([] { delete folder; });
     { SQLiteTaskRepository made(databasePath()); }
     QFile file(databasePath());
     if (!file.open(QIODevice::ReadOnly))
