@@ -30,7 +30,10 @@ QList<Nudge> NudgePlanner::pending(const DayState& in, const DayClock& clock)
     if (const auto current = in.currentTask();
         current && current->id && current->durationMinutes && current->runningSince && !current->timeUpNudged) {
         // What was left when this run began runs out that many seconds into it.
-        const qint64 secondsToGo = *current->remainingSeconds(*current->runningSince);
+        // A damaged row can make that any number: beyond a few centuries it
+        // is "never" (or "long ago"), and a date-time could not hold it.
+        constexpr qint64 centuries = 400LL * 366 * 86'400;
+        const qint64 secondsToGo = std::clamp(*current->remainingSeconds(*current->runningSince), -centuries, centuries);
         nudges.append(nudgeFor(*current, NudgeKind::timeUp, current->runningSince->addSecs(secondsToGo)));
     }
 

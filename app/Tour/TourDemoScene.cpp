@@ -181,7 +181,7 @@ TourDemoScene::TourDemoScene(const TourDemo& demo, NotchModel& model, ViewContex
     setAttribute(Qt::WA_DontShowOnScreen);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
-    const QSize size(int(TourDemo::kSceneWidth), int(TourDemo::kSceneHeight));
+    const QSize size{int(TourDemo::kSceneWidth), int(TourDemo::kSceneHeight)};
     setFixedSize(size);
     root_->setGeometry(QRect(QPoint(), size));
     front_->setGeometry(QRect(QPoint(), size));

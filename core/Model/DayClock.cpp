@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace brindo {
 
@@ -13,6 +12,13 @@ namespace {
 constexpr qint64 minutesPerHour = 60;
 constexpr qint64 hoursPerDay = 24;
 constexpr qint64 minutesPerDay = hoursPerDay * minutesPerHour;
+
+// Keys name days of the years 1 to 9999. An earlier year has a sign that a
+// key cannot read back ("-001-12-31" reads as 0001-12-31); a later one has a
+// fifth digit, so its key would sort before "2024-..." and its instants lie
+// beyond what a date-time holds. Either way its text would not sort in date order.
+constexpr int firstKeyYear = 1;
+constexpr int lastKeyYear = 9999;
 
 // A decimal whole number: an optional "+" and ASCII digits, nothing else.
 std::optional<qint64> wholeNumber(QStringView field)
@@ -47,22 +53,18 @@ std::optional<QDate> readKey(const QString& key)
     if (count != qsizetype(numbers.size()))
         return std::nullopt;
     const auto [year, month, day] = numbers;
-    if (year > std::numeric_limits<int>::max() || month > 12 || day > 31)
+    if (year > lastKeyYear || month > 12 || day > 31)
         return std::nullopt;
     const QDate date{int(year), int(month), int(day)};
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-// Keys name days of year 1 and later: an earlier year has a sign that a key
-// cannot read back ("-001-12-31" reads as 0001-12-31), and its text would not
-// sort in date order.
-constexpr int firstKeyYear = 1;
 
 // Always Gregorian: QDate's own calendar, whatever the locale says. Nothing
-// for a date before the first key.
+// for a date outside the years of keys.
 std::optional<QString> keyOf(const QDate& date)
 {
-    if (!date.isValid() || date.year() < firstKeyYear)
+    if (!date.isValid() || date.year() < firstKeyYear || date.year() > lastKeyYear)
         return std::nullopt;
     return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
@@ -86,8 +88,11 @@ QString DayClock::dayKey(const QDateTime& instant) const
     QDate date = local.date();
     if (local.time().hour() < rolloverHour)
         date = date.addDays(-1);
-    // No clock gives an instant that early; should one come, it counts as the first day.
-    return keyOf(date).value_or(QStringLiteral("0001-01-01"));
+    // No clock gives an instant that early or that late; should one come, it
+    // counts as the first or the last day.
+    if (const auto key = keyOf(date))
+        return *key;
+    return date.year() < firstKeyYear ? QStringLiteral("0001-01-01") : QStringLiteral("9999-12-31");
 }
 
 std::optional<QString> DayClock::day(const QString& key, qint64 offsetBy) const

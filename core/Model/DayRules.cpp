@@ -1,6 +1,7 @@
 // The day rules: every change of a day's list is one of these operations.
 #include "core/Model/DayState.h"
 
+#include "core/Model/Saturating.h"
 #include "core/Model/TaskRuleError.h"
 #include "core/Model/TitleParser.h"
 #include "core/Model/Trimming.h"
@@ -120,7 +121,7 @@ void DayState::extendTimer(qint64 id, qint64 byMinutes)
     TaskItem& task = tasks[indexOf(id)];
     if (!task.durationMinutes)
         return;
-    task.durationMinutes = std::min<qint64>(*task.durationMinutes + byMinutes, TitleParser::maxMinutes);
+    task.durationMinutes = std::min<qint64>(saturatingAdd(*task.durationMinutes, byMinutes), TitleParser::maxMinutes);
     task.timeUpNudged = false;
 }
 
@@ -209,7 +210,7 @@ void DayState::reconcileTimers(const QDateTime& now, bool paused)
             tasks[index].runningSince = now;
         } else if (!shouldRun && task.runningSince) {
             TaskItem& stopped = tasks[index];
-            stopped.focusSeconds += wholeSecondsOfRun(*stopped.runningSince, now);
+            stopped.focusSeconds = saturatingAdd(stopped.focusSeconds, wholeSecondsOfRun(*stopped.runningSince, now));
             stopped.runningSince.reset();
         }
     }

@@ -1,6 +1,7 @@
 #include "core/Model/TaskItem.h"
 
 #include "core/Model/DecodingError.h"
+#include "core/Model/Saturating.h"
 
 namespace brindo {
 
@@ -125,14 +126,14 @@ qint64 wholeSecondsOfRun(const QDateTime& from, const QDateTime& to)
 
 qint64 TaskItem::elapsedSeconds(const QDateTime& at) const
 {
-    return focusSeconds + (runningSince ? wholeSecondsOfRun(*runningSince, at) : 0);
+    return saturatingAdd(focusSeconds, runningSince ? wholeSecondsOfRun(*runningSince, at) : 0);
 }
 
 std::optional<qint64> TaskItem::remainingSeconds(const QDateTime& at) const
 {
     if (!durationMinutes)
         return std::nullopt;
-    return *durationMinutes * secondsPerMinute - elapsedSeconds(at);
+    return saturatingSubtract(saturatingMultiply(*durationMinutes, secondsPerMinute), elapsedSeconds(at));
 }
 
 QString toString(TaskItem::Status status)

@@ -14,6 +14,11 @@ BRINDO_PACKAGES=(
     fonts-dejavu-core sqlite3
 )
 
+# What scripts/fuzz needs besides: clang and its libFuzzer runtime.
+BRINDO_FUZZ_PACKAGES=(
+    clang libclang-rt-14-dev
+)
+
 # Installs whatever of the given packages is missing; apt-get runs through sudo
 # unless we are root.
 brindo_install_packages() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace brindo {
 namespace {
 
@@ -54,6 +56,20 @@ TEST(NudgePlanner, anOverrunTimerIsDueBeforeItsRunStarted)
 {
     const DayState state = dayOf({timed(openTask(1, "A"), 30, at(10), 2000)});
     EXPECT_EQ(NudgePlanner::pending(state, clock).first().dueAt, at(9, 56, 40));
+}
+
+// A length or banked time from a damaged row that no date-time can add: a
+// timer that runs out in a million years is not due, one that ran out that
+// long ago is.
+TEST(NudgePlanner, aTimerFromStoredExtremesIsDueNeverOrAtOnce)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const QList<Nudge> endless = NudgePlanner::pending(dayOf({timed(openTask(1, "A"), most / 60, at(10))}), clock);
+    ASSERT_EQ(endless.size(), 1);
+    EXPECT_GT(endless.first().dueAt, at(10).addYears(300));
+    const QList<Nudge> overrun = NudgePlanner::pending(dayOf({timed(openTask(1, "A"), 30, at(10), most)}), clock);
+    ASSERT_EQ(overrun.size(), 1);
+    EXPECT_LT(overrun.first().dueAt, at(10).addYears(-300));
 }
 
 TEST(NudgePlanner, onlyARunningTimerOfTheCurrentTaskCanRunOut)

@@ -122,6 +122,22 @@ TEST(DayClock, makesNoKeyBeforeTheFirstYear)
         EXPECT_EQ(clock.day(key, 0), key);
 }
 
+// Nor after the last: a fifth digit of the year would sort "10000-01-01"
+// before "2024-01-01", and a far year (a damaged row) lies beyond what a
+// date-time holds, so its reminders landed in 1970.
+TEST(DayClock, makesNoKeyAfterTheLastYear)
+{
+    const DayClock clock = clockIn(QTimeZone::utc());
+
+    EXPECT_EQ(clock.day("9999-12-31", 1), std::nullopt);
+    EXPECT_EQ(clock.day("9999-12-25", 6), "9999-12-31");
+    for (const char* key : {"10000-01-01", "404460010-01-01", "2147483647-12-31"}) {
+        EXPECT_EQ(clock.day(key, 0), std::nullopt) << key;
+        EXPECT_EQ(clock.date(key, 800), std::nullopt) << key;
+    }
+    EXPECT_EQ(clock.dayKey(QDateTime(QDate(10000, 1, 1), QTime(12, 0), QTimeZone::utc())), "9999-12-31");
+}
+
 struct ReminderCase {
     const char* what;
     QTimeZone zone;

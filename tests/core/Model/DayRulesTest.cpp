@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 namespace brindo {
@@ -240,6 +242,17 @@ TEST(DayRules, extendTimerStopsAtTwelveHoursAndSkipsTasksWithoutALength)
     const DayState before = state;
     state.extendTimer(2, 10);
     EXPECT_EQ(state, before);
+}
+
+TEST(DayRules, timersFromStoredExtremesStopAtTheEndsOfTheRange)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    DayState state = dayOf({timed(openTask(1, "A"), most, at(10), most - 5)});
+    state.extendTimer(1, 10);
+    EXPECT_EQ(state.tasks.first().durationMinutes, 720);
+    state.reconcileTimers(at(11), true);
+    EXPECT_EQ(state.tasks.first().focusSeconds, most);
+    EXPECT_EQ(state.tasks.first().runningSince, std::nullopt);
 }
 
 TEST(DayRules, markNudgedSetsTheFlagOfItsKind)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace brindo {
 namespace {
 
@@ -29,6 +31,20 @@ TEST(TaskItem, remainingSecondsGoNegativeOnceOverrunAndNeedALength)
     EXPECT_EQ(timed(openTask(1, "a"), 30, std::nullopt, 1900).remainingSeconds(at(10)), -100);
     EXPECT_EQ(timed(openTask(1, "a"), 30, at(10), 600).remainingSeconds(at(10, 5)), 30 * 60 - 900);
     EXPECT_EQ(openTask(1, "a").remainingSeconds(at(10)), std::nullopt);
+}
+
+// A damaged row can hold any integer; the counts stop at the ends of their
+// range rather than wrap around (a "forever" timer must not read as overrun).
+TEST(TaskItem, countsFromStoredExtremesStopAtTheEndsOfTheRange)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(timed(openTask(1, "a"), most).remainingSeconds(at(10)), most);
+    EXPECT_EQ(timed(openTask(1, "a"), least).remainingSeconds(at(10)), least);
+    EXPECT_EQ(timed(openTask(1, "a"), 30, std::nullopt, least + 1).remainingSeconds(at(10)), most);
+    EXPECT_EQ(timed(openTask(1, "a"), 30, std::nullopt, most).remainingSeconds(at(10)), 1800 - most);
+    EXPECT_EQ(timed(openTask(1, "a"), 30, at(10), most).elapsedSeconds(at(11)), most);
+    EXPECT_EQ(timed(openTask(1, "a"), most / 60 + 1, at(10), least).remainingSeconds(at(11)), most);
 }
 
 TEST(TaskItem, statusBuildsOnlyFromItsExactRawText)
