@@ -65,8 +65,10 @@ away
 check "skipping the tour remembers it" eventually 5 setting_is tour.seen yes
 
 # b. Three tasks: one with a length and a reminder two minutes ahead, one made current, a plain one.
-reminder_at="$(date -d '+2 min' '+%-I:%M%P')"
-reminder_minute=$((10#$(date -d '+2 min' '+%H') * 60 + 10#$(date -d '+2 min' '+%M')))
+# The reminder's minute starts 100 to 160 s from now: well after the one-minute timer runs out.
+reminder_time="$(date -d '+160 sec' '+%s')"
+reminder_at="$(date -d "@$reminder_time" '+%-I:%M%P')"
+reminder_minute=$((10#$(date -d "@$reminder_time" '+%H') * 60 + 10#$(date -d "@$reminder_time" '+%M')))
 check "a task with a length and a reminder goes in" add_task "write report 1m @$reminder_at"
 check "it is saved with its length and reminder" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT duration_minutes, scheduled_minute FROM tasks WHERE title = 'write report';\")\" = '1|$reminder_minute' ]"
 check "shift+return adds the current task" add_task "stretch 30m" shift+Return
