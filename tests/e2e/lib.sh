@@ -103,17 +103,12 @@ brindo_has_focus() {
 
 brindo_lacks_focus() { ! brindo_has_focus; }
 
-# Opens the add panel with the shortcut and types a title once it has the keyboard.
-# Right after an add the shortcut may go unheard while the last panel folds
-# away: like a user, press it again.
+# Opens the add panel with the shortcut and types a title once it has the
+# keyboard (after the last add panel has let it go).
 add_task() { # add_task TITLE [KEY]
-    local try
     eventually 5 brindo_lacks_focus || return 1
-    for try in 1 2 3 4; do
-        xdotool key ctrl+t
-        eventually 2 brindo_has_focus && break
-    done
-    brindo_has_focus || return 1
+    xdotool key ctrl+t
+    eventually 5 brindo_has_focus || return 1
     xdotool type --delay 20 "$1"
     xdotool key "${2:-Return}"
 }
