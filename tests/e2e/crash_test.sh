@@ -77,7 +77,7 @@ for round in $(seq 1 "$rounds"); do
     pid=""
     done_rounds=$((done_rounds + 1))
 
-    check_result="$(sqlite3 -batch -noheader "$db" 'PRAGMA integrity_check;' 2>&1)"
+    check_result="$(sqlite3 -batch -noheader -cmd '.timeout 2000' "$db" 'PRAGMA integrity_check;' 2>&1)"
     if [ "$check_result" != "ok" ]; then
         corrupt=$((corrupt + 1))
         fail "round $round: the database passes the integrity check ($check_result)"

@@ -59,10 +59,9 @@ start_brindo
 check "the character appears at the top centre" eventually 30 centred_at_top
 check "the tour card shows" eventually 10 has_tour_card
 shot "a1-tour-card"
-card="$(tour_card)"
-[ -n "$card" ] && xdotool mousemove --window "$card" 370 78 click 1
-away
-check "skipping the tour remembers it" eventually 5 setting_is tour.seen yes
+eventually 5 card_at_rest
+check "skipping the tour remembers it" eventually 10 close_card
+check "the card goes away" eventually 5 bash -c '! xdotool search --onlyvisible --name "^brindo tour$" >/dev/null' 
 
 # b. Three tasks: one with a length and a reminder two minutes ahead, one made current, a plain one.
 # The reminder's minute starts 100 to 160 s from now: well after the one-minute timer runs out.

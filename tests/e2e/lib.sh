@@ -25,7 +25,8 @@ check() { # check NAME COMMAND...
     if "$@"; then pass "$name"; else fail "$name"; fi
 }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null || true; }
-sql() { sqlite3 -batch -noheader "$db" "$1" 2>/dev/null; }
+# Waits for brindo's write lock rather than reading nothing while it commits.
+sql() { sqlite3 -batch -noheader -cmd '.timeout 2000' "$db" "$1" 2>/dev/null; }
 
 # Waits up to $1 seconds for the command to succeed.
 eventually() {
@@ -118,3 +119,17 @@ has_task() { [ "$(task_row "$1")" = "$2" ]; }
 
 tour_card() { xdotool search --onlyvisible --name '^brindo tour$' 2>/dev/null | head -n1; }
 has_tour_card() { [ -n "$(tour_card)" ]; }
+
+# The card slides in: its close cross is clicked once it has come to rest,
+# and again (as a user would) if the first click came too early.
+card_geometry() { local c; c="$(tour_card)" && [ -n "$c" ] && xdotool getwindowgeometry "$c" 2>/dev/null | tail -n2 | paste -sd' '; }
+card_at_rest() { local a; a="$(card_geometry)" && sleep 0.3 && [ "$a" = "$(card_geometry)" ]; }
+tour_seen() { [ "$(sql "SELECT value FROM settings WHERE key = 'tour.seen';")" = yes ]; }
+close_card() {
+    local card
+    card="$(tour_card)"
+    # The close cross sits at the card's top right, inside the window's shadow margin.
+    [ -n "$card" ] && xdotool mousemove --window "$card" 370 78 click 1
+    xdotool mousemove 200 800
+    eventually 3 tour_seen
+}
