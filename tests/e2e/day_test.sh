@@ -156,14 +156,15 @@ shot "d2-extended"
 away
 check "the message goes away" eventually 10 bash -c '[ -z "$(xdotool search --onlyvisible --class brindo 2>/dev/null | while read -r id; do eval "$(xdotool getwindowgeometry --shell "$id")"; [ "$Y" -gt 0 ] && [ "$HEIGHT" -gt 40 ] && [ "$HEIGHT" -lt 200 ] && echo "$id"; done)" ]'
 
-# The reminder's minute: its message shows, and the task remembers it was reminded.
-check "the reminder shows at its minute" eventually 90 bash -c "[ \"\$(sqlite3 '$db' \"SELECT scheduled_nudged FROM tasks WHERE title = 'write report';\")\" = 1 ]"
-# The reminder's message has no buttons: a short window under the character.
+# The reminder's minute: its message (no buttons: a short window under the
+# character) shows, and the task remembers it was reminded.
 reminder_window() { brindo_windows | awk '$3 > 0 && $3 < 60 && $4 > 160 && $5 < 60 { print; exit }'; }
 reminder_shown() { [ -n "$(reminder_window)" ]; }
-check "the reminder's message is on screen" eventually 5 reminder_shown
+check "the reminder's message shows at its minute" eventually 120 reminder_shown
 sleep 0.6
 shot "d3-reminder"
+check "the task remembers it was reminded" eventually 10 bash -c "[ \"\$(sqlite3 -cmd '.timeout 2000' '$db' \"SELECT scheduled_nudged FROM tasks WHERE title = 'write report';\")\" = 1 ]"
+log "reminder due at $reminder_at; now $(date '+%-I:%M:%S%P')"
 away
 
 # e. Drag the character to the bottom-left spot; after a restart it is there, with the tasks and colour.
