@@ -281,10 +281,17 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     }
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    const bool press = type == XCB_KEY_PRESS;
     if (key->event != root_) {
+        // Once a shortcut's handler has focused one of our windows (the add
+        // panel), the grab reports the key's release there. It still ends the
+        // press: missed, the next press within the repeat window would pass
+        // for auto-repeat and be dropped.
+        if (!press) {
+            recordKey(keys_[key->detail], false, key->time);
+        }
         return false;
     }
-    const bool press = type == XCB_KEY_PRESS;
     const bool repeat = recordKey(keys_[key->detail], press, key->time);
     if (!press || repeat) {
         return false;

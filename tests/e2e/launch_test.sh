@@ -7,116 +7,10 @@ set -uo pipefail
 
 bin="$1"
 artefacts="${2:-$(mktemp -d)}"
-mkdir -p "$artefacts"
-work="$(mktemp -d)"
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
-db="$XDG_DATA_HOME/Brindo/brindo.sqlite"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-passed=0
-failed=0
-pid=""
-
-log() { printf '%s\n' "$*" >&2; }
-pass() { passed=$((passed + 1)); log "ok: $1"; }
-fail() { failed=$((failed + 1)); log "FAILED: $1"; shot "failed-$(echo "$1" | tr -c 'a-z0-9' '-')"; }
-check() { # check NAME COMMAND...
-    local name="$1"; shift
-    if "$@"; then pass "$name"; else fail "$name"; fi
-}
-shot() { import -window root "$artefacts/$1.png" 2>/dev/null || true; }
-sql() { sqlite3 -batch -noheader "$db" "$1" 2>/dev/null; }
-
-# Waits up to $1 seconds for the command to succeed.
-eventually() {
-    local timeout="$1"; shift
-    local deadline=$((SECONDS + timeout))
-    while ! "$@"; do
-        [ $SECONDS -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
-
-start_brindo() {
-    "$bin" >"$work/brindo.log" 2>&1 &
-    pid=$!
-}
-
-stop_brindo() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -TERM "$pid"
-        wait "$pid" 2>/dev/null
-    fi
-    pid=""
-}
-
-cleanup() {
-    stop_brindo
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The character's window: brindo's visible window that sits at the top edge.
-character_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
-        if [ "${Y:-1}" -eq 0 ] && [ "${HEIGHT:-0}" -ge 20 ] && [ "${HEIGHT:-0}" -le 60 ]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-
-centred_at_top() {
-    local id
-    id="$(character_window)" || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    local screen_width
-    screen_width="$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1]; exit }')"
-    local centre=$((X + WIDTH / 2))
-    [ $((centre - screen_width / 2)) -le 2 ] && [ $((screen_width / 2 - centre)) -le 2 ]
-}
-
-# The horizontal centre of the character's window (the brindo window 20 to 60 high nearest the top).
-character_centre() {
-    local id best_y=100000 centre=""
-    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
-        if [ "${HEIGHT:-0}" -ge 20 ] && [ "${HEIGHT:-0}" -le 60 ] && [ "${Y:-100000}" -lt "$best_y" ]; then
-            best_y=$Y
-            centre=$((X + WIDTH / 2))
-        fi
-    done
-    [ -n "$centre" ] && echo "$centre"
-}
 character_on_right() { local c; c="$(character_centre)" && [ "$c" -gt 1500 ]; }
 character_in_middle() { local c; c="$(character_centre)" && [ "$c" -gt 900 ] && [ "$c" -lt 1020 ]; }
-
-# The keyboard is with one of brindo's windows (the add panel once it is open).
-brindo_has_focus() {
-    local focused
-    focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1
-    xprop -id "$focused" WM_CLASS 2>/dev/null | grep -q '"brindo"'
-}
-
-# Opens the add panel with the shortcut and types a title once it has the keyboard.
-add_task() { # add_task TITLE [KEY]
-    xdotool key ctrl+t
-    eventually 5 brindo_has_focus || return 1
-    xdotool type --delay 20 "$1"
-    xdotool key "${2:-Return}"
-}
-
-task_row() { sql "SELECT title, IFNULL(duration_minutes, ''), status FROM tasks WHERE title = '$1';"; }
-has_task() { [ "$(task_row "$1")" = "$2" ]; }
 
 # The pointer rests away from the character, so its list stays folded.
 xdotool mousemove 200 800
@@ -136,8 +30,6 @@ check "brindo does not take the focus" test "$(xdotool getwindowfocus)" = "$othe
 check "the database is created" test -f "$db"
 
 # 1b. The guided tour's card comes about a second after a first launch; its close control ends the tour.
-tour_card() { xdotool search --onlyvisible --name '^brindo tour$' 2>/dev/null | head -n1; }
-has_tour_card() { [ -n "$(tour_card)" ]; }
 check "the tour card shows after a first launch" eventually 10 has_tour_card
 shot "01b-tour-card"
 # A user reads the card before closing it: it has faded in and settled by then.

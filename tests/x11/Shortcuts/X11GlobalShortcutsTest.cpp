@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -105,6 +106,33 @@ TEST_F(X11GlobalShortcutsTest, controlTFiresFromAnyWindowWithNumLockOnAndOff)
         EXPECT_TRUE(QTest::qWaitFor([&] { return dones == (numLock ? 2 : 1); }, kWaitMs));
         EXPECT_EQ(adds, before + 1);
     }
+}
+
+// The add shortcut focuses a window of ours while the key is still down; its
+// release comes to that window. Pressed again at once, the shortcut fires again.
+TEST_F(X11GlobalShortcutsTest, aShortcutFiresAgainRightAfterItsHandlerTookTheKeyboard)
+{
+    auto service = makeService();
+    ASSERT_TRUE(service);
+    QWindow panel;
+    panel.setGeometry(200, 200, 200, 40);
+    int adds = 0;
+    HotkeyController controller(
+        *service,
+        [&] {
+            ++adds;
+            panel.show();
+            panel.requestActivate();
+        },
+        [] {});
+
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+t"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1 && QGuiApplication::focusWindow() == &panel; }, kWaitMs));
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+t"}));
+    QTest::qWait(100);
+    panel.hide();
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return adds == 2; }, kWaitMs));
 }
 
 TEST_F(X11GlobalShortcutsTest, shortcutsKeepWorkingAfterTheKeyboardMapChanges)

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# A user's day on the installed brindo: installs the build into a temporary
+# prefix, runs the installed program with a private HOME, and drives it only
+# with keys and pointer moves, reading the database with sqlite3 and keeping
+# a screenshot of each step.
+# Usage: day_test.sh BUILD_DIR [ARTEFACT_DIR]
+set -uo pipefail
+
+build="$1"
+artefacts="${2:-$(mktemp -d)}"
+prefix="$(mktemp -d)"
+bin="$prefix/bin/brindo"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+trap 'cleanup; rm -rf "$prefix"' EXIT
+
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || [ ! -x "$bin" ]; then
+    cat "$work/install.log" >&2
+    log "FAILED: the build installs into a prefix"
+    exit 1
+fi
+pass "the build installs into a prefix"
+
+# Lists brindo's visible windows as "id x y width height", for finding the list and messages.
+brindo_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        echo "$id $X $Y $WIDTH $HEIGHT"
+    done
+}
+# The list: brindo's tall window hanging from the top edge.
+list_window() { brindo_windows | awk '$3 == 0 && $5 > 100 { print; exit }'; }
+list_open() { [ -n "$(list_window)" ]; }
+list_closed() { [ -z "$(list_window)" ]; }
+setting() { sql "SELECT value FROM settings WHERE key = '$1';"; }
+titles_in_order() { sql "SELECT title FROM tasks WHERE status = 'open' ORDER BY position;" | paste -sd, -; }
+order_is() { [ "$(titles_in_order)" = "$1" ]; }
+setting_is() { [ "$(setting "$1")" = "$2" ]; }
+read -r screen_width screen_height <<<"$(screen_size)"
+top_centre() { xdotool mousemove "$((screen_width / 2))" 10; }
+away() { xdotool mousemove 200 800; }
+# Drags with the button held and small relative steps, as a hand would.
+drag_by() { # drag_by DX DY STEPS
+    local i
+    xdotool mousedown 1
+    sleep 0.1
+    for i in $(seq 1 "$3"); do
+        xdotool mousemove_relative -- "$(($1 / $3))" "$(($2 / $3))"
+        sleep 0.05
+    done
+    sleep 0.2
+    xdotool mouseup 1
+}
+
+away
+
+# a. First launch: the character at the top centre, the tour card about a second later; skip it.
+start_brindo
+check "the character appears at the top centre" eventually 30 centred_at_top
+check "the tour card shows" eventually 10 has_tour_card
+shot "a1-tour-card"
+eventually 5 card_at_rest
+check "skipping the tour remembers it" eventually 10 close_card
+check "the card goes away" eventually 5 bash -c '! xdotool search --onlyvisible --name "^brindo tour$" >/dev/null' 
+
+# b. Three tasks: one with a length and a reminder two minutes ahead, one made current, a plain one.
+# The reminder's minute starts 100 to 160 s from now: well after the one-minute timer runs out.
+reminder_time="$(date -d '+160 sec' '+%s')"
+reminder_at="$(date -d "@$reminder_time" '+%-I:%M%P')"
+reminder_minute=$((10#$(date -d "@$reminder_time" '+%H') * 60 + 10#$(date -d "@$reminder_time" '+%M')))
+check "a task with a length and a reminder goes in" add_task "write report 1m @$reminder_at"
+check "it is saved with its length and reminder" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT duration_minutes, scheduled_minute FROM tasks WHERE title = 'write report';\")\" = '1|$reminder_minute' ]"
+check "shift+return adds the current task" add_task "stretch 30m" shift+Return
+check "it goes in" eventually 5 has_task stretch "stretch|30|open"
+check "a plain task goes in" add_task "call the bank"
+check "it goes in too" eventually 5 has_task "call the bank" "call the bank||open"
+check "the tasks are in order: the current first" eventually 5 order_is "stretch,write report,call the bank"
+sleep 0.5
+top_centre
+check "hovering the character opens the list" eventually 5 list_open
+sleep 0.6
+shot "b1-list-three-rows"
+brindo_windows >"$artefacts/b1-windows.txt"
+away
+check "the list folds when the pointer leaves" eventually 5 list_closed
+
+# c. The list's rows: 24 high, 2 apart, the first at y 99 (the list hangs 380 wide from the top centre).
+left=$((screen_width / 2 - 190))
+row_y() { echo $((99 + 26 * $1)); }
+title_x=$((left + 60))
+top_centre
+eventually 5 list_open
+sleep 0.6
+# Dragging "write report" above "stretch" makes it the current task, and its one-minute timer runs.
+xdotool mousemove "$title_x" "$(row_y 1)"
+sleep 0.3
+drag_by 0 -36 6
+check "dragging a row reorders the tasks" eventually 5 order_is "write report,stretch,call the bank"
+timer_started=$SECONDS
+shot "c1-reordered"
+check "the task dragged to the top runs its timer" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'write report';\")\" ]"
+
+# Rename in place: click the title, select all, type, Return.
+xdotool mousemove "$title_x" "$(row_y 2)" click 1
+sleep 0.4
+xdotool key ctrl+a
+xdotool type --delay 20 "call the bank at 4"
+xdotool key Return
+check "renaming a row in place saves the new title" eventually 5 has_task "call the bank at 4" "call the bank at 4||open"
+shot "c2-renamed"
+
+# Delete: the control shows at a hovered row's right end; the toast's undo brings the task back.
+xdotool mousemove $((left + 360)) "$(row_y 1)"
+sleep 0.4
+shot "c3-row-hovered"
+xdotool click 1
+check "the delete control removes the task" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT count(*) FROM tasks WHERE title = 'stretch';\")\" = 0 ]"
+shot "c4-deleted"
+toast_window() { brindo_windows | awk '$5 <= 40 && $4 <= 160 && $3 > 60 { print; exit }'; }
+toast="$(toast_window)"
+if [ -n "$toast" ]; then
+    read -r _ tx ty tw th <<<"$toast"
+    xdotool mousemove $((tx + tw / 2)) $((ty + th / 2)) click 1
+fi
+check "the toast's undo brings the task back" eventually 5 has_task stretch "stretch|30|open"
+check "in its place" eventually 5 order_is "write report,stretch,call the bank at 4"
+shot "c5-undone"
+
+# A colour for the character: the list's second swatch.
+colour_before="$(setting ghost.colorway)"
+top_centre
+eventually 5 list_open
+sleep 0.4
+xdotool mousemove $((left + 164)) 222 click 1
+check "picking a swatch saves the colour" eventually 5 bash -c "c=\"\$(sqlite3 '$db' \"SELECT value FROM settings WHERE key = 'ghost.colorway';\")\"; [ -n \"\$c\" ] && [ \"\$c\" != '$colour_before' ]"
+colour="$(setting ghost.colorway)"
+shot "c6-colour"
+away
+
+# d. The one-minute timer runs out: the time-up message slides out; "+10m" extends it.
+message_window() { brindo_windows | awk '$5 > 40 && $5 < 200 && $4 > 160 && !($3 == 0) { print; exit }'; }
+message_shown() { [ -n "$(message_window)" ]; }
+check "the time-up message slides out after a minute" eventually 90 message_shown
+sleep 0.6
+shot "d1-time-up"
+brindo_windows >"$artefacts/d1-windows.txt"
+
+message="$(message_window)"
+if [ -n "$message" ]; then
+    # "+10m" is the message's second button, under its text.
+    read -r _ mx my _ _ <<<"$message"
+    xdotool mousemove $((mx + 94)) $((my + 41)) click 1
+fi
+check "+10m adds ten minutes to the task" eventually 5 has_task "write report" "write report|11|open"
+shot "d2-extended"
+away
+check "the message goes away" eventually 10 bash -c '[ -z "$(xdotool search --onlyvisible --class brindo 2>/dev/null | while read -r id; do eval "$(xdotool getwindowgeometry --shell "$id")"; [ "$Y" -gt 0 ] && [ "$HEIGHT" -gt 40 ] && [ "$HEIGHT" -lt 200 ] && echo "$id"; done)" ]'
+
+# The reminder's minute: its message (no buttons: a short window under the
+# character) shows, and the task remembers it was reminded.
+reminder_window() { brindo_windows | awk '$3 > 0 && $3 < 60 && $4 > 160 && $5 < 60 { print; exit }'; }
+reminder_shown() { [ -n "$(reminder_window)" ]; }
+check "the reminder's message shows at its minute" eventually 120 reminder_shown
+sleep 0.6
+shot "d3-reminder"
+check "the task remembers it was reminded" eventually 10 bash -c "[ \"\$(sqlite3 -cmd '.timeout 2000' '$db' \"SELECT scheduled_nudged FROM tasks WHERE title = 'write report';\")\" = 1 ]"
+log "reminder due at $reminder_at; now $(date '+%-I:%M:%S%P')"
+away
+
+# e. Drag the character to the bottom-left spot; after a restart it is there, with the tasks and colour.
+tasks_before="$(sql "SELECT id, title, status, position, IFNULL(duration_minutes, '') FROM tasks ORDER BY id;")"
+xdotool mousemove "$((screen_width / 2))" 10
+sleep 0.3
+xdotool mousedown 1
+for _ in $(seq 1 20); do
+    xdotool mousemove_relative -- -45 52
+    sleep 0.05
+done
+sleep 0.5
+shot "e1-dragging"
+xdotool mouseup 1
+check "dropping the character at the bottom left saves the spot" eventually 5 setting_is ghost.spot bottomLeft
+away
+character_at_bottom_left() {
+    brindo_windows | awk -v h="$screen_height" '$2 < 300 && $3 > h - 300 && $5 <= 80 { found = 1 } END { exit !found }'
+}
+check "the character sits at the bottom left" eventually 10 character_at_bottom_left
+shot "e2-bottom-left"
+stop_brindo
+start_brindo
+check "after a restart the character comes back at the bottom left" eventually 30 character_at_bottom_left
+shot "e3-restarted"
+check "after a restart the tasks are the same" test "$(sql "SELECT id, title, status, position, IFNULL(duration_minutes, '') FROM tasks ORDER BY id;")" = "$tasks_before"
+check "after a restart the colour is the same" setting_is ghost.colorway "$colour"
+
+# f. Control-F finishes the current task.
+xdotool key ctrl+f
+check "ctrl+f finishes the current task" eventually 5 has_task "write report" "write report|11|done"
+sleep 0.5
+shot "f1-finished"
+
+# g. A second launch leaves the first running and the database untouched; SIGTERM banks the timer.
+check "the next task's timer runs" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'stretch';\")\" ]"
+before="$(sha256sum "$db")"
+"$bin" >"$work/second.log" 2>&1
+check "a second launch ends at once, saying brindo runs" grep -q "already running" "$work/second.log"
+check "a second launch leaves the database alone" test "$(sha256sum "$db")" = "$before"
+check "the first brindo still runs" kill -0 "$pid"
+eventually 5 bash -c "[ \"\$(( \$(date +%s) - \$(date -d \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'stretch';\")\" +%s) ))\" -ge 2 ]"
+stop_brindo
+check "SIGTERM banks the running timer" test "$(sql "SELECT focus_seconds > 0 AND running_since IS NULL FROM tasks WHERE title = 'stretch';")" = "1"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
