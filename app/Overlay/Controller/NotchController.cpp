@@ -229,7 +229,7 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
         model_->compactRect.set(toPanelSpace(compactFrame_, window));
         model_->expandedRect.set(toPanelSpace(expandedFrame_, window));
         model_->inputRect.set(inputFrame_ ? std::optional(toPanelSpace(*inputFrame_, window)) : std::nullopt);
-        panel_->setFrame(window);
+        placePanel(window);
         onVisibleFrameChange(window);
         complete();
         return;
@@ -249,7 +249,7 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
     model_->compactRect.set(toPanelSpace(oldCompact, cover));
     model_->expandedRect.set(toPanelSpace(expandedFrame_, cover));
     model_->inputRect.set(toPanelSpace(fromArea, cover));
-    panel_->setFrame(cover);
+    placePanel(cover);
 
     afterLayout(guarded(weakSelf(), [this, geometry, newCompact = compactFrame_, toArea, completion] {
         // A pass in between may have moved the window: the glide aims at the
@@ -266,6 +266,12 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
                 afterLayout(guarded(weakSelf(), [this, completion] { relayout(false, completion); }));
             }));
     }));
+}
+
+void NotchController::placePanel(const Rect& frame)
+{
+    rootView_->applyPendingChanges();
+    panel_->setFrame(frame);
 }
 
 // MARK: Celebrations
@@ -442,7 +448,7 @@ void NotchController::fly(const Rect& from)
 {
     relayout();
     const Rect end = panel_->targetFrame();
-    panel_->setFrame(from);
+    placePanel(from);
     // The flight that follows a change of the full-screen state runs even
     // when motion is reduced; moveToSpot never asks for one then.
     panel_->animateFrame(end, Animation::timingCurve(kFlightCurve, kFlightDuration).ignoringReduceMotion(),
@@ -461,7 +467,7 @@ void NotchController::beginMove(const Rect& cover, const Rect& shape, bool isPil
         model_->compactRect.set(toPanelSpace(shape, cover));
         model_->expandedRect.set(model_->compactRect.peek());
     });
-    panel_->setFrame(cover);
+    placePanel(cover);
 }
 
 void NotchController::siphonIntoNotch()
@@ -631,7 +637,7 @@ void NotchController::dragChanged()
     const Point origin{pointer.x - dragOffset_->x, pointer.y - dragOffset_->y};
     dragOrigin_ = origin;
     compactFrame_ = Rect(origin, compactFrame_.size());
-    panel_->setFrame(Rect(origin, panel_->targetFrame().size()));
+    placePanel(Rect(origin, panel_->targetFrame().size()));
     highlightSnapTarget();
 }
 

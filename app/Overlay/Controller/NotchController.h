@@ -266,6 +266,12 @@ private:
 
     void observeStore();
 
+    // Moves the window at once, with the root view showing the model as it
+    // is now: the view takes model writes only at the end of the turn, and a
+    // window that moved without it would be drawn and cut to last turn's
+    // shape (a press there falls through to the window below).
+    void placePanel(const Rect& frame);
+
     // The drag of the character: the root view's move gesture starts it, a
     // local monitor follows the pointer and ends it at the release.
     void dragBegan();

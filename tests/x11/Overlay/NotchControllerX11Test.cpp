@@ -260,6 +260,18 @@ int stackingIndex(xcb_window_t window)
     }
 }
 
+// Lets button 1 go if a failed check left it held: a button left down on the
+// display swallows the next test's press.
+struct ButtonGuard {
+    ~ButtonGuard()
+    {
+        if (held) {
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
+    }
+    bool held = true;
+};
+
 // Presses on `from`, carries the pointer by `by` in small relative steps (a
 // hand on the mouse, not a jump) and keeps the button down.
 bool pressAndCarry(QPoint from, QPoint by)
@@ -295,6 +307,7 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToTheBottomLeftSpot)
     // The bottom-left spot: 8 in from the left and bottom edges, as high as the top bar (24 here).
     const QRect spot(8, 1080 - 8 - start.height(), start.width(), start.height());
 
+    ButtonGuard button;
     ASSERT_TRUE(pressAndCarry(start.center(), spot.center() - start.center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.overlay().highlighted() == GhostSpot::bottomLeft; }, kWaitMs))
         << "the spot the drop would snap to lights up";
@@ -307,6 +320,7 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToTheBottomLeftSpot)
     importScreen(QStringLiteral("x11-drag-mid-bottom-left"));
 
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    button.held = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.empty(); }, kWaitMs));
     EXPECT_EQ(drops, std::vector<GhostPlacement>{GhostPlacement::spot(GhostSpot::bottomLeft)});
     EXPECT_EQ(c.chosen, GhostPlacement::spot(GhostSpot::bottomLeft));
@@ -327,6 +341,7 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToAFreePlace)
     const QRect start = c.panel().geometry();
     const QPoint place(700, 600);
 
+    ButtonGuard button;
     ASSERT_TRUE(pressAndCarry(start.center(), place - start.center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.panel().geometry().contains(place); }, kWaitMs));
     EXPECT_EQ(c.overlay().highlighted(), std::nullopt) << "no spot within reach";
@@ -334,6 +349,7 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToAFreePlace)
     importScreen(QStringLiteral("x11-drag-mid-free"));
 
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    button.held = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drops.empty(); }, kWaitMs));
     ASSERT_TRUE(drops.front().asFree());
     const GhostPlacement::Free free = *drops.front().asFree();

@@ -1,12 +1,15 @@
 #include "app/Overlay/Controller/ControllerHarness.h"
 
 #include "app/Overlay/Views/GhostView.h"
+#include "app/Overlay/Views/NotchRootView.h"
+#include "platform/Geometry/QtScreenSpace.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <sstream>
 
 using namespace brindo;
@@ -540,4 +543,40 @@ TEST_F(NotchControllerLayout, aStoreChangeThatChangesNothingDrawnRepaintsNothing
     queue.runUntilIdle();
     QApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
+}
+
+// Without a compositor the window is cut to the shape the root view shows. A
+// window moved or resized before the view took up the model's new rectangles
+// would be cut to last turn's shape: at the first show nothing at all, after
+// a resize a shape beside the character, and a press on it would fall
+// through to the window below.
+TEST_F(NotchControllerLayout, theWindowIsCutToTheShapeItShowsTheMomentItMoves)
+{
+    windowSystem->compositing = false;
+    store->add(QStringLiteral("write intro"), false);
+    NotchController& c = make();
+    const auto expectCutToCompact = [&](const std::string& label) {
+        SCOPED_TRACE(label);
+        const PanelRect compact = toPanelSpace(c.compactFrame(), c.panel().targetFrame());
+        EXPECT_EQ(c.rootView().presentedBackground().rect, compact);
+        QEvent update(QEvent::UpdateRequest);
+        QApplication::sendEvent(&c.panel(), &update);
+        ASSERT_TRUE(c.panel().cutsToShape());
+        const QRect cut = c.panel().mask().boundingRect();
+        const QRect expected = toQt(compact).toRect();
+        EXPECT_LE((cut.topLeft() - expected.topLeft()).manhattanLength(), 1)
+            << cut.x() << ',' << cut.y() << ' ' << cut.width() << 'x' << cut.height();
+        EXPECT_LE(std::abs(cut.width() - expected.width()) + std::abs(cut.height() - expected.height()), 2)
+            << cut.width() << 'x' << cut.height();
+    };
+
+    // No turn of the queue has run: the view is current all the same.
+    expectCutToCompact("first layout");
+    NotchControllerTestAccess::setWindowExpanded(c, true);
+    c.relayout();
+    EXPECT_EQ(c.panel().targetFrame(), c.expandedFrame());
+    expectCutToCompact("the window grown for the list");
+    NotchControllerTestAccess::setWindowExpanded(c, false);
+    c.relayout();
+    expectCutToCompact("the window back to the row");
 }
