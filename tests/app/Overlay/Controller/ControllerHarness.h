@@ -64,6 +64,14 @@ public:
 
 namespace test {
 
+// The empty day's row on the desktop below: "add a task" (10 characters of 7
+// points, plus 20) beside the 32-point face wing, as high as the 25-point top bar, and where it sits at
+// the top centre.
+constexpr double kEmptyWing = 90;
+constexpr double kEmptyWidth = kEmptyWing + 32;
+constexpr double kRowHeight = 25;
+inline const Rect kEmptyNotch(960 - kEmptyWidth / 2, 1055, kEmptyWidth, kRowHeight);
+
 // A 1920 × 1080 display without a notch and a 25-point top bar.
 inline Screen desktopScreen()
 {

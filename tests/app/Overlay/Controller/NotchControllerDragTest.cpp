@@ -16,10 +16,9 @@ using namespace brindo::test;
 
 namespace {
 
-// The empty day's row on the 1920 × 1080 desktop (usable area 1920 × 1055).
-constexpr double kWidth = 122;
-constexpr double kHeight = 25;
-const Rect kNotch(899, 1055, kWidth, kHeight);
+constexpr double kWidth = kEmptyWidth;
+constexpr double kHeight = kRowHeight;
+const Rect kNotch = kEmptyNotch;
 // Where each spot's pill frame has its centre there.
 const Point kNotchCentre{960, 1067.5};
 const Point kTopLeftCentre{69, 1034.5};

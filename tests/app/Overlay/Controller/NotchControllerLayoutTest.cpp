@@ -17,11 +17,6 @@ using namespace brindo::test;
 
 namespace {
 
-// The compact row of an empty day: "add a task" (10 characters of 7 points,
-// plus 20) beside the 32-point face wing.
-constexpr double kEmptyWing = 90;
-constexpr double kEmptyWidth = kEmptyWing + 32;
-
 class NotchControllerLayout : public ControllerHarness {
 protected:
     // The controller's frames, the panel and the model agree: the model's

@@ -16,11 +16,9 @@ using namespace brindo::test;
 
 namespace {
 
-// The empty day's row on the 1920 × 1080 desktop with its 25-point top bar:
-// "add a task" (90) beside the 32-point face wing, 25 high.
-constexpr double kWidth = 122;
-constexpr double kHeight = 25;
-const Rect kNotch(899, 1055, kWidth, kHeight);
+constexpr double kWidth = kEmptyWidth;
+constexpr double kHeight = kRowHeight;
+const Rect kNotch = kEmptyNotch;
 const Rect kTopLeft(8, 1022, kWidth, kHeight);
 const Rect kTopRight(1790, 1022, kWidth, kHeight);
 const Rect kBottomRight(1790, 8, kWidth, kHeight);
