@@ -131,20 +131,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Where the desktop has a tray, its menu stands in for the dock menu.
-    std::unique_ptr<QSystemTrayIcon> tray;
-    std::unique_ptr<QMenu> trayMenu;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
-        tray->setToolTip(QStringLiteral("brindo"));
-        trayMenu = std::make_unique<QMenu>();
-        delegate.buildTrayMenu(*trayMenu);
-        tray->setContextMenu(trayMenu.get());
-        // Rebuilt each time: the update item comes and goes with the updater.
-        QObject::connect(trayMenu.get(), &QMenu::aboutToShow, trayMenu.get(),
-            [&] { delegate.buildTrayMenu(*trayMenu); });
-        tray->show();
-    }
+    // The tray's menu stands in for the dock menu. The icon is shown even
+    // when no tray is up yet (brindo may start at login before the panel):
+    // Qt docks it as soon as a tray appears.
+    QMenu trayMenu;
+    delegate.buildTrayMenu(trayMenu);
+    QSystemTrayIcon tray(QApplication::windowIcon());
+    tray.setToolTip(QStringLiteral("brindo"));
+    tray.setContextMenu(&trayMenu);
+    // Rebuilt each time: the update item comes and goes with the updater.
+    QObject::connect(&trayMenu, &QMenu::aboutToShow, &trayMenu, [&] { delegate.buildTrayMenu(trayMenu); });
+    tray.show();
 
     // SIGTERM, SIGHUP and logout end the run through the same door as a quit.
     const Subscription quitRequested =

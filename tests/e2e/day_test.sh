@@ -11,7 +11,9 @@ artefacts="${2:-$(mktemp -d)}"
 prefix="$(mktemp -d)"
 bin="$prefix/bin/brindo"
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-trap 'cleanup; rm -rf "$prefix"' EXIT
+tray_pid=""
+stop_tray() { [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null && wait "$tray_pid" 2>/dev/null; tray_pid=""; }
+trap 'cleanup; stop_tray; rm -rf "$prefix"' EXIT
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || [ ! -x "$bin" ]; then
     cat "$work/install.log" >&2
@@ -20,14 +22,40 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || [ 
 fi
 pass "the build installs into a prefix"
 
-# Lists brindo's visible windows as "id x y width height", for finding the list and messages.
+read -r screen_width screen_height <<<"$(screen_size)"
+
+# A system tray for this session, as a desktop panel would have: trayer, 80
+# wide at the bottom right. It starts after brindo, as a panel may at login.
+tray_width=80
+tray_height=24
+start_tray() {
+    trayer --edge bottom --align right --widthtype pixel --width "$tray_width" --height "$tray_height" \
+        --SetDockType true --SetPartialStrut false --transparent false >"$work/trayer.log" 2>&1 &
+    tray_pid=$!
+}
+tray_shown() { [ -n "$(xdotool search --onlyvisible --pid "$tray_pid" 2>/dev/null)" ]; }
+in_tray() { [ "$1" -ge $((screen_width - tray_width)) ] && [ "$2" -ge $((screen_height - tray_height)) ]; }
+
+# Lists brindo's visible windows as "id x y width height", for finding the
+# list and messages; the tray icon is not one of them.
 brindo_windows() {
     local id
     for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        in_tray "$X" "$Y" && continue
         echo "$id $X $Y $WIDTH $HEIGHT"
     done
 }
+# brindo's icon in the tray, as "id x y width height".
+tray_icon() {
+    local id
+    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        in_tray "$X" "$Y" && echo "$id $X $Y $WIDTH $HEIGHT" && return 0
+    done
+    return 1
+}
+has_tray_icon() { tray_icon >/dev/null; }
 # The list: brindo's tall window hanging from the top edge.
 list_window() { brindo_windows | awk '$3 == 0 && $5 > 100 { print; exit }'; }
 list_open() { [ -n "$(list_window)" ]; }
@@ -36,7 +64,6 @@ setting() { sql "SELECT value FROM settings WHERE key = '$1';"; }
 titles_in_order() { sql "SELECT title FROM tasks WHERE status = 'open' ORDER BY position;" | paste -sd, -; }
 order_is() { [ "$(titles_in_order)" = "$1" ]; }
 setting_is() { [ "$(setting "$1")" = "$2" ]; }
-read -r screen_width screen_height <<<"$(screen_size)"
 top_centre() { xdotool mousemove "$((screen_width / 2))" 10; }
 away() { xdotool mousemove 200 800; }
 # Drags with the button held and small relative steps, as a hand would.
@@ -57,6 +84,9 @@ away
 # a. First launch: the character at the top centre, the tour card about a second later; skip it.
 start_brindo
 check "the character appears at the top centre" eventually 30 centred_at_top
+start_tray
+check "a system tray starts" eventually 10 tray_shown
+check "brindo's icon shows in the tray once there is one" eventually 10 has_tray_icon
 check "the tour card shows" eventually 10 has_tour_card
 shot "a1-tour-card"
 eventually 5 card_at_rest
@@ -193,11 +223,127 @@ shot "e3-restarted"
 check "after a restart the tasks are the same" test "$(sql "SELECT id, title, status, position, IFNULL(duration_minutes, '') FROM tasks ORDER BY id;")" = "$tasks_before"
 check "after a restart the colour is the same" setting_is ghost.colorway "$colour"
 
-# f. Control-F finishes the current task.
+# f. Control-F finishes the current task and the celebration plays: the
+# finished title is struck through while the face smiles, then the next task
+# takes its place. Grabs of the character over three seconds show it.
+character_window_at_bottom_left() {
+    brindo_windows | awk -v h="$screen_height" '$2 < 300 && $3 > h - 300 && $5 <= 80 { print; exit }'
+}
+read -r _ cx cy cw ch <<<"$(character_window_at_bottom_left)"
+frames="$artefacts/f-celebration"
+mkdir -p "$frames"
+grab() { import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1" 2>/dev/null; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# The longest run of ink across one row (pixels far from the most common
+# grey, the character's own colour), as "row first last", if 40 or more
+# long: a struck title's line; no letter is that wide.
+strike_in() {
+    convert "$1" -colorspace gray -depth 8 -compress none pgm:- | awk '
+        { for (i = 1; i <= NF; i++) t[n++] = $i }
+        END {
+            w = t[1]; h = t[2]
+            for (k = 0; k < w * h; k++) { p[k] = t[k + 4]; count[p[k]]++ }
+            for (v in count) if (count[v] > most) { most = count[v]; bg = v }
+            for (y = 0; y < h; y++) {
+                run = 0
+                for (x = 0; x < w; x++) {
+                    d = p[y * w + x] - bg
+                    if (d >= 64 || d <= -64) { if (++run > longest) { longest = run; row = y; last = x } } else run = 0
+                }
+            }
+            if (longest < 40) exit 1
+            print row, last - longest + 1, last
+        }'
+}
+# How many pixels differ clearly between two grabs away from a title (the
+# rows and columns around a strike): what changed in the face.
+changed_beside() { # changed_beside A B ROW FIRST LAST
+    { convert "$1" -colorspace gray -depth 8 -compress none pgm:-; convert "$2" -colorspace gray -depth 8 -compress none pgm:-; } |
+        awk -v row="$3" -v first="$4" -v last="$5" '
+        { for (i = 1; i <= NF; i++) t[n++] = $i }
+        END {
+            w = t[1]; h = t[2]; size = w * h; changed = 0
+            for (y = 0; y < h; y++) for (x = 0; x < w; x++) {
+                if ((y >= row - 1 && y <= row + 1) || (x >= first - 3 && x <= last + 3)) continue
+                d = t[4 + y * w + x] - t[8 + size + y * w + x]
+                if (d >= 64 || d <= -64) changed++
+            }
+            print changed
+        }'
+}
+# The pointer rests away from the character, so it shows folded.
+xdotool mousemove "$((screen_width / 2))" "$((screen_height / 2))"
+# A still picture to compare with: two grabs a moment apart agree (no blink between).
+still_before() { grab "$frames/before.png" && sleep 0.3 && grab "$frames/before-again.png" && same_picture "$frames/before.png" "$frames/before-again.png"; }
+eventually 10 still_before
 xdotool key ctrl+f
+grab_started=$(date +%s%N)
+frame=0
+while [ $(($(date +%s%N) - grab_started)) -lt 3000000000 ]; do
+    grab "$frames/$(printf '%03d' "$frame").png"
+    frame=$((frame + 1))
+done
 check "ctrl+f finishes the current task" eventually 5 has_task "write report" "write report|11|done"
 sleep 0.5
 shot "f1-finished"
+montage "$frames"/[0-9]*.png -tile 1x -geometry +0+2 -background '#c03030' "$artefacts/f2-celebration-frames.png" 2>/dev/null
+log "$frame grabs of the celebration"
+
+# The frame with the longest strike: the title fully struck.
+struck="" strike="" best=0
+for f in "$frames"/[0-9]*.png; do
+    if s="$(strike_in "$f")"; then
+        read -r _ first last <<<"$s"
+        if [ $((last - first)) -gt "$best" ]; then best=$((last - first)) struck="$f" strike="$s"; fi
+    fi
+done
+unstruck() { ! strike_in "$1" >/dev/null; }
+check "before it, the title is not struck" unstruck "$frames/before.png"
+check "the finished title is struck through" test -n "$struck"
+if [ -n "$struck" ]; then
+    cp "$struck" "$artefacts/f3-struck.png"
+    face_change="$(changed_beside "$frames/before.png" "$struck" $strike)"
+    log "the face changed in $face_change pixels"
+    check "the face smiles while the title is struck" test "$face_change" -ge 6
+fi
+# It ends: the picture settles, unstruck, on the next task's title.
+still_after() { grab "$frames/after.png" && sleep 0.3 && grab "$frames/after-again.png" && same_picture "$frames/after.png" "$frames/after-again.png" && unstruck "$frames/after.png"; }
+check "the celebration ends, the title unstruck" eventually 10 still_after
+cp "$frames/after.png" "$artefacts/f4-after.png"
+check "the next task's title shows" test "$(compare -metric AE "$frames/before.png" "$frames/after.png" null: 2>&1)" -ge 30
+
+# The tray icon's menu (it opens on a right click) opens the settings window.
+check "after the restart brindo's icon is in the tray again" eventually 10 has_tray_icon
+read -r _ ix iy iw ih <<<"$(tray_icon)"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2))
+sleep 0.2
+xdotool click 3
+# The menu: a new small window of brindo's near the tray.
+tray_menu() { brindo_windows | awk -v w="$screen_width" -v h="$screen_height" '$2 > w - 400 && $3 > h - 200 && $4 >= 60 && $5 <= 120 { print; exit }'; }
+tray_menu_open() { [ -n "$(tray_menu)" ]; }
+tray_menu_closed() { ! tray_menu_open; }
+check "a right click on the tray icon opens its menu" eventually 5 tray_menu_open
+read -r _ mx my mw _ <<<"$(tray_menu)"
+# "Settings…" is the menu's first item.
+xdotool mousemove $((mx + mw / 2)) $((my + 11))
+sleep 0.3
+shot "f5-tray-menu"
+xdotool click 1
+settings_window() { xdotool search --onlyvisible --name '^brindo$' 2>/dev/null | head -n1; }
+settings_shown() { [ -n "$(settings_window)" ]; }
+settings_gone() { ! settings_shown; }
+check "choosing Settings… in the tray menu opens the settings window" eventually 10 settings_shown
+check "the menu closes" eventually 5 tray_menu_closed
+sleep 0.5
+shot "f6-settings"
+settings="$(settings_window)"
+settings_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$settings" ]; }
+check "the settings window has the keyboard" eventually 5 settings_focused
+xdotool key alt+F4
+check "alt+F4 closes the settings window" eventually 5 settings_gone
+check "brindo runs on after its settings window closes" kill -0 "$pid"
+shot "f7-settings-closed"
+away
 
 # g. A second launch leaves the first running and the database untouched; SIGTERM banks the timer.
 check "the next task's timer runs" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'stretch';\")\" ]"

@@ -10,6 +10,9 @@ export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artefacts"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# No session bus: brindo's tray icon and services stay in this X session
+# rather than reaching the desktop the tests were started from.
+unset DBUS_SESSION_BUS_ADDRESS
 export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
 db="$XDG_DATA_HOME/Brindo/brindo.sqlite"
 
