@@ -62,8 +62,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     , services_(std::move(services))
 {
     const ViewContext context {services_.clock, services_.queue, services_.measurer};
-    // The panels exist from the start, hidden; the launch wires them.
-    addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
+    // These panels exist from the start, hidden; the launch wires them. The
+    // add panel comes later, with the shortcuts that open it.
     undoToast_ = std::make_unique<UndoToastPanel>(services_.screens, context, services_.windowSystem);
     messagePill_ = std::make_unique<MessagePillPanel>(services_.screens, context, services_.windowSystem);
     tour_ = std::make_unique<TourController>(TourController::Services {services_.screens, services_.pointer,
@@ -153,7 +153,52 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
 
     installToastCallbacks();    // 22
-    installAddPanelCallbacks(); // 23
+    // 23-24: the add panel and the global shortcuts; built once the
+    // character's first frame is on the screen when the launch may wait.
+    if (services_.waitsForFirstFrame) {
+        const auto finish = [self] {
+            if (self) {
+                self->finishLaunching();
+            }
+        };
+        notch_->panel().whenOnScreen(finish);
+        services_.queue.after(kFirstFrameWait, finish);
+    } else {
+        finishLaunching();
+    }
+
+    // 25: the day rolls over at 04:00, and may have after sleep or a zone change.
+    std::weak_ptr<TaskStore> weakStore = store_;
+    dayWatcher_ = std::make_unique<DayWatcher>(*clock_, services_.clock, services_.queue,
+        *services_.watchers.timeZone, [self, weakStore] {
+            const auto store = weakStore.lock();
+            if (!self || !store) {
+                return;
+            }
+            self->runStoreAction(QStringLiteral("refresh day"), [store] { store->refreshDay(); });
+            if (!store->canUndo()) {
+                self->undoToast_->hide();
+            }
+        });
+
+    observePower(); // 26
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    return true;
+}
+
+void AppDelegate::finishLaunching()
+{
+    if (addPanel_) {
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    // 23: the add panel, following the character as it stands.
+    addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
+    addPanel_->setOpensUp(panelsOpenUp());
+    addPanel_->setPalette(notch_->palette());
+    installAddPanelCallbacks();
 
     // 24: the global shortcuts.
     hotkeys_ = std::make_unique<HotkeyController>(services_.shortcuts,
@@ -177,26 +222,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     tour_->shortcutTexts.done = [self] {
         return self && self->hotkeys_ ? self->hotkeys_->displayText(HotkeyController::markDone) : std::nullopt;
     };
-
-    // 25: the day rolls over at 04:00, and may have after sleep or a zone change.
-    std::weak_ptr<TaskStore> weakStore = store_;
-    dayWatcher_ = std::make_unique<DayWatcher>(*clock_, services_.clock, services_.queue,
-        *services_.watchers.timeZone, [self, weakStore] {
-            const auto store = weakStore.lock();
-            if (!self || !store) {
-                return;
-            }
-            self->runStoreAction(QStringLiteral("refresh day"), [store] { store->refreshDay(); });
-            if (!store->canUndo()) {
-                self->undoToast_->hide();
-            }
-        });
-
-    observePower(); // 26
-    if (QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    return true;
 }
 
 void AppDelegate::restoreSettings()
@@ -692,10 +717,12 @@ void AppDelegate::visibleFrameChanged()
     messagePill_->setOpensUp(up);
     undoToast_->setOpensUp(up);
     undoToast_->setColumn(notch_->column());
-    addPanel_->setOpensUp(up);
     messagePill_->setPalette(palette);
     undoToast_->setPalette(palette);
-    addPanel_->setPalette(palette);
+    if (addPanel_) {
+        addPanel_->setOpensUp(up);
+        addPanel_->setPalette(palette);
+    }
     messagePill_->follow(notch_->compactFrame());
     undoToast_->reposition(toastAnchor(), notch_->notchCenterX(), false, 0);
     showNextMessage();
@@ -793,7 +820,7 @@ void AppDelegate::installAddPanelCallbacks()
 
 void AppDelegate::addTaskShortcut()
 {
-    if (!notch_ || notch_->dragOffset()) {
+    if (!notch_ || !addPanel_ || notch_->dragOffset()) {
         return;
     }
     handleTour(TourEvent::addFieldOpened());

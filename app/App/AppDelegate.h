@@ -83,8 +83,10 @@ public:
         std::function<std::unique_ptr<TaskRepository>()> openRepository;
         // What the store and the delegate take as now.
         std::function<QDateTime()> now;
-        // Whether the desktop has a tray to show the menu in.
-        bool hasTray = true;
+        // Whether what no first frame needs (the add panel, the global
+        // shortcuts) waits until the character's window is on the screen;
+        // otherwise the launch builds it at once.
+        bool waitsForFirstFrame = false;
     };
 
     static constexpr double kTourStartDelay = 1.0;
@@ -92,6 +94,9 @@ public:
     static constexpr double kMessageDelay = 0.22;
     static constexpr double kAddPanelDelay = 0.22;
     static constexpr double kInputFieldHeight = 36;
+    // The longest the waiting part of the launch waits for the first frame
+    // (the character may be kept off the screen).
+    static constexpr double kFirstFrameWait = 1.0;
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -151,6 +156,7 @@ private:
     void startWatchers();
     void makeCheckIns();
     void observePower();
+    void finishLaunching();
 
     // The change pipeline.
     void runStoreAction(const QString& label, const std::function<void()>& action);

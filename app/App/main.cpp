@@ -21,6 +21,9 @@
 #include "platform/Scheduling/Clock.h"
 #include "platform/Scheduling/QtMainQueue.h"
 #include "platform/Screens/QtScreens.h"
+#include "app/Overlay/Controller/NotchController.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "platform/Text/FontConfigWarmUp.h"
 #include "platform/Text/QtTextMeasurer.h"
 
 #include <QApplication>
@@ -30,11 +33,17 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace {
+
+// The latest the icon and the tray wait for the character's first frame.
+constexpr int kIconAndTrayLatestMs = 1000;
 
 // The panels, the key grabs and the window list are X11's: on a Wayland
 // session brindo runs through XWayland.
@@ -72,6 +81,9 @@ int main(int argc, char** argv)
     if (!prepareDisplay()) {
         return 1;
     }
+    // The font configuration loads beside the start of Qt; text is first
+    // measured once the delegate builds its views.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brindo"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -80,7 +92,6 @@ int main(int argc, char** argv)
     if (appInfo.shortVersion) {
         QApplication::setApplicationVersion(*appInfo.shortVersion);
     }
-    QApplication::setWindowIcon(appIcon());
 
     // One brindo per user: a second one leaves the database alone.
     const QString folder = DataFolder::folder(DataFolder::applicationSupport());
@@ -99,6 +110,15 @@ int main(int argc, char** argv)
     QtTextMeasurer measurer;
     SystemPowerEvents power;
     MessageBoxAlerts alerts;
+    // The icon is set once the character is on the screen, or before an alert
+    // that comes first (the database could not be opened).
+    bool iconSet = false;
+    const auto setAppIcon = [&iconSet] {
+        if (!std::exchange(iconSet, true)) {
+            QApplication::setWindowIcon(appIcon());
+        }
+    };
+    alerts.beforeShowing = setAppIcon;
     QtHttpFetch http;
     DesktopUrlOpener urls;
     DesktopAppearance appearance;
@@ -107,6 +127,7 @@ int main(int argc, char** argv)
     QSettings shortcutSettings(QStringLiteral("brindo"), QStringLiteral("shortcuts"));
     std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(shortcutSettings, Log::app());
 
+    fontConfig.wait();
     AppDelegate delegate(AppDelegate::Services {
         clock,
         queue,
@@ -125,23 +146,41 @@ int main(int argc, char** argv)
         WindowSystem::system(),
         [] { return std::make_unique<SQLiteTaskRepository>(SQLiteTaskRepository::defaultFileURL()); },
         TaskStore::systemNow,
-        QSystemTrayIcon::isSystemTrayAvailable(),
+        // The add panel and the shortcuts wait for the character's first frame.
+        true,
     });
     if (!delegate.applicationDidFinishLaunching()) {
         return 1;
     }
 
+    // The icon and the tray wait until the character's first frame is on the
+    // screen: looking the icon up in the theme and drawing it take longer than
+    // the rest of that frame, and no window shows it before then. A character
+    // kept off the screen (a full-screen program in front) holds them up at
+    // most a second.
     // The tray's menu stands in for the dock menu. The icon is shown even
     // when no tray is up yet (brindo may start at login before the panel):
     // Qt docks it as soon as a tray appears.
-    QMenu trayMenu;
-    delegate.buildTrayMenu(trayMenu);
-    QSystemTrayIcon tray(QApplication::windowIcon());
-    tray.setToolTip(QStringLiteral("brindo"));
-    tray.setContextMenu(&trayMenu);
-    // Rebuilt each time: the update item comes and goes with the updater.
-    QObject::connect(&trayMenu, &QMenu::aboutToShow, &trayMenu, [&] { delegate.buildTrayMenu(trayMenu); });
-    tray.show();
+    std::unique_ptr<QMenu> trayMenu;
+    std::unique_ptr<QSystemTrayIcon> tray;
+    bool trayShown = false;
+    const auto showIconAndTray = [&] {
+        if (std::exchange(trayShown, true)) {
+            return;
+        }
+        setAppIcon();
+        trayMenu = std::make_unique<QMenu>();
+        delegate.buildTrayMenu(*trayMenu);
+        tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+        tray->setToolTip(QStringLiteral("brindo"));
+        tray->setContextMenu(trayMenu.get());
+        // Rebuilt each time: the update item comes and goes with the updater.
+        QObject::connect(trayMenu.get(), &QMenu::aboutToShow, trayMenu.get(),
+            [&] { delegate.buildTrayMenu(*trayMenu); });
+        tray->show();
+    };
+    delegate.notch()->panel().whenOnScreen(showIconAndTray);
+    QTimer::singleShot(kIconAndTrayLatestMs, &app, showIconAndTray);
 
     // SIGTERM, SIGHUP and logout end the run through the same door as a quit.
     const Subscription quitRequested =

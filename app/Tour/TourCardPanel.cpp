@@ -10,13 +10,40 @@ namespace brindo {
 
 TourCardPanel::TourCardPanel(const Screens& screens, ViewContext context, std::shared_ptr<WindowSystem> windowSystem)
     : model_(std::make_unique<TourCardModel>())
-    , panel_(std::make_unique<Panel>(PanelConfiguration::tourCard(), screens, std::move(windowSystem)))
+    , screens_(screens)
+    , windowSystem_(std::move(windowSystem))
     , context_(context)
 {
-    view_ = new TourCardView(*model_, context, &screens);
+}
+
+void TourCardPanel::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::tourCard(), screens_, windowSystem_);
+    view_ = new TourCardView(*model_, context_, &screens_);
     host_ = new HoverHostingView(view_);
     panel_->setContentView(host_);
     panel_->setWindowTitle(QStringLiteral("brindo tour"));
+}
+
+Panel& TourCardPanel::panel()
+{
+    build();
+    return *panel_;
+}
+
+HoverHostingView& TourCardPanel::hostingView()
+{
+    build();
+    return *host_;
+}
+
+TourCardView& TourCardPanel::view()
+{
+    build();
+    return *view_;
 }
 
 TourCardPanel::~TourCardPanel()
@@ -32,6 +59,7 @@ Animation TourCardPanel::moveAnimation()
 void TourCardPanel::place(const Screen& screen)
 {
     const QSizeF size = TourCardView::fittingSize(TourCardView::fields(*model_), context_.measurer);
+    build();
     const Rect area = screen.visibleFrame;
     const Rect target(area.midX() - size.width() / 2, area.midY() - size.height() / 2, size.width(), size.height());
     if (isShown() && !ReduceMotion::isOn()) {
@@ -54,7 +82,7 @@ std::optional<Screen> TourCardPanel::screenFor(const Rect& ghostFrame, const Scr
 
 bool TourCardPanel::isShown() const
 {
-    return panel_->isOrderedIn() && !hiding_;
+    return panel_ && panel_->isOrderedIn() && !hiding_;
 }
 
 void TourCardPanel::show()
@@ -62,6 +90,7 @@ void TourCardPanel::show()
     if (isShown()) {
         return;
     }
+    build();
     const Animation fade = Animation::easeInOut(kFadeSeconds).ignoringReduceMotion();
     if (hiding_) {
         // Shown again while fading out: the fade's end must not take the card
@@ -78,6 +107,10 @@ void TourCardPanel::show()
 
 void TourCardPanel::hide()
 {
+    if (!panel_) {
+        // Never shown: nothing to fade.
+        return;
+    }
     hiding_ = true;
     const int generation = ++hideGeneration_;
     panel_->animateAlpha(0, Animation::easeInOut(kFadeSeconds).ignoringReduceMotion(),

@@ -33,9 +33,11 @@ public:
     TourCardPanel& operator=(const TourCardPanel&) = delete;
 
     TourCardModel& model() { return *model_; }
-    Panel& panel() { return *panel_; }
-    HoverHostingView& hostingView() { return *host_; }
-    TourCardView& view() { return *view_; }
+    // The window and its view are built the first time they are needed: most
+    // runs never show the tour.
+    Panel& panel();
+    HoverHostingView& hostingView();
+    TourCardView& view();
 
     // Sizes the card to its content and centres it in the screen's visible
     // frame: moving there while the card shows (at once under reduce motion).
@@ -56,10 +58,14 @@ public:
     static Animation moveAnimation();
 
 private:
+    void build();
+
     std::unique_ptr<TourCardModel> model_;
+    const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Panel> panel_;
-    HoverHostingView* host_;
-    TourCardView* view_;
+    HoverHostingView* host_ = nullptr;
+    TourCardView* view_ = nullptr;
     ViewContext context_;
     // Counts the fades out; a fade's end orders the card out only if no
     // show came after it.

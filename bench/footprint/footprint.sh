@@ -218,6 +218,10 @@ printf '%-34s %12s %12s %12s\n' "wake-ups/min, all threads" \
     "$(field bare 3 "$work/rest")" "$(field brindo 3 "$work/rest")" "$(field brindo+timer 3 "$work/rest")"
 printf '%-34s %12s %12s %12s\n' "involuntary switches/min" \
     "$(field bare 4 "$work/rest")" "$(field brindo 4 "$work/rest")" "$(field brindo+timer 4 "$work/rest")"
+# Context switches: the voluntary ones (the wake-ups above) and the involuntary ones.
+switches() { awk -v label="$1" '$1 == label { printf "%.1f", $3 + $4 }' "$work/rest"; }
+printf '%-34s %12s %12s %12s\n' "context switches/min, all threads" \
+    "$(switches bare)" "$(switches brindo)" "$(switches brindo+timer)"
 printf '%-34s %12s %12s %12s\n' "times on a CPU/min (schedstat)" \
     "$(field bare 5 "$work/rest")" "$(field brindo 5 "$work/rest")" "$(field brindo+timer 5 "$work/rest")"
 printf '%-34s %12s %12s %12s\n' "window drawing requests/min" \

@@ -51,6 +51,9 @@ QMessageBox* MessageBoxAlerts::build(const Alert& alert)
 
 int MessageBoxAlerts::run(const Alert& alert)
 {
+    if (beforeShowing) {
+        beforeShowing();
+    }
     std::unique_ptr<QMessageBox> box(build(alert));
     box->show();
     box->raise();

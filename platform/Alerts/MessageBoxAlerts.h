@@ -2,6 +2,8 @@
 
 #include "platform/Alerts/Alerts.h"
 
+#include <functional>
+
 class QMessageBox;
 
 namespace brindo {
@@ -10,6 +12,9 @@ namespace brindo {
 class MessageBoxAlerts final : public Alerts {
 public:
     int run(const Alert& alert) override;
+
+    // Called before each box shows: the application's icon may still be due.
+    std::function<void()> beforeShowing;
 
     // The box for an alert, not yet shown; each button's index is in its
     // "alertIndex" property.

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace brindo {
@@ -181,6 +182,39 @@ void Panel::setOutline(std::function<QPainterPath()> outline)
 {
     outline_ = std::move(outline);
     refreshShapeMask();
+}
+
+void Panel::whenOnScreen(std::function<void()> action)
+{
+    onScreenActions_.push_back(std::move(action));
+    QWindow* window = windowHandle();
+    if (window != nullptr && window->isExposed()) {
+        runOnScreenActionsSoon();
+    } else if (window != nullptr && onScreenActions_.size() == 1) {
+        window->installEventFilter(this);
+    }
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The expose paints the first frame as it is handled: what waits for it
+    // runs on the turn after.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        runOnScreenActionsSoon();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Panel::runOnScreenActionsSoon()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        // Taken out first: an action may ask for another turn.
+        auto actions = std::exchange(onScreenActions_, {});
+        for (auto& action : actions) {
+            action();
+        }
+    }, Qt::QueuedConnection);
 }
 
 bool Panel::event(QEvent* event)

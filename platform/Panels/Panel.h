@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace brindo {
 
@@ -83,11 +84,18 @@ public:
     // Without a compositor the window is cut to what it paints; an outline
     // (panel coordinates) saves rendering the content to find it.
     void setOutline(std::function<QPainterPath()> outline);
+
+    // Runs `action` once, on the main loop's turn after the window's first
+    // frame reached the screen (the next turn when it is already there): work
+    // that no first frame needs waits here instead of holding that frame up.
+    void whenOnScreen(std::function<void()> action);
+
     // True while the window is cut to shape (no compositor).
     bool cutsToShape() const { return orderedIn_ && !compositing_; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -102,6 +110,7 @@ private:
     QRegion paintedRegion();
     void raiseHigherPanels();
     void setHovered(bool hovered);
+    void runOnScreenActionsSoon();
 
     PanelConfiguration configuration_;
     const Screens& screens_;
@@ -110,6 +119,7 @@ private:
     Animated<Rect> frame_;
     Animated<double> alpha_{1.0};
     std::function<QPainterPath()> outline_;
+    std::vector<std::function<void()>> onScreenActions_;
     SavedFocus savedFocus_;
     bool orderedIn_ = false;
     bool compositing_ = true;

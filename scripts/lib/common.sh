@@ -8,7 +8,7 @@ BRINDO_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libsqlite3-dev libsqlitecpp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsystemd-dev libx11-dev libxi-dev libxss-dev
+    libsystemd-dev libfontconfig-dev libx11-dev libxi-dev libxss-dev
     libxcb1-dev libxcb-damage0-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-keysyms1-dev
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils xcompmgr imagemagick trayer
     fonts-dejavu-core sqlite3

@@ -4,6 +4,7 @@
 #include "app/App/SettingsView.h"
 #include "app/App/SettingsWindow.h"
 #include "app/Input/AddTaskPanel.h"
+#include "app/Input/HotkeyController.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/NotchPanel.h"
 #include "app/Tour/TourCardModel.h"
@@ -41,6 +42,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,7 @@ protected:
     // Settings the database holds before the launch.
     std::map<QString, QString> saved;
     bool databaseFails = false;
+    bool waitsForFirstFrame = false;
     AppInfo appInfo;
 
     AppDelegate& launch()
@@ -92,7 +95,7 @@ protected:
                 }
                 return repository;
             },
-            [this] { return queue.now(); }, false};
+            [this] { return queue.now(); }, waitsForFirstFrame};
         delegate = std::make_unique<AppDelegate>(std::move(services));
         launched = delegate->applicationDidFinishLaunching();
         queue.runUntilIdle();
@@ -298,6 +301,41 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
     launch();
     delegate->addTaskShortcut();
     EXPECT_TRUE(notch().isInputOpen);
+    EXPECT_TRUE(delegate->addPanel().isOpen());
+}
+
+TEST_F(AppDelegateTest, aLaunchThatMayWaitBuildsTheAddPanelAndShortcutsOnceTheCharacterIsOnScreen)
+{
+    waitsForFirstFrame = true;
+    launch();
+    EXPECT_EQ(delegate->hotkeys(), nullptr);
+    // Nothing to open yet, and nothing breaks.
+    delegate->addTaskShortcut();
+    EXPECT_FALSE(notch().isInputOpen);
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notch().panel()));
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->hotkeys(), nullptr);
+    shortcuts.press(HotkeyController::defaultAddTask());
+    EXPECT_TRUE(notch().isInputOpen);
+    EXPECT_TRUE(delegate->addPanel().isOpen());
+
+    // The fallback that comes later builds nothing twice.
+    AddTaskPanel* const built = &delegate->addPanel();
+    queue.advance(AppDelegate::kFirstFrameWait);
+    EXPECT_EQ(&delegate->addPanel(), built);
+}
+
+TEST_F(AppDelegateTest, aCharacterKeptOffTheScreenHoldsTheShortcutsUpOneSecondAtMost)
+{
+    waitsForFirstFrame = true;
+    launch();
+    // Qt's events do not run here, so the window never reports its frame.
+    queue.advance(AppDelegate::kFirstFrameWait - 0.1);
+    EXPECT_EQ(delegate->hotkeys(), nullptr);
+    queue.advance(0.1);
+    ASSERT_NE(delegate->hotkeys(), nullptr);
+    shortcuts.press(HotkeyController::defaultAddTask());
     EXPECT_TRUE(delegate->addPanel().isOpen());
 }
 

@@ -301,3 +301,46 @@ TEST_F(PanelTest, focusArrivingAfterKeyWasWithdrawnGoesStraightBack)
     EXPECT_EQ(windowSystem->restored, (std::vector<SavedFocus>{{42, 41}}));
     EXPECT_EQ(resigned, 0) << "it never counted as key";
 }
+
+TEST_F(PanelTest, workWaitingForTheScreenRunsOnceAfterTheFirstFrame)
+{
+    auto panel = makePanel(PanelConfiguration::notchPanel());
+    panel->setFrame(Rect(100, 100, 80, 30));
+    int early = 0;
+    panel->whenOnScreen([&] { ++early; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 0) << "not shown yet";
+
+    panel->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 1);
+
+    // Already on the screen: the next turn, not within the call.
+    int late = 0;
+    panel->whenOnScreen([&] { ++late; });
+    EXPECT_EQ(late, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late, 1);
+
+    // Shown again later: nothing runs twice.
+    panel->orderOut();
+    panel->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(PanelTest, workWaitingForTheScreenIsDroppedWithThePanel)
+{
+    auto panel = makePanel(PanelConfiguration::notchPanel());
+    panel->setFrame(Rect(100, 100, 80, 30));
+    panel->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    int runs = 0;
+    panel->whenOnScreen([&] { ++runs; });
+    panel.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+}
