@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
 
@@ -32,10 +34,18 @@ PortalSetting::PortalSetting(QString nameSpace, QString key, QObject* parent)
     QDBusMessage call
         = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
     call << nameSpace_ << key_;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        value_ = unwrap(reply.arguments().constFirst());
-    }
+    // Asked without waiting: at login the portal may still be starting, and
+    // nothing on screen should wait for it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReadTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        // A change announced meanwhile is newer than what was read.
+        if (announced_ || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return;
+        }
+        take(reply.arguments().constFirst());
+    });
 }
 
 QVariant PortalSetting::unwrap(QVariant value)
@@ -61,7 +71,13 @@ void PortalSetting::settingChanged(const QDBusMessage& message)
     if (args.size() != 3 || args.at(0).toString() != nameSpace_ || args.at(1).toString() != key_) {
         return;
     }
-    value_ = unwrap(args.at(2));
+    announced_ = true;
+    take(args.at(2));
+}
+
+void PortalSetting::take(const QVariant& value)
+{
+    value_ = unwrap(value);
     const auto changed = onChange;
     changed(*value_);
 }

@@ -95,7 +95,9 @@ TEST(ReduceMotion, followsTheDesktopSettingThroughThePortal)
         QDBusConnection::ExportAllSlots));
 
     ReduceMotion::resetDesktopSetting();
-    EXPECT_TRUE(ReduceMotion::isOn()) << "animations are off on the desktop";
+    // The portal's answer comes on a later turn: nothing waits for it.
+    EXPECT_FALSE(ReduceMotion::isOn()) << "no answer yet";
+    EXPECT_TRUE(QTest::qWaitFor([] { return ReduceMotion::isOn(); }, 5000)) << "animations are off on the desktop";
 
     QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
