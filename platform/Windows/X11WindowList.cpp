@@ -154,8 +154,11 @@ std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows()
         {x.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION"), WindowType::notification},
     };
 
+    // Stacking order is bottom to top; readers want the front first. xcb
+    // keeps the replies until they are asked for, in any order.
     std::vector<WindowInfo> windows;
-    for (const Cookies& k : cookies) {
+    for (auto cookie = cookies.rbegin(); cookie != cookies.rend(); ++cookie) {
+        const Cookies& k = *cookie;
         const auto attributes = replyOf<xcb_get_window_attributes_reply_t>(c, k.attributes, xcb_get_window_attributes_reply);
         const auto geometry = replyOf<xcb_get_geometry_reply_t>(c, k.geometry, xcb_get_geometry_reply);
         const auto position = replyOf<xcb_translate_coordinates_reply_t>(c, k.position, xcb_translate_coordinates_reply);
@@ -211,8 +214,6 @@ std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows()
         info.isActive = k.window == activeWindow;
         windows.push_back(std::move(info));
     }
-    // Stacking order is bottom to top; readers want the front first.
-    std::reverse(windows.begin(), windows.end());
     x.dispatchQueuedSoon();
     return windows;
 }
