@@ -38,6 +38,25 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+// Another program's grab of Control-T (Num Lock and Caps Lock off) on its own
+// connection: whether the server granted it.
+bool grabControlT(xcb_connection_t* other)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 't');
+    bool granted = false;
+    if (codes != nullptr) {
+        xcb_generic_error_t* error = xcb_request_check(other,
+            xcb_grab_key_checked(other, 1, rootOf(other), XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
+                XCB_GRAB_MODE_ASYNC));
+        granted = error == nullptr;
+        std::free(error);
+    }
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return granted;
+}
+
 // Whether Num Lock's modifier is set on the keyboard now.
 bool numLockIsOn()
 {
@@ -163,33 +182,16 @@ TEST_F(X11GlobalShortcutsTest, aRemovedShortcutLetsGoOfItsKeys)
     // Another client can now take the keys we let go of.
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(other), 0);
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 't');
-    ASSERT_NE(codes, nullptr);
-    xcb_generic_error_t* error = xcb_request_check(other,
-        xcb_grab_key_checked(other, 1, rootOf(other), XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_ASYNC));
-    EXPECT_EQ(error, nullptr);
-    std::free(error);
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
+    EXPECT_TRUE(grabControlT(other));
     xcb_disconnect(other);
 }
 
 TEST_F(X11GlobalShortcutsTest, aGrabAnotherClientHoldsIsLoggedAndTheOtherShortcutStillWorks)
 {
-    // Another program holds Control-T (Num Lock and Caps Lock off).
+    // Another program holds Control-T.
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(other), 0);
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 't');
-    ASSERT_NE(codes, nullptr);
-    xcb_generic_error_t* error = xcb_request_check(other,
-        xcb_grab_key_checked(other, 1, rootOf(other), XCB_MOD_MASK_CONTROL, codes[0], XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_ASYNC));
-    ASSERT_EQ(error, nullptr);
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
+    ASSERT_TRUE(grabControlT(other));
 
     auto service = makeService();
     ASSERT_TRUE(service);
