@@ -1,7 +1,7 @@
 #include "app/Character/AppIcon.h"
 
 #include "app/Character/FaceView.h"
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

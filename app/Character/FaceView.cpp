@@ -1,6 +1,6 @@
 #include "app/Character/FaceView.h"
 
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Text/TaskFont.h"
 

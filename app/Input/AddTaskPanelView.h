@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 
 #include <QPainterPath>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/Tour/CardControl.h"
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Views/ArrowPointer.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/Symbol.h"

@@ -1,6 +1,6 @@
 #include "app/Tour/CardStyle.h"
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "platform/Text/TaskFont.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "app/Tour/Chip.h"
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "app/Tour/CardStyle.h"

@@ -1,8 +1,8 @@
 #include "app/Tour/ProgressFaces.h"
 
 #include "app/Character/FaceView.h"
-#include "app/Overlay/Model/Palette.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/Palette.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Tour/CardStyle.h"
 #include "core/TourStep.h"
 

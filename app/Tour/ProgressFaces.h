@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Character/FaceState.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Overlay/Model/Colorway.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "app/Tour/TourDemo.h"
 #include "core/GhostPlacement.h"
 #include "core/TourStep.h"

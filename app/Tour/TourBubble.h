@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "app/Tour/TourBubbleModel.h"
 #include "core/TourLine.h"
 #include "platform/Geometry/Geometry.h"

@@ -2,7 +2,7 @@
 
 #include "app/Character/FaceView.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Tour/TourBubbleModel.h"
 #include "platform/Text/TaskFont.h"
 #include "platform/Text/WrappedText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "app/Tour/TourCardModel.h"
 #include "platform/Animation/Animation.h"
 #include "platform/Panels/WindowSystem.h"

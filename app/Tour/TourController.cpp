@@ -1,6 +1,6 @@
 #include "app/Tour/TourController.h"
 
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "app/Tour/TourBubble.h"
 #include "app/Tour/TourCardModel.h"
 #include "app/Tour/TourCardPanel.h"

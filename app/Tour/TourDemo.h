@@ -2,7 +2,7 @@
 
 #include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Model/GhostContent.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/GhostPlacement.h"
 #include "core/Model/DayState.h"
 #include "platform/Animation/Animated.h"

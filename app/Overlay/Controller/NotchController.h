@@ -5,7 +5,7 @@
 #include "app/Overlay/Model/GhostContent.h"
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/Model/OverlayPlacement.h"
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Panels/KeyHandoffPanel.h"
 #include "core/GhostPlacement.h"

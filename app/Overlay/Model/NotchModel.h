@@ -5,7 +5,7 @@
 #include "app/Overlay/Model/EditTarget.h"
 #include "app/Overlay/Model/GhostContent.h"
 #include "app/Overlay/Model/NotchGeometry.h"
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Model/TimerRingState.h"
 #include "core/Model/DayState.h"

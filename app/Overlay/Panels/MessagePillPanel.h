@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Panels/PillMessage.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/Geometry/Geometry.h"
 #include "platform/Panels/WindowSystem.h"
 

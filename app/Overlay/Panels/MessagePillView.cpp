@@ -3,7 +3,7 @@
 #include "app/Overlay/Views/ArrowPointer.h"
 #include "app/Overlay/Views/ClickableView.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Text/Graphemes.h"

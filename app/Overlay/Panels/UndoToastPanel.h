@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Overlay/Model/Palette.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/Palette.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/GhostSpot.h"
 #include "platform/Geometry/Geometry.h"
 #include "platform/Panels/WindowSystem.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 #include "app/Overlay/Views/ClickableView.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 
 #include <QRectF>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Overlay/Views/ClickableView.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 
 #include <QFont>
 

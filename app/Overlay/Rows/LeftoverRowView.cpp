@@ -3,7 +3,7 @@
 #include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Views/ArrowPointer.h"
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/Symbol.h"
 #include "app/Overlay/Rows/TaskRowView.h"
 #include "app/Overlay/Views/TextLine.h"

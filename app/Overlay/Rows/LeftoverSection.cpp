@@ -5,7 +5,7 @@
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/KeyedRows.h"
 #include "app/Overlay/Rows/LeftoverRowView.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/Symbol.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "core/Model/DayClock.h"

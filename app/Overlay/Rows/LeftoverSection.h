@@ -3,7 +3,7 @@
 #include "app/Overlay/Views/ClickableView.h"
 #include "app/Overlay/Views/KeyedRows.h"
 #include "app/Overlay/Model/PanelActions.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/Model/DayState.h"
 
 #include <QRectF>

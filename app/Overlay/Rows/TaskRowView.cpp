@@ -2,8 +2,8 @@
 
 #include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Model/Palette.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/Palette.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/Symbol.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "core/Model/TitleParser.h"

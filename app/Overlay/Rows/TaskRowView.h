@@ -3,7 +3,7 @@
 #include "app/Overlay/Views/Binding.h"
 #include "app/Overlay/Views/DragAutoScroller.h"
 #include "app/Overlay/Model/PanelActions.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/Model/TaskItem.h"
 #include "platform/Animation/Animated.h"
 #include "platform/Observation/Observation.h"

@@ -4,7 +4,7 @@
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/KeyedRows.h"
 #include "app/Overlay/Rows/LeftoverSection.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/ProgressRing.h"
 #include "app/Overlay/Views/Retire.h"
 #include "app/Overlay/Views/SwatchRow.h"

@@ -6,7 +6,7 @@
 #include "app/Overlay/Model/EditTarget.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Rows/TaskRowView.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/Model/DayState.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/Character/FaceView.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "app/Overlay/Views/TimerRingView.h"
 #include "app/Overlay/Model/TitleTruncator.h"

@@ -4,7 +4,7 @@
 #include "app/Overlay/Model/GhostContent.h"
 #include "app/Overlay/Model/NotchGeometry.h"
 #include "app/Overlay/Model/TimerRingState.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/Animation/Animated.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "app/Overlay/Views/NotchRootView.h"
 
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/Retire.h"
 #include "app/Overlay/Rows/TaskRowView.h"
 #include "core/Model/TitleParser.h"

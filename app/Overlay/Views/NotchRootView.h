@@ -4,7 +4,7 @@
 #include "app/Overlay/Views/ExpandedPanelView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Model/NotchModel.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/Animation/Animated.h"
 #include "platform/Geometry/Geometry.h"
 #include "platform/Scheduling/MainQueue.h"

@@ -1,7 +1,7 @@
 #include "app/Overlay/Views/SwatchRow.h"
 
 #include "app/Overlay/Views/ArrowPointer.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 
 #include <QAbstractButton>
 #include <QPainter>

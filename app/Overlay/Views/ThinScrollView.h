@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Overlay/Views/DragAutoScroller.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/Animation/Animated.h"
 
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 #include "app/Overlay/Views/TimerRingView.h"
 
-#include "app/Overlay/Model/Palette.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/Palette.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Motion/ReduceMotion.h"
 
 #include <QEvent>

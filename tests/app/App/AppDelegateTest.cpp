@@ -1,8 +1,8 @@
 #include "app/App/AppDelegate.h"
 
 #include "app/App/Log.h"
-#include "app/App/SettingsView.h"
-#include "app/App/SettingsWindow.h"
+#include "app/App/Settings/SettingsView.h"
+#include "app/App/Settings/SettingsWindow.h"
 #include "app/Input/AddTaskPanel.h"
 #include "app/Input/HotkeyController.h"
 #include "app/Overlay/Controller/NotchController.h"

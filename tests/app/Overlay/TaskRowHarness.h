@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/Overlay/Views/Binding.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Rows/TaskRowView.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "core/Model/TaskItem.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Motion/ReduceMotion.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Scheduling/ManualMainQueue.h"

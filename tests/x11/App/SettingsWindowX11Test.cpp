@@ -1,4 +1,4 @@
-#include "app/App/SettingsWindow.h"
+#include "app/App/Settings/SettingsWindow.h"
 
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Scheduling/Clock.h"

@@ -2,7 +2,7 @@
 
 #include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "support/QtPrinters.h"

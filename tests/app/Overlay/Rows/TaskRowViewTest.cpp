@@ -4,7 +4,7 @@
 #include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Rows/LeftoverRowView.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "support/Snapshot.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/Character/FaceView.h"
 #include "app/Overlay/Model/Colorway.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TimerRingView.h"
 #include "app/Overlay/Model/TitleTruncator.h"
 #include "core/Model/TitleParser.h"

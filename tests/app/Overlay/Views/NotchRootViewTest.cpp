@@ -3,7 +3,7 @@
 #include "app/Character/FaceView.h"
 #include "app/Overlay/PanelHarness.h"
 #include "app/Overlay/Rows/AddTaskRow.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/SwatchRow.h"
 #include "app/Overlay/Views/TimerRingView.h"
 #include "platform/Animation/AnimationDriver.h"

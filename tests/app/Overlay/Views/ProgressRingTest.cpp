@@ -1,7 +1,7 @@
 #include "app/Overlay/Views/ProgressRing.h"
 
 #include "app/Overlay/Model/Colorway.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
 #include "app/Overlay/Views/SwatchRow.h"
 
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 

@@ -1,7 +1,7 @@
 #include "app/Overlay/Views/ThinScrollView.h"
 
 #include "app/Overlay/Model/Colorway.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Scheduling/ManualMainQueue.h"

@@ -1,8 +1,8 @@
-#include "app/App/RecorderPlaceholder.h"
+#include "app/App/Settings/RecorderPlaceholder.h"
 
-#include "app/App/SettingsType.h"
+#include "app/App/Settings/SettingsType.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Text/TextMeasurer.h"
 

@@ -1,14 +1,14 @@
-#include "app/App/SettingsView.h"
+#include "app/App/Settings/SettingsView.h"
 
-#include "app/App/OutlineButton.h"
-#include "app/App/PillToggle.h"
-#include "app/App/RecorderPlaceholder.h"
-#include "app/App/SettingsLink.h"
-#include "app/App/SettingsRow.h"
-#include "app/App/SettingsText.h"
-#include "app/App/SettingsType.h"
+#include "app/App/Settings/OutlineButton.h"
+#include "app/App/Settings/PillToggle.h"
+#include "app/App/Settings/RecorderPlaceholder.h"
+#include "app/App/Settings/SettingsLink.h"
+#include "app/App/Settings/SettingsRow.h"
+#include "app/App/Settings/SettingsText.h"
+#include "app/App/Settings/SettingsType.h"
 #include "app/Character/FaceView.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 
 #include <QKeyEvent>

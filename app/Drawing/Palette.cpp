@@ -1,4 +1,4 @@
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 
 namespace brindo {
 

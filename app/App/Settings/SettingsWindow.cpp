@@ -1,4 +1,4 @@
-#include "app/App/SettingsWindow.h"
+#include "app/App/Settings/SettingsWindow.h"
 
 #include "app/App/UpdateController.h"
 #include "platform/Urls/UrlOpener.h"

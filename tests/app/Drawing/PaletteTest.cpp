@@ -1,5 +1,5 @@
 #include "app/Overlay/Model/Colorway.h"
-#include "app/Overlay/Model/Palette.h"
+#include "app/Drawing/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/App/OutlineButtonStyle.h"
+#include "app/App/Settings/OutlineButtonStyle.h"
 
-#include "app/App/PillToggleStyle.h"
+#include "app/App/Settings/PillToggleStyle.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/TextLine.h"
 

@@ -1,4 +1,4 @@
-#include "app/App/SettingsType.h"
+#include "app/App/Settings/SettingsType.h"
 
 #include "platform/Text/TaskFont.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App/SettingsView.h"
-#include "app/Overlay/Views/ViewContext.h"
+#include "app/App/Settings/SettingsView.h"
+#include "app/Drawing/ViewContext.h"
 #include "platform/AppInfo/AppInfo.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
-#include "app/App/SettingsText.h"
+#include "app/App/Settings/SettingsText.h"
 
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "platform/Text/TextMeasurer.h"
 #include "platform/Text/WrappedText.h"
 

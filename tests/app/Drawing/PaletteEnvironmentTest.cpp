@@ -1,4 +1,4 @@
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 
 #include "app/Overlay/Model/Colorway.h"
 

@@ -1,8 +1,8 @@
-#include "app/App/SettingsRow.h"
+#include "app/App/Settings/SettingsRow.h"
 
-#include "app/App/SettingsType.h"
+#include "app/App/Settings/SettingsType.h"
 #include "app/Overlay/Views/ContinuousShape.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Text/TextMeasurer.h"
 #include "platform/Text/WrappedText.h"

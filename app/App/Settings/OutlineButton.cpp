@@ -1,8 +1,8 @@
-#include "app/App/OutlineButton.h"
+#include "app/App/Settings/OutlineButton.h"
 
-#include "app/App/OutlineButtonStyle.h"
+#include "app/App/Settings/OutlineButtonStyle.h"
 #include "app/Overlay/Views/ArrowPointer.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Text/TextMeasurer.h"
 

@@ -1,4 +1,4 @@
-#include "app/App/PillToggleStyle.h"
+#include "app/App/Settings/PillToggleStyle.h"
 
 #include "app/Overlay/Views/ContinuousShape.h"
 

@@ -1,8 +1,8 @@
-#include "app/App/PillToggle.h"
+#include "app/App/Settings/PillToggle.h"
 
-#include "app/App/PillToggleStyle.h"
+#include "app/App/Settings/PillToggleStyle.h"
 #include "app/Overlay/Views/ArrowPointer.h"
-#include "app/Overlay/Views/PaletteEnvironment.h"
+#include "app/Drawing/PaletteEnvironment.h"
 
 #include <QPainter>
 
