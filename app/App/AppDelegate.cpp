@@ -90,8 +90,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         auto repository = services_.openRepository();
         store_ = std::make_shared<TaskStore>(std::move(repository), *clock_, services_.now);
     } catch (const std::exception& error) {
-        Log::app().fault(QStringLiteral("Could not open the task database: %1").arg(describe(error)));
-        explainStorageFailure(describe(error));
+        failLaunchOnStorage(services_.alerts, describe(error));
         return false;
     }
 
@@ -239,20 +238,27 @@ void AppDelegate::restoreSettings()
     notch_->relayout(false);
 }
 
-void AppDelegate::explainStorageFailure(const QString& description)
+void AppDelegate::failLaunchOnStorage(Alerts& alerts, const QString& description)
+{
+    Log::app().fault(QStringLiteral("Could not open the task database: %1").arg(description));
+    explainStorageFailure(alerts, description);
+}
+
+void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& description)
 {
     Alert alert;
     alert.style = Alert::Style::critical;
     alert.message = QStringLiteral("brindo couldn't open your task list");
-    // The folder as the user would type it: under the home folder, with a tilde.
-    QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupport()));
+    // The folder as the user would type it: under the home folder, with a
+    // tilde. Only named, never made: making it may be what failed.
+    QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupportPath()));
     const QString home = QDir::cleanPath(QDir::homePath());
     if (folder.startsWith(home + QLatin1Char('/'))) {
         folder = QStringLiteral("~") + folder.mid(home.size());
     }
     alert.informativeText = storageFailureText(description, folder);
     alert.buttons = {QStringLiteral("quit")};
-    services_.alerts.run(alert);
+    alerts.run(alert);
 }
 
 QString AppDelegate::storageFailureText(const QString& description, const QString& dataFolder)

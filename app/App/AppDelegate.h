@@ -115,6 +115,11 @@ public:
 
     // The text of the alert shown when the database cannot be opened.
     static QString storageFailureText(const QString& description, const QString& dataFolder);
+    // The end of a launch that could not reach its storage: the fault log
+    // line, then the critical alert with its one "quit" button. The launch
+    // runs it when the database cannot be opened; the program's entry runs it
+    // when the data folder or the instance lock fails before that.
+    static void failLaunchOnStorage(Alerts& alerts, const QString& description);
 
     // Parts the tests and the application's entry reach.
     TaskStore* store() const { return store_.get(); }
@@ -143,7 +148,8 @@ protected:
 
 private:
     // Launch.
-    void explainStorageFailure(const QString& description);
+    // The critical alert alone; returns once the user has closed it.
+    static void explainStorageFailure(Alerts& alerts, const QString& description);
     void installPanelActions();
     void installOverlayCallbacks();
     void installPlacementCallbacks();

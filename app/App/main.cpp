@@ -27,7 +27,6 @@
 #include "platform/Text/QtTextMeasurer.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -93,25 +92,18 @@ int main(int argc, char** argv)
         QApplication::setApplicationVersion(*appInfo.shortVersion);
     }
 
-    // One brindo per user: a second one leaves the database alone.
-    const QString folder = DataFolder::folder(DataFolder::applicationSupport());
-    QDir().mkpath(folder);
-    InstanceLock lock(folder);
-    if (!lock.tryLock()) {
-        Log::app().info(QStringLiteral("Another brindo is already running; this one quits."));
-        std::fputs("brindo is already running.\n", stderr);
-        return 0;
-    }
-
-    SystemClock clock;
-    QtMainQueue queue;
-    QtScreens screens(queue);
-    QtPointer pointer(screens);
-    QtTextMeasurer measurer;
+    // SIGTERM, SIGHUP and logout end the run through the same door as a quit,
+    // from before anything can show: a logout does not wait on the storage
+    // alert. exit(), not quit(): quit() does nothing before QApplication::exec()
+    // runs, and the alert's own loop runs before it; exit() ends whichever
+    // loops run, and the main loop then emits aboutToQuit as it ends.
     SystemPowerEvents power;
+    const Subscription quitRequested =
+        power.subscribe(PowerEvents::Event::quitRequested, [] { QCoreApplication::exit(0); });
+
     MessageBoxAlerts alerts;
     // The icon is set once the character is on the screen, or before an alert
-    // that comes first (the database could not be opened).
+    // that comes first (the storage could not be reached).
     bool iconSet = false;
     const auto setAppIcon = [&iconSet] {
         if (!std::exchange(iconSet, true)) {
@@ -119,6 +111,28 @@ int main(int argc, char** argv)
         }
     };
     alerts.beforeShowing = setAppIcon;
+
+    // One brindo per user: a second one leaves the database alone. A data
+    // folder or lock that cannot be made ends the launch as a database that
+    // cannot be opened does.
+    std::unique_ptr<InstanceLock> lock;
+    try {
+        lock = std::make_unique<InstanceLock>(DataFolder::folder(DataFolder::applicationSupport()));
+        if (!lock->tryLock()) {
+            Log::app().info(QStringLiteral("Another brindo is already running; this one quits."));
+            std::fputs("brindo is already running.\n", stderr);
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        AppDelegate::failLaunchOnStorage(alerts, QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    SystemClock clock;
+    QtMainQueue queue;
+    QtScreens screens(queue);
+    QtPointer pointer(screens);
+    QtTextMeasurer measurer;
     QtHttpFetch http;
     DesktopUrlOpener urls;
     DesktopAppearance appearance;
@@ -182,9 +196,6 @@ int main(int argc, char** argv)
     delegate.notch()->panel().whenOnScreen(showIconAndTray);
     QTimer::singleShot(kIconAndTrayLatestMs, &app, showIconAndTray);
 
-    // SIGTERM, SIGHUP and logout end the run through the same door as a quit.
-    const Subscription quitRequested =
-        power.subscribe(PowerEvents::Event::quitRequested, [] { QApplication::quit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
     });

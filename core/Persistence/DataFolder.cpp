@@ -125,6 +125,12 @@ QString DataFolder::applicationSupport()
     return location;
 }
 
+QString DataFolder::applicationSupportPath()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return location.isEmpty() ? QDir::home().filePath(QStringLiteral(".local/share")) : location;
+}
+
 QString DataFolder::folder(const QString& applicationSupport)
 {
     return QDir(applicationSupport).filePath(folderName);

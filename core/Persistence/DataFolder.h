@@ -26,6 +26,9 @@ struct DataFolder {
 
     // The user's data folder, created when missing. Throws StorageError.
     static QString applicationSupport();
+    // Where the user's data folder is meant to be, neither created nor
+    // checked: for words about it when it cannot be used. Never throws.
+    static QString applicationSupportPath();
     // The "Brindo" folder inside it (not created here).
     static QString folder(const QString& applicationSupport);
     // The database file inside that folder.

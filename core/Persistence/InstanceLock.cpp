@@ -5,73 +5,129 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace brindo {
 
 namespace {
 
-// Held for as long as brindo runs, so its age says nothing: only a holder
-// that is no longer running makes the lock stale.
-constexpr int neverStale = 0;
+StorageError lockError(const QString& folder, int error)
+{
+    StorageError::Kind kind = StorageError::Kind::fileSystem;
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        kind = StorageError::Kind::diskFull;
+        reason = QStringLiteral("the disk is full");
+        break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        kind = StorageError::Kind::readOnly;
+        reason = QStringLiteral("the folder cannot be written");
+        break;
+    default:
+        reason = QString::fromLocal8Bit(std::generic_category().message(error));
+        break;
+    }
+    return StorageError(kind, QStringLiteral("could not take the lock in %1: %2").arg(folder, reason));
+}
+
+// Whether a running process holds the lock on the file at `path`: asked
+// where the file cannot be opened for writing, so that a brindo that runs in
+// a folder that became read-only still turns a second launch away.
+bool heldByAnother(const QByteArray& path)
+{
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(file);
+    return held;
+}
+
+// What a reader of the file learns about its holder; the lock itself is the
+// kernel's and does not depend on it.
+QByteArray ownerText()
+{
+    return QByteArray::number(::getpid()) + "\nbrindo\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+bool writeAll(int file, const QByteArray& text)
+{
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t step = ::write(file, text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        written += step;
+    }
+    return true;
+}
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString& folder)
     : folder_(folder)
     , path_(QDir(folder).filePath(fileName))
-    , lock_(path_)
 {
-    lock_.setStaleLockTime(neverStale);
+}
+
+InstanceLock::~InstanceLock()
+{
+    unlock();
 }
 
 bool InstanceLock::tryLock()
 {
-    if (lock_.isLocked())
+    if (isLocked())
         return true;
     FileManager().createFolder(folder_);
-    if (lock_.tryLock())
-        return true;
-    if (lock_.error() == QLockFile::LockFailedError && removeOwnerlessLock() && lock_.tryLock())
-        return true;
-    switch (lock_.error()) {
-    case QLockFile::LockFailedError:
-        return false;
-    case QLockFile::PermissionError:
-        throw StorageError(StorageError::Kind::readOnly,
-                           QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(folder_));
-    case QLockFile::NoError:
-    case QLockFile::UnknownError:
-        break;
-    }
-    throw StorageError(StorageError::Kind::fileSystem,
-                       QStringLiteral("could not take the lock in %1: the lock file could not be written").arg(folder_));
-}
-
-bool InstanceLock::removeOwnerlessLock()
-{
-    // A file that names its owner is judged by QLockFile: stale once that
-    // process is gone. Only an empty or unreadable one is ours to judge.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock_.getLockInfo(&pid, &host, &application))
-        return false;
 
     const QByteArray path = QFile::encodeName(path_);
-    const int file = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (file < 0)
-        return errno == ENOENT; // gone meanwhile: try again
-    // The owner holds the file locked from the moment it creates it, before it
-    // writes its name, until it ends: a file nobody holds was left behind.
-    // Removed while we hold it, so that no launch can take it in between.
-    const bool removed = ::flock(file, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0;
-    ::close(file);
-    return removed;
+    // Never created exclusively and never removed: every launch opens the
+    // same file, so the kernel's lock alone decides, with no moment in which
+    // two launches could each hold a file of their own.
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) {
+        const int error = errno;
+        if (heldByAnother(path))
+            return false;
+        throw lockError(folder_, error);
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(file);
+        if (error == EWOULDBLOCK)
+            return false;
+        throw lockError(folder_, error);
+    }
+    // Ours: whatever an earlier holder wrote gives way to our name. A disk
+    // too full for these few bytes is too full for the database as well.
+    if (::ftruncate(file, 0) != 0 || !writeAll(file, ownerText())) {
+        const int error = errno;
+        ::close(file);
+        throw lockError(folder_, error);
+    }
+    file_ = file;
+    return true;
+}
+
+void InstanceLock::unlock()
+{
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
 }
 
 } // namespace brindo

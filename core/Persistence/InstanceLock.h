@@ -1,37 +1,40 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 namespace brindo {
 
 // One brindo per user: a lock file in the data folder, held for the whole
 // run. The application takes it before it moves legacy data or opens the
-// database, so that a second instance touches neither. A lock left behind by
-// a brindo that crashed is taken over, and so is one that names no owner (a
-// launch killed while it wrote the file).
+// database, so that a second instance touches neither.
+//
+// The lock is the kernel's lock on the open file, not the file itself: it
+// goes with the process that holds it, however that process ends. A file
+// nobody holds is simply taken again, so a brindo that crashed, or a launch
+// killed while it wrote the file, leaves nothing that needs removing, and a
+// full disk or a read-only folder cannot make a left file look held.
 class InstanceLock {
 public:
     static inline const QString fileName = QStringLiteral("brindo.lock");
 
     // `folder` is the data folder (DataFolder::folder).
     explicit InstanceLock(const QString& folder);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock, creating the folder when missing. False when another
-    // running brindo holds it; throws StorageError when the folder or the lock
-    // file cannot be written.
+    // Takes the lock, creating the folder when missing. False only when a
+    // running brindo holds it; throws StorageError, with the reason, when the
+    // folder or the lock file cannot be made or written.
     bool tryLock();
-    bool isLocked() const { return lock_.isLocked(); }
-    void unlock() { lock_.unlock(); }
+    bool isLocked() const { return file_ >= 0; }
+    // Lets go of the lock; the file stays for the next launch to take.
+    void unlock();
 
 private:
-    // Removes a lock file that names no owner and that no running process
-    // holds; true when the lock may be tried again.
-    bool removeOwnerlessLock();
-
     QString folder_;
     QString path_;
-    QLockFile lock_;
+    int file_ = -1;
 };
 
 } // namespace brindo

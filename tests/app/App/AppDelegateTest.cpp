@@ -36,6 +36,7 @@
 #include "platform/Urls/FakeUrlOpener.h"
 #include "platform/Windows/FakeWindowList.h"
 #include "platform/Windows/FakeWorkspaceNotifications.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,6 +79,8 @@ protected:
     // Settings the database holds before the launch.
     std::map<QString, QString> saved;
     bool databaseFails = false;
+    // Whether the launch first finds the data folder, as the program does.
+    bool findsDataFolder = false;
     bool waitsForFirstFrame = false;
     AppInfo appInfo;
 
@@ -86,6 +89,9 @@ protected:
         AppDelegate::Services services {queue, queue, screens, pointer, measurer, power, alerts, loginItems,
             shortcuts, http, urls, appearance, watchers, appInfo, windowSystem,
             [this]() -> std::unique_ptr<TaskRepository> {
+                if (findsDataFolder) {
+                    SQLiteTaskRepository::defaultFileURL();
+                }
                 if (databaseFails) {
                     throw StorageError(StorageError::Kind::notADatabase, QStringLiteral("the file is not a database"));
                 }
@@ -239,6 +245,46 @@ TEST_F(AppDelegateTest, anUnopenableDatabaseEndsOnTheAlertWithoutAnOverlay)
     // Quitting then has nothing to pause.
     delegate->applicationWillTerminate();
     EXPECT_EQ(log->lines.size(), 1u);
+}
+
+// A data folder that cannot be made fails before any database opens: the
+// launch ends on the same log line and alert, which still names the folder,
+// and the program's entry ends a failed lock the same way.
+TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
+{
+    QTemporaryDir dir;
+    const QString dataHome = dir.filePath(QStringLiteral("share"));
+    QFile blocker(dataHome);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const test::ScopedEnvironment home("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    findsDataFolder = true;
+
+    EXPECT_NO_THROW(launch());
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(delegate->notch(), nullptr);
+    EXPECT_EQ(delegate->store(), nullptr);
+    ASSERT_EQ(log->lines.size(), 1u);
+    const FakeLogger::Line line = log->lines.front();
+    EXPECT_EQ(line.level, LogLevel::fault);
+    const QString prefix = QStringLiteral("Could not open the task database: ");
+    ASSERT_TRUE(line.message.startsWith(prefix)) << line.message.toStdString();
+    const QString description = line.message.mid(prefix.size());
+    EXPECT_TRUE(description.contains(dataHome)) << description.toStdString();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    const Alert alert = alerts.shown.front();
+    EXPECT_EQ(alert.style, Alert::Style::critical);
+    EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
+    EXPECT_EQ(alert.informativeText, AppDelegate::storageFailureText(description, dataHome + QStringLiteral("/Brindo")));
+    EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
+
+    FakeAlerts entryAlerts;
+    AppDelegate::failLaunchOnStorage(entryAlerts, description);
+    ASSERT_EQ(entryAlerts.shown.size(), 1u);
+    EXPECT_EQ(entryAlerts.shown.front(), alert);
+    ASSERT_EQ(log->lines.size(), 2u);
+    EXPECT_EQ(log->lines.back().level, LogLevel::fault);
+    EXPECT_EQ(log->lines.back().message, line.message);
 }
 
 TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndone)

@@ -1,6 +1,7 @@
 #include "core/Persistence/InstanceLock.h"
 
 #include "core/Persistence/StorageError.h"
+#include "support/ScratchMount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,10 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace brindo {
 namespace {
+
+// What a brindo that is gone left behind: its name, a process id no running
+// process has.
+void leaveLock(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile left(QDir(folder).filePath(InstanceLock::fileName));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("2147483646\nbrindo\n\n");
+}
 
 TEST(InstanceLock, aSecondInstanceIsTurnedAwayUntilTheFirstLetsGo)
 {
@@ -47,11 +62,7 @@ TEST(InstanceLock, aLongRunningInstanceKeepsItsLock)
 TEST(InstanceLock, aLockLeftByAnInstanceThatIsGoneIsTakenOver)
 {
     QTemporaryDir dir;
-    QFile left(dir.filePath("brindo.lock"));
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    // A process id that no running process has.
-    left.write("2147483646\nbrindo\n\n");
-    left.close();
+    leaveLock(dir.path());
 
     InstanceLock lock(dir.path());
     EXPECT_TRUE(lock.tryLock());
@@ -103,6 +114,96 @@ TEST(InstanceLock, aFolderThatCannotBeMadeIsAStorageError)
 
     InstanceLock lock(dir.filePath("Brindo"));
     EXPECT_THROW(lock.tryLock(), StorageError);
+}
+
+// Only a running brindo turns a launch away: a file left behind is taken
+// wherever it lies, even on a disk with no room to remove or replace it.
+TEST(InstanceLock, aLockLeftOnAFullDiskIsTakenOver)
+{
+    test::ScratchMount disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a scratch file system needs root";
+    }
+    const QString folder = disk.filePath("Brindo");
+    leaveLock(folder);
+    ASSERT_TRUE(disk.fill());
+
+    InstanceLock lock(folder);
+    EXPECT_TRUE(lock.tryLock());
+    InstanceLock second(folder);
+    EXPECT_FALSE(second.tryLock());
+}
+
+// A folder that cannot take the lock is a storage failure that says why,
+// never "already running".
+TEST(InstanceLock, aFolderThatCannotTakeTheLockIsAStorageErrorWithItsReason)
+{
+    struct Case {
+        const char* name;
+        bool lockLeft;
+        bool full;
+        bool readOnly;
+        StorageError::Kind kind;
+    };
+    const Case cases[] = {
+        {"a lock left in a read-only folder", true, false, true, StorageError::Kind::readOnly},
+        {"a read-only folder without a lock", false, false, true, StorageError::Kind::readOnly},
+        {"a full disk before the first launch", false, true, false, StorageError::Kind::diskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchMount disk;
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a scratch file system needs root";
+        }
+        const QString folder = disk.filePath("Brindo");
+        QDir().mkpath(folder);
+        if (c.lockLeft) {
+            leaveLock(folder);
+        }
+        if (c.full) {
+            ASSERT_TRUE(disk.fill());
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.remountReadOnly());
+        }
+
+        InstanceLock lock(folder);
+        std::optional<StorageError> error;
+        try {
+            EXPECT_FALSE(lock.tryLock()) << "taken";
+        } catch (const StorageError& thrown) {
+            error = thrown;
+        }
+        ASSERT_TRUE(error.has_value()) << "reported as another brindo running";
+        EXPECT_EQ(error->kind(), c.kind) << error->description().toStdString();
+        EXPECT_TRUE(error->description().startsWith("could not take the lock in " + folder))
+            << error->description().toStdString();
+        EXPECT_FALSE(lock.isLocked());
+    }
+}
+
+// A brindo that runs keeps its lock when its folder becomes read-only: a
+// second launch is still turned away, not told of a storage failure.
+TEST(InstanceLock, aRunningHolderInAFolderThatBecameReadOnlyStillTurnsALaunchAway)
+{
+    test::ScratchMount disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a scratch file system needs root";
+    }
+    const QString folder = disk.filePath("Brindo");
+    leaveLock(folder);
+    // Held the way a running brindo holds it, through a descriptor that does
+    // not keep the file system from turning read-only.
+    const int holder = ::open(QFile::encodeName(QDir(folder).filePath(InstanceLock::fileName)).constData(),
+                              O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(disk.remountReadOnly());
+
+    InstanceLock lock(folder);
+    EXPECT_FALSE(lock.tryLock());
+    ::close(holder);
 }
 
 } // namespace
