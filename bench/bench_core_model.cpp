@@ -30,6 +30,12 @@ BENCHMARK_CAPTURE(parseTitle, accented, QStringLiteral("re\u0301sume\u0301 lesen
 // the length, not with its square.
 BENCHMARK_CAPTURE(parseTitle, pastedReminderWords, QStringLiteral("call mom") + QStringLiteral(" remind me").repeated(16'000) + QStringLiteral(" @3pm"))
     ->Unit(benchmark::kMillisecond);
+// A megabyte pasted from a document: every line break read as a space and
+// every paragraph's stray direction controls dropped before the words.
+BENCHMARK_CAPTURE(parseTitle, pastedMegabyteOfLines,
+                  QString::fromUtf16(u"\u202eone paragraph of notes\r\n\u2067\u05e9\u05dc\u05d5\u05dd\u2069 ").repeated(25'000)
+                      + QStringLiteral("25m"))
+    ->Unit(benchmark::kMillisecond);
 
 // What the store does for one change: copy, rule, reconcile, compare.
 template <typename Rule>

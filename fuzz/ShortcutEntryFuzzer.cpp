@@ -1,7 +1,7 @@
 // The stored shortcut entries: each is the shortcut's JSON text, or false once
 // the user removed it, in the settings file the desktop keeps. Whatever the
-// entry or the whole file holds, reading gives a known shortcut or none, and a
-// shortcut read once stores and reads back as itself.
+// entry or the whole file holds, reading gives a known shortcut or none, no
+// plain key is grabbed, and a shortcut read once stores and reads back as itself.
 
 #include "FuzzInput.h"
 
@@ -62,8 +62,11 @@ void checkFile(const QByteArray& contents)
                 (void)shortcuts.displayText(name);
             }
         }
-        for (const Shortcut& grabbed : shortcuts.grabbed())
+        for (const Shortcut& grabbed : shortcuts.grabbed()) {
+            check(!grabbed.isTooPlain(), "no plain key is grabbed for the whole desktop",
+                  QString::fromUtf8(contents.toPercentEncoding()));
             shortcuts.press(grabbed);
+        }
     }
     QFile::remove(path);
 }

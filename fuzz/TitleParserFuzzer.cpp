@@ -57,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         check(*parsed.scheduledMinute >= 0 && *parsed.scheduledMinute < 24 * 60, "a reminder is a minute of the day",
               detail);
     check(parsed.title.size() <= typed.size(), "the title is never longer than the typed line", detail);
+    // Whatever was pasted, the title is one line and closes every direction
+    // control it opens.
+    check(isOneLine(parsed.title) && TitleParser::cleanText(parsed.title) == parsed.title,
+          "the title keeps no control, line break or unclosed direction control", detail);
+    const QString cleaned = TitleParser::cleanText(typed);
+    check(TitleParser::cleanText(cleaned) == cleaned && cleaned.size() <= typed.size(),
+          "cleaning is done in one go and never lengthens the text", detail);
 
     // The day keeps the title trimmed of blanks and line breaks (an empty one
     // is refused). Editing a task starts from its line, which reads back as
@@ -68,12 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     // A title whose last character joins the space after it (a prepended
     // sign such as U+0600) cannot be followed by a word the parser would see:
     // that is how the parser reads any typed line, so the check leaves it out.
-    //
-    // The add row and the row editor hold one line: a typed line break (or
-    // another separator the day trims but the parser's words keep) only has
-    // to read without fault.
     const QString stored = trimmedWhitespaceAndNewlines(parsed.title);
-    if (!stored.isEmpty() && endsBeforeASpace(stored) && isOneLine(typed)) {
+    if (!stored.isEmpty() && endsBeforeASpace(stored)) {
         const QString line = TitleParser::editableText(stored, parsed.durationMinutes, parsed.scheduledMinute);
         const TitleParser::Parsed again = TitleParser::parse(line);
         const QString storedAgain = trimmedWhitespaceAndNewlines(again.title);

@@ -138,8 +138,9 @@ int main(int argc, char** argv)
     DesktopAppearance appearance;
     WatcherServices watchers = WatcherServices::system(screens, clock, queue);
     // The shortcut choices live in the user's settings, not in the database.
-    QSettings shortcutSettings(QStringLiteral("brindo"), QStringLiteral("shortcuts"));
-    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(shortcutSettings, Log::app());
+    const std::unique_ptr<QSettings> shortcutSettings =
+        GlobalShortcuts::openSettings(GlobalShortcuts::defaultSettingsPath(), Log::app());
+    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(*shortcutSettings, Log::app());
 
     fontConfig.wait();
     AppDelegate delegate(AppDelegate::Services {

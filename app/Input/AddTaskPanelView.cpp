@@ -3,6 +3,7 @@
 #include "app/Input/AddTaskPanel.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/GhostView.h"
+#include "platform/Text/TitleField.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@ AddTaskPanelView::AddTaskPanelView(QWidget* parent)
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setAccessibleName(QStringLiteral("new task"));
     field_->setPlaceholderText(AddTaskPanel::placeholder());
+    TitleField::takeWholeText(*field_);
 
     QFont small = font();
     small.setPixelSize(AddTaskPanel::kWarningPixelSize);

@@ -4,7 +4,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace brindo {
 
@@ -138,7 +140,114 @@ bool isMinuteUnit(QStringView rest)
         || equalsIgnoringCase(rest, u"mins");
 }
 
+// What a character does to the direction of the text around it.
+enum class DirectionControl { none, opensEmbedding, closesEmbedding, opensIsolate, closesIsolate };
+
+DirectionControl directionControl(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x202A: // left-to-right embedding
+    case 0x202B: // right-to-left embedding
+    case 0x202D: // left-to-right override
+    case 0x202E: // right-to-left override
+        return DirectionControl::opensEmbedding;
+    case 0x202C: // pop directional formatting
+        return DirectionControl::closesEmbedding;
+    case 0x2066: // left-to-right isolate
+    case 0x2067: // right-to-left isolate
+    case 0x2068: // first strong isolate
+        return DirectionControl::opensIsolate;
+    case 0x2069: // pop directional isolate
+        return DirectionControl::closesIsolate;
+    default:
+        return DirectionControl::none;
+    }
+}
+
+// Characters a row would draw as a box or a break: NUL, ESC, CR, LF, tab and
+// the other C0 and C1 controls, and the line and paragraph separators.
+bool readsAsSpace(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The places of the direction controls that nothing closes: an opener left
+// open, a closer with nothing to close, and an embedding still open when the
+// isolate around it closes. In text order.
+std::vector<qsizetype> unclosedDirectionControls(const QString& text)
+{
+    struct Opener {
+        qsizetype at;
+        bool isolate;
+    };
+    std::vector<Opener> open;
+    qsizetype openIsolates = 0;
+    std::vector<qsizetype> unclosed;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (directionControl(text[i])) {
+        case DirectionControl::none:
+            break;
+        case DirectionControl::opensEmbedding:
+            open.push_back({i, false});
+            break;
+        case DirectionControl::opensIsolate:
+            open.push_back({i, true});
+            ++openIsolates;
+            break;
+        case DirectionControl::closesEmbedding:
+            // Never reaches out of the isolate it stands in.
+            if (!open.empty() && !open.back().isolate)
+                open.pop_back();
+            else
+                unclosed.push_back(i);
+            break;
+        case DirectionControl::closesIsolate:
+            if (openIsolates == 0) {
+                unclosed.push_back(i);
+                break;
+            }
+            while (!open.back().isolate) {
+                unclosed.push_back(open.back().at);
+                open.pop_back();
+            }
+            open.pop_back();
+            --openIsolates;
+            break;
+        }
+    }
+    for (const Opener& opener : open)
+        unclosed.push_back(opener.at);
+    std::sort(unclosed.begin(), unclosed.end());
+    return unclosed;
+}
+
 } // namespace
+
+QString TitleParser::cleanText(const QString& typed)
+{
+    const std::vector<qsizetype> unclosed = unclosedDirectionControls(typed);
+    if (unclosed.empty() && std::none_of(typed.cbegin(), typed.cend(), readsAsSpace))
+        return typed;
+
+    QString cleaned;
+    cleaned.reserve(typed.size());
+    auto next = unclosed.cbegin();
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (next != unclosed.cend() && *next == i) {
+            ++next;
+            continue;
+        }
+        cleaned.append(readsAsSpace(typed[i]) ? QChar(space) : typed[i]);
+    }
+    return cleaned;
+}
 
 // A length is "(\d{1,2})h(?:(\d{1,2})(?:m|min|mins)?)?" or "(\d{1,3})(?:m|min|mins)",
 // the whole word, worth 1 to maxMinutes.
@@ -258,7 +367,7 @@ TitleParser::Parsed TitleParser::parse(const QString& text)
     // are taken, in either order: two turns are enough.
     constexpr int turns = 2;
 
-    QString rest = trimmedWhitespaceAndNewlines(text);
+    QString rest = trimmedWhitespaceAndNewlines(cleanText(text));
     std::optional<int> length;
     std::optional<int> time;
     for (int turn = 0; turn < turns; ++turn) {

@@ -21,7 +21,16 @@ struct TitleParser {
     // The longest timer: twelve hours.
     static constexpr int maxMinutes = 720;
 
+    // Reads the text as cleanText() leaves it.
     static Parsed parse(const QString& text);
+
+    // The typed text as a title may keep it. Pasted text can carry characters
+    // that steer the layout of the rows rather than show: a control character
+    // or a line or paragraph separator reads as a space (as the one-line
+    // fields show it), and a direction embedding, override or isolate that the
+    // text does not close again is dropped, so no title reverses the text
+    // beside it. Right-to-left letters, marks and joiners stay as typed.
+    static QString cleanText(const QString& typed);
 
     // 45m, 1h, 1h30m.
     static QString formatMinutes(int minutes);

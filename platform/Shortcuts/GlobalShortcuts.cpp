@@ -2,6 +2,9 @@
 
 #include "platform/Log/Logger.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
 
 namespace brindo {
@@ -31,6 +34,26 @@ const QString& GlobalShortcuts::keyPrefix()
     return prefix;
 }
 
+QString GlobalShortcuts::defaultSettingsPath()
+{
+    // Where QSettings(organisation "brindo", application "shortcuts") keeps them.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/brindo/shortcuts.conf");
+}
+
+std::unique_ptr<QSettings> GlobalShortcuts::openSettings(const QString& path, Logger& log)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile()) {
+        log.error(QStringLiteral("%1 is not a regular file: it is not read, the default shortcuts apply and "
+                                 "changes are not saved")
+                      .arg(path));
+        // Settings without a file: held in memory, written nowhere.
+        return std::make_unique<QSettings>(QString(), QSettings::NativeFormat);
+    }
+    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
+}
+
 GlobalShortcuts::GlobalShortcuts(QSettings& settings, Logger& log)
     : settings_(settings)
     , log_(log)
@@ -49,17 +72,23 @@ void GlobalShortcuts::declare(const QString& name, const Shortcut& defaultShortc
     sync();
 }
 
-std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
+std::optional<Shortcut> GlobalShortcuts::storedShortcut(const QString& name) const
 {
     const QVariant stored = settings_.value(entryKey(name));
-    if (stored.isValid()) {
-        if (isRemoved(stored)) {
-            return std::nullopt;
-        }
-        if (const std::optional<Shortcut> chosen = Shortcut::fromJson(stored.toString())) {
-            return chosen;
-        }
-        // An entry we cannot read is as good as none.
+    if (!stored.isValid() || isRemoved(stored)) {
+        return std::nullopt;
+    }
+    return Shortcut::fromJson(stored.toString());
+}
+
+std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
+{
+    if (isRemoved(settings_.value(entryKey(name)))) {
+        return std::nullopt;
+    }
+    // An entry we cannot read is as good as none, and so is one that is too plain.
+    if (const std::optional<Shortcut> chosen = storedShortcut(name); chosen && !chosen->isTooPlain()) {
+        return chosen;
     }
     const auto found = defaults_.constFind(name);
     if (found == defaults_.cend()) {
@@ -157,8 +186,27 @@ void GlobalShortcuts::regrab()
     sync();
 }
 
+void GlobalShortcuts::reportPlainChoices()
+{
+    for (const QString& name : std::as_const(order_)) {
+        const std::optional<Shortcut> stored = storedShortcut(name);
+        if (!stored || !stored->isTooPlain()) {
+            refused_.remove(name);
+            continue;
+        }
+        if (refused_.value(name) == *stored) {
+            continue;
+        }
+        refused_.insert(name, *stored);
+        log_.error(QStringLiteral("Not using the shortcut %1 stored for \"%2\": without ctrl, alt or super it "
+                                  "would fire while typing")
+                       .arg(stored->displayText(), name));
+    }
+}
+
 void GlobalShortcuts::sync()
 {
+    reportPlainChoices();
     std::vector<Shortcut> wanted;
     if (!paused_) {
         for (const QString& name : std::as_const(order_)) {

@@ -26,10 +26,21 @@ class Logger;
 // per press: auto-repeat is ignored, key-up is not reported.
 //
 // A shortcut another program already holds cannot be grabbed: that is
-// logged, and the name simply does not fire.
+// logged, and the name simply does not fire. A stored choice without a
+// modifier (the recorder never makes one; a hand edit or a damaged file
+// might) would take a plain key from every program: it is logged and counts
+// as no choice.
 class GlobalShortcuts {
 public:
     static const QString& keyPrefix();
+
+    // Where the choices live: "brindo/shortcuts.conf" in the user's config folder.
+    static QString defaultSettingsPath();
+    // The settings at `path`, read only when it is a regular file or absent:
+    // a FIFO there would hold the launch up waiting for a writer, a device
+    // would never end. Anything else is logged, and the choices then live in
+    // memory for this run and are saved nowhere.
+    static std::unique_ptr<QSettings> openSettings(const QString& path, Logger& log);
 
     // `settings` and `log` must outlive the service.
     GlobalShortcuts(QSettings& settings, Logger& log);
@@ -89,6 +100,11 @@ private:
     // Grabs what should be grabbed and lets go of the rest.
     void sync();
     QString entryKey(const QString& name) const { return keyPrefix() + name; }
+    // The shortcut a name's entry holds, whether or not it may be used;
+    // nothing for no entry, a removed shortcut or an entry we cannot read.
+    std::optional<Shortcut> storedShortcut(const QString& name) const;
+    // Logs, once for each, the stored choices that are too plain to grab.
+    void reportPlainChoices();
 
     QSettings& settings_;
     Logger& log_;
@@ -97,6 +113,7 @@ private:
     QHash<QString, std::vector<std::function<void()>>> handlers_;
     std::vector<Shortcut> grabbed_;
     std::vector<Shortcut> failed_;
+    QHash<QString, Shortcut> refused_;
     bool paused_ = false;
     Changes changes_;
 };

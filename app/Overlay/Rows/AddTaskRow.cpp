@@ -6,6 +6,7 @@
 #include "app/Overlay/Views/Symbol.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "core/Model/Trimming.h"
+#include "platform/Text/TitleField.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -40,6 +41,7 @@ AddTaskRow::AddTaskRow(const ViewContext& context, QWidget* parent)
     field_->setFont(GhostView::taskFont());
     field_->setTextMargins(0, 0, 0, 0);
     field_->setPlaceholderText(kIdleText);
+    TitleField::takeWholeText(*field_);
     field_->setAccessibleName(QString());
     field_->installEventFilter(this);
     field_->hide();

@@ -9,6 +9,7 @@
 #include "core/Model/TitleParser.h"
 #include "core/Model/Trimming.h"
 #include "platform/Text/TaskFont.h"
+#include "platform/Text/TitleField.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QEnterEvent>
@@ -545,6 +546,7 @@ void TaskRowView::openEditor()
         editor_->setTextMargins(0, 0, 0, 0);
         editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
         editor_->setFont(TaskFont::font());
+        TitleField::takeWholeText(*editor_);
         editor_->installEventFilter(this);
         connect(editor_, &QLineEdit::returnPressed, this, [this] { returnPressed(); });
     }

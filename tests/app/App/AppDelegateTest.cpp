@@ -39,7 +39,9 @@
 #include "support/ScopedEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string_view>
 
 namespace brindo {
 namespace {
@@ -383,6 +386,55 @@ TEST_F(AppDelegateTest, aCharacterKeptOffTheScreenHoldsTheShortcutsUpOneSecondAt
     ASSERT_NE(delegate->hotkeys(), nullptr);
     shortcuts.press(HotkeyController::defaultAddTask());
     EXPECT_TRUE(delegate->addPanel().isOpen());
+}
+
+// Pasted into the add panel's field and added with Return, a title reaches
+// the day whole (past the field's default limit of 32,767 characters, with
+// the length at its end) and on one line; a rename keeps it the same way.
+TEST_F(AppDelegateTest, aPasteIsAddedAndRenamedWholeAndOnOneLine)
+{
+    using namespace std::literals;
+    const QString words = QStringLiteral("notes ").repeated(7'000);
+    ASSERT_GT(words.size(), 32'767);
+    struct Case {
+        QString pasted;
+        QString title;
+        std::optional<qint64> length;
+    };
+    const Case cases[] = {
+        {words + QStringLiteral("25m"), words.trimmed(), 25},
+        {QStringView(u"pay\u0000 rent\u202e\r\n25m"sv).toString(), QStringLiteral("pay  rent"), 25},
+        {QString::fromUtf16(u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069\u2028\U0001f44b\U0001f3fd @3pm"),
+            QString::fromUtf16(u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069 \U0001f44b\U0001f3fd"), std::nullopt},
+    };
+    launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.left(40).toStdString());
+        delegate->addTaskShortcut();
+        QLineEdit* field = delegate->addPanel().field();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text().size(), c.pasted.size());
+        QTest::keyClick(field, Qt::Key_Return);
+        queue.runUntilIdle();
+        // The warning for a time already past costs one more Return.
+        if (delegate->addPanel().isOpen()) {
+            QTest::keyClick(field, Qt::Key_Return);
+            queue.runUntilIdle();
+        }
+
+        const TaskItem added = store().state().tasks.last();
+        EXPECT_EQ(added.title.size(), c.title.size());
+        EXPECT_TRUE(added.title == c.title);
+        EXPECT_EQ(added.durationMinutes, c.length);
+
+        notch().model().actions.rename(*added.id, c.pasted);
+        queue.runUntilIdle();
+        const TaskItem renamed = store().state().tasks.last();
+        EXPECT_EQ(renamed.id, added.id);
+        EXPECT_TRUE(renamed.title == c.title);
+        EXPECT_EQ(renamed.durationMinutes, c.length);
+    }
 }
 
 TEST_F(AppDelegateTest, pickingAColourSavesItUnderItsRawName)

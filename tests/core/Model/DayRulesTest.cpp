@@ -10,6 +10,7 @@
 #include <limits>
 
 #include <functional>
+#include <string_view>
 
 namespace brindo {
 namespace {
@@ -89,6 +90,49 @@ TEST(DayRules, addRefusesABlankTitleAndChangesNothing)
         EXPECT_EQ(ruleErrorOf([&] { state.add(typed, false, at(10), false); }), TaskRuleError::Kind::emptyTitle);
         EXPECT_EQ(state, start);
     }
+}
+
+// Adding and renaming keep the same title from a pasted line: one line, no
+// direction control left open, a length after a line break still read.
+TEST(DayRules, addAndEditTitleKeepAPastedTitleOnOneLine)
+{
+    using namespace std::literals;
+    // Views, not C strings: a case holds a NUL.
+    struct Case {
+        std::u16string_view typed;
+        const char16_t* title;
+        std::optional<qint64> length;
+    };
+    const std::initializer_list<Case> cases{
+        {u"pay\u0000 rent\u001b"sv, u"pay  rent", std::nullopt},
+        {u"line one\r\nline two\n25m", u"line one  line two", 25},
+        {u"para\u2029graph\u2028 1h", u"para graph", 60},
+        {u"\u202egnirts desrever", u"gnirts desrever", std::nullopt},
+        {u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069 and \u202bembedded\u202c 30m",
+         u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069 and \u202bembedded\u202c", 30},
+        {u"\u0645\u0631\u062d\u0628\u0627 \U0001f469\u200d\U0001f4bb", u"\u0645\u0631\u062d\u0628\u0627 \U0001f469\u200d\U0001f4bb",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QStringView(c.typed).toString();
+        SCOPED_TRACE(typed.toStdString());
+        DayState added = dayOf({});
+        added.add(typed, false, at(10), false);
+        DayState edited = dayOf({openTask(1, "old")});
+        edited.editTitle(1, typed, false);
+        for (const DayState* state : {&added, &edited}) {
+            EXPECT_EQ(state->tasks.first().title, QString::fromUtf16(c.title));
+            EXPECT_EQ(state->tasks.first().durationMinutes, c.length);
+        }
+    }
+
+    // Nothing but direction controls and line breaks is a blank title.
+    DayState state = dayOf({openTask(1, "old")});
+    const DayState start = state;
+    const QString blank = QString::fromUtf16(u"\u202e\r\n\u2069");
+    EXPECT_EQ(ruleErrorOf([&] { state.add(blank, false, at(10), false); }), TaskRuleError::Kind::emptyTitle);
+    EXPECT_EQ(ruleErrorOf([&] { state.editTitle(1, blank, false); }), TaskRuleError::Kind::emptyTitle);
+    EXPECT_EQ(state, start);
 }
 
 TEST(DayRules, completeCurrentFinishesTheFirstOpenTaskOfTheDay)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 namespace brindo {
 
@@ -20,6 +21,7 @@ static void PrintTo(const TitleParser::Parsed& parsed, std::ostream* out)
 
 namespace {
 
+using namespace std::literals;
 using Parsed = TitleParser::Parsed;
 constexpr std::nullopt_t none = std::nullopt;
 
@@ -150,11 +152,71 @@ TEST(TitleParser, takesAWordOnlyAfterAPlainSpaceAndSomethingBeforeIt)
         {u"30m", {"30m", none, none}},
         {u"@3pm", {"@3pm", none, none}},
         {u" 30m", {"30m", none, none}},
-        {u"x\t30m", {"x\t30m", none, none}},
         {u"x\u00a030m", {u"x\u00a030m"_qs, none, none}},
         // A space that carries a combining mark is no plain space.
         {u"x \u030130m", {u"x \u030130m"_qs, none, none}},
         {u"\t 30m", {"30m", none, none}},
+    });
+}
+
+// What a pasted title can carry that steers the rows' layout rather than
+// shows: controls and separators read as a space, direction controls that
+// nothing closes go, and everything else stays as typed.
+TEST(TitleParser, cleanTextKeepsOneLineWithoutStrayDirectionControls)
+{
+    // Views, not C strings: some cases hold a NUL.
+    const std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> cases{
+        // Controls, line breaks and separators.
+        {u"a\u0000b"sv, u"a b"sv},
+        {u"a\u001b[31mb", u"a [31mb"},
+        {u"a\r\nb", u"a  b"},
+        {u"a\nb\rc", u"a b c"},
+        {u"a\tb\u000bc\u000cd", u"a b c d"},
+        {u"a\u007fb\u0085c\u009bd", u"a b c d"},
+        {u"a\u2028b\u2029c", u"a b c"},
+        // Direction controls that nothing closes.
+        {u"\u202eevil", u"evil"},
+        {u"\u202dx\u202ay\u202bz", u"xyz"},
+        {u"x\u202c", u"x"},
+        {u"\u2067x", u"x"},
+        {u"x\u2069", u"x"},
+        {u"\u2069x\u2066", u"x"},
+        // An isolate's closer ends the embeddings inside it, which stay unclosed.
+        {u"\u2066a\u202bb\u2069c", u"\u2066ab\u2069c"},
+        // An embedding's closer does not reach out of an isolate.
+        {u"\u202ba\u2066b\u202cc\u2069", u"a\u2066bc\u2069"},
+        // Balanced embeddings, overrides and isolates stay, nested too.
+        {u"x \u202bab\u202c y", u"x \u202bab\u202c y"},
+        {u"x \u202eab\u202c y", u"x \u202eab\u202c y"},
+        {u"x \u2067\u05e9\u05dc\u05d5\u05dd\u2069 y", u"x \u2067\u05e9\u05dc\u05d5\u05dd\u2069 y"},
+        {u"\u2068a\u202ab\u202dc\u202c\u202c\u2069", u"\u2068a\u202ab\u202dc\u202c\u202c\u2069"},
+        // Right-to-left text, marks and emoji stay intact.
+        {u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627", u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627"},
+        {u"call \u200fmom\u200e", u"call \u200fmom\u200e"},
+        {u"\U0001f469\u200d\U0001f4bb code \u2764\ufe0f \U0001f1fa\U0001f1e6 \U0001f44b\U0001f3fd",
+         u"\U0001f469\u200d\U0001f4bb code \u2764\ufe0f \U0001f1fa\U0001f1e6 \U0001f44b\U0001f3fd"},
+        {u"re\u0301sume\u0301", u"re\u0301sume\u0301"},
+        {u"", u""},
+    };
+    for (const auto& [typed, kept] : cases) {
+        const QString text = QStringView(typed).toString();
+        EXPECT_EQ(TitleParser::cleanText(text), QStringView(kept).toString()) << "typed: " << text.toStdString();
+    }
+}
+
+// The words are read from the text as it will be kept: what the field showed
+// as a space splits like one.
+TEST(TitleParser, readsTheCleanedText)
+{
+    expectParses({
+        {u"x\t30m", {"x", 30, none}},
+        {u"stretch\n30m", {"stretch", 30, none}},
+        {u"call mom\u2028@3pm\r\n", {"call mom", none, 900}},
+        {u"stretch 30m\u202e", {"stretch", 30, none}},
+        {u"\u202ecall mom at @3pm", {"call mom", none, 900}},
+        {u"a\u0007b 1h", {"a b", 60, none}},
+        {u"\u05e9\u05dc\u05d5\u05dd 25m", {u"\u05e9\u05dc\u05d5\u05dd"_qs, 25, none}},
+        {u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069 25m", {u"\u2067\u05e9\u05dc\u05d5\u05dd\u2069"_qs, 25, none}},
     });
 }
 

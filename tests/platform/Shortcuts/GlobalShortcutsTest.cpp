@@ -1,11 +1,19 @@
 #include "platform/Log/Logger.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brindo;
 
@@ -84,6 +92,117 @@ TEST_F(GlobalShortcutsTest, anUnreadableEntryCountsAsNone)
 {
     settings->setValue(GlobalShortcuts::keyPrefix() + "add", "{not json");
     EXPECT_EQ(service->shortcut("add"), kCtrlT);
+}
+
+// A hand-edited or damaged entry without a modifier would take a plain key
+// from every program: it is refused as the recorder refuses it, once logged,
+// and the name keeps its default.
+TEST_F(GlobalShortcutsTest, aStoredChoiceWithoutAModifierIsNotGrabbedAndIsLogged)
+{
+    struct Case {
+        const char* entry;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"{\"carbonKeyCode\":0,\"carbonModifiers\":0}", "A"},
+        {"{\"carbonKeyCode\":49,\"carbonModifiers\":0}", "Space"},
+        {"{\"carbonKeyCode\":0,\"carbonModifiers\":512}", "Shift+A"},
+        {"{\"carbonKeyCode\":36,\"carbonModifiers\":0}", "Return"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        log.lines.clear();
+        settings->setValue(GlobalShortcuts::keyPrefix() + "add", QString::fromUtf8(c.entry));
+        settings->sync();
+        launch();
+        EXPECT_EQ(service->shortcut("add"), kCtrlT);
+        EXPECT_EQ(service->grabbed(), (std::vector<Shortcut>{kCtrlT, kCtrlF}));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::error);
+        EXPECT_EQ(log.lines[0].message, QStringLiteral("Not using the shortcut %1 stored for \"add\": without ctrl, "
+                                                       "alt or super it would fire while typing")
+                                            .arg(c.shown));
+
+        // Re-grabbing says nothing new; the entry is left for the user to see.
+        service->setPaused(true);
+        service->setPaused(false);
+        service->setShortcut("done", kAltN);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(stored("add").toString(), QString::fromUtf8(c.entry));
+        service->reset("done");
+    }
+
+    // A function key stands alone, as the recorder lets it.
+    settings->setValue(GlobalShortcuts::keyPrefix() + "add", "{\"carbonKeyCode\":96,\"carbonModifiers\":0}");
+    settings->sync();
+    log.lines.clear();
+    launch();
+    EXPECT_EQ(service->shortcut("add"), (Shortcut{Qt::Key_F5, {}}));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// The settings file is read only when it is a regular file: opening a FIFO
+// would wait for a writer that never comes.
+TEST(GlobalShortcutsSettings, aPathThatIsNoRegularFileIsNotReadAndChoicesLiveInMemory)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("fifo.conf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = folder.filePath("link.conf");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString directory = folder.filePath("directory.conf");
+    ASSERT_TRUE(QDir().mkdir(directory));
+
+    for (const QString& path : {fifo, link, directory}) {
+        SCOPED_TRACE(path.toStdString());
+        FakeLogger log;
+        auto opening = std::async(std::launch::async, [&] { return GlobalShortcuts::openSettings(path, log); });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "opening the settings waits on the FIFO";
+            // A writer that goes at once lets the stuck read end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        const std::unique_ptr<QSettings> settings = opening.get();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::error);
+        EXPECT_EQ(log.lines[0].message,
+                  path + " is not a regular file: it is not read, the default shortcuts apply and changes are not saved");
+
+        FakeGlobalShortcuts service(*settings, log);
+        service.declare("add", kCtrlT);
+        EXPECT_EQ(service.grabbed(), std::vector<Shortcut>{kCtrlT});
+        service.setShortcut("add", kAltN);
+        EXPECT_EQ(service.shortcut("add"), kAltN);
+        EXPECT_EQ(service.grabbed(), std::vector<Shortcut>{kAltN});
+    }
+    // Nothing was written over them.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(QFileInfo(directory).isDir());
+    EXPECT_TRUE(QDir(directory).isEmpty());
+}
+
+TEST(GlobalShortcutsSettings, aRegularFileOrNoneIsReadAndWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("brindo/shortcuts.conf");
+    FakeLogger log;
+    {
+        const std::unique_ptr<QSettings> settings = GlobalShortcuts::openSettings(path, log);
+        FakeGlobalShortcuts service(*settings, log);
+        service.declare("add", kCtrlT);
+        service.setShortcut("add", kAltN);
+    }
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    const std::unique_ptr<QSettings> settings = GlobalShortcuts::openSettings(path, log);
+    FakeGlobalShortcuts service(*settings, log);
+    service.declare("add", kCtrlT);
+    EXPECT_EQ(service.shortcut("add"), kAltN);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(GlobalShortcutsTest, removingStoredEntriesLeavesOtherNamesAlone)

@@ -8,6 +8,8 @@
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPainter>
@@ -84,6 +86,20 @@ TEST_F(AddTaskRowTest, returnAddsTheTrimmedTextAndKeepsTheFieldOpen)
     EXPECT_EQ(log.take(), (QStringList{"warningBeforeAdding stretch 30m", "add stretch 30m", "setAddWarning none"}));
     EXPECT_EQ(row->draft(), "");
     EXPECT_TRUE(row->field()->isVisible());
+}
+
+// Past QLineEdit's default limit of 32,767 characters, with the length at its end.
+TEST_F(AddTaskRowTest, aLongPasteIsAddedWhole)
+{
+    const QString pasted = QStringLiteral("notes ").repeated(7'000) + QStringLiteral("25m");
+    ASSERT_GT(pasted.size(), 32'767);
+    auto row = shownRow(true);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(row->field(), Qt::Key_V, Qt::ControlModifier);
+    pressReturn(*row);
+    const QStringList calls = log.take();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_TRUE(calls[1] == "add " + pasted);
 }
 
 TEST_F(AddTaskRowTest, aBlankFieldAddsNothingAndLeavesEditing)

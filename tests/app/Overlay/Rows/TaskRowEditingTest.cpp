@@ -5,6 +5,7 @@
 #include "support/Snapshot.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -219,4 +220,28 @@ TEST_F(TaskRowEditingTest, theTypedTextStartsWhereTheTitleStood)
         return -1;
     };
     EXPECT_NEAR(firstInk(editing), firstInk(shown), 1);
+}
+
+// Past QLineEdit's default limit of 32,767 characters: a long title opens
+// whole in the field, with its length, and a long paste renames whole.
+TEST_F(TaskRowEditingTest, aLongTitleOpensWholeAndALongPasteRenamesWhole)
+{
+    const QString words = QStringLiteral("notes ").repeated(7'000).trimmed();
+    ASSERT_GT(words.size(), 32'767);
+    list = std::make_unique<RowList>(rows.context, &host,
+        std::vector<TaskItem>{makeTask(kId, words, TaskItem::Status::open, 25)}, log);
+    startEditing();
+    EXPECT_EQ(row()->editor()->text().size(), words.size() + 4);
+    EXPECT_TRUE(row()->editor()->text().endsWith(QStringLiteral(" 25m")));
+
+    const QString pasted = QStringLiteral("more ") + words + QStringLiteral(" 45m");
+    QApplication::clipboard()->setText(pasted);
+    row()->editor()->selectAll();
+    QTest::keyClick(row()->editor(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(row()->editor(), Qt::Key_Return);
+    endEditing();
+    rows.queue.runTurn();
+    const QStringList renamed = renames();
+    ASSERT_EQ(renamed.size(), 1);
+    EXPECT_TRUE(renamed.first() == QStringLiteral("rename(7,%1)").arg(pasted));
 }
