@@ -31,6 +31,7 @@
 #include "core/Model/TaskRuleError.h"
 #include "core/Model/TitleParser.h"
 #include "core/Persistence/DataFolder.h"
+#include "core/Persistence/StorageError.h"
 #include "core/TaskStore.h"
 #include "platform/Alerts/Alerts.h"
 #include "platform/Motion/ReduceMotion.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
@@ -53,6 +55,28 @@ namespace {
 QString describe(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
+}
+
+// What the user is told when the store action under `label` could not be
+// saved: what did not happen, then why.
+QString failureText(const QString& label, const QString& reason)
+{
+    static const QHash<QString, QString> notDone {
+        {QStringLiteral("added"), QStringLiteral("i couldn't save this task")},
+        {QStringLiteral("done"), QStringLiteral("i couldn't mark it done")},
+        {QStringLiteral("reopened"), QStringLiteral("i couldn't reopen it")},
+        {QStringLiteral("renamed"), QStringLiteral("i couldn't rename it")},
+        {QStringLiteral("deleted"), QStringLiteral("i couldn't delete it")},
+        {QStringLiteral("moved"), QStringLiteral("i couldn't move it")},
+        {QStringLiteral("added to today"), QStringLiteral("i couldn't bring it into today")},
+        {QStringLiteral("added all to today"), QStringLiteral("i couldn't bring them into today")},
+        {QStringLiteral("extend timer"), QStringLiteral("i couldn't add the 10 minutes")},
+        {QStringLiteral("undo"), QStringLiteral("i couldn't undo that")},
+        {QStringLiteral("save colorway"), QStringLiteral("i couldn't keep that colour")},
+        {QStringLiteral("save placement"), QStringLiteral("i couldn't remember this spot")},
+        {QStringLiteral("save hidden leftovers"), QStringLiteral("i couldn't keep the leftovers folded")},
+    };
+    return notDone.value(label, QStringLiteral("i couldn't save that")) + QStringLiteral(": ") + reason;
 }
 
 } // namespace
@@ -485,32 +509,55 @@ void AppDelegate::checkForUpdates()
 
 // MARK: The change pipeline
 
-void AppDelegate::runStoreAction(const QString& label, const std::function<void()>& action)
+std::optional<QString> AppDelegate::runStoreAction(const QString& label, const std::function<void()>& action)
 {
     try {
         action();
     } catch (const TaskRuleError& error) {
-        // An empty title is the user's to fix, not a failure.
+        // An empty title is the user's to fix, not a failure. A task the list
+        // no longer holds was asked for by a view a moment behind, which the
+        // next layout puts right.
         if (error.kind() != TaskRuleError::Kind::emptyTitle) {
             Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
         }
+    } catch (const StorageError& error) {
+        Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+        return error.reason();
     } catch (const std::exception& error) {
         Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+        return QStringLiteral("something went wrong");
     }
+    return std::nullopt;
 }
 
-void AppDelegate::change(const QString& label, std::optional<qint64> target, const std::function<void()>& action)
+std::optional<QString> AppDelegate::change(const QString& label, std::optional<qint64> target,
+    const std::function<void()>& action, FailureShown shown)
 {
     if (!store_ || !notch_) {
-        return;
+        return std::nullopt;
     }
     const DayState before = store_->state();
-    runStoreAction(label, action);
+    // The store publishes only what it saved: after a failure the list
+    // shows the day as stored, and nothing of the change is kept to be
+    // written by a later one.
+    const std::optional<QString> failure = runStoreAction(label, action);
     notch_->relayout(false);
     reportToTour(before, store_->state());
-    if (store_->state() != before && store_->canUndo()) {
+    if (failure) {
+        if (shown == FailureShown::inToast) {
+            tellFailure(label, *failure);
+        }
+    } else if (store_->state() != before && store_->canUndo()) {
         undoTarget_ = target;
         undoToast_->show(toastAnchor(), notch_->notchCenterX());
+    }
+    return failure;
+}
+
+void AppDelegate::tellFailure(const QString& label, const QString& reason)
+{
+    if (notch_) {
+        undoToast_->showFailure(failureText(label, reason), toastAnchor(), notch_->notchCenterX());
     }
 }
 
@@ -531,7 +578,9 @@ void AppDelegate::undoLastChange()
         return;
     }
     const auto store = store_;
-    runStoreAction(QStringLiteral("undo"), [store] { store->undo(); });
+    if (const auto failure = runStoreAction(QStringLiteral("undo"), [store] { store->undo(); })) {
+        tellFailure(QStringLiteral("undo"), *failure);
+    }
     if (undoTarget_ && notch_) {
         const qint64 target = *undoTarget_;
         const auto& tasks = store_->state().tasks;
@@ -615,8 +664,11 @@ void AppDelegate::installPanelActions()
         app.change(QStringLiteral("added all to today"), std::nullopt, [store] { store->bringInAll(); });
     });
     actions.hideLeftovers = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, const QString& day) {
-        app.runStoreAction(QStringLiteral("save hidden leftovers"),
-            [store, day] { store->setSetting(QStringLiteral("leftovers.hiddenOn"), day); });
+        const QString label = QStringLiteral("save hidden leftovers");
+        if (const auto failure = app.runStoreAction(
+                label, [store, day] { store->setSetting(QStringLiteral("leftovers.hiddenOn"), day); })) {
+            app.tellFailure(label, *failure);
+        }
     });
     actions.move = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id, int index) {
         app.change(QStringLiteral("moved"), id, [store, id, index] { store->move(id, index); });
@@ -626,9 +678,18 @@ void AppDelegate::installPanelActions()
         if (!self || !store) {
             return false;
         }
-        // The add row keeps its text unless the task really went in.
+        // The add row keeps its text unless the task really went in, and
+        // says in its warning line why it could not be saved.
         const DayState before = store->state();
-        self->change(QStringLiteral("added"), std::nullopt, [store, text] { store->add(text, false); });
+        const QString label = QStringLiteral("added");
+        if (const auto failure = self->change(
+                label, std::nullopt, [store, text] { store->add(text, false); }, FailureShown::byCaller)) {
+            if (self->notch_) {
+                // The controller's own entry of the table: the row's warning line.
+                const auto setAddWarning = self->notch_->model().actions.setAddWarning;
+                setAddWarning(failureText(label, *failure));
+            }
+        }
         return store->state() != before;
     };
     actions.warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
@@ -681,8 +742,11 @@ void AppDelegate::pickColorway(Colorway colorway)
     handleTour(TourEvent::colorPicked(tourName(colorway)));
     if (store_) {
         const auto store = store_;
-        runStoreAction(QStringLiteral("save colorway"),
-            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); });
+        const QString label = QStringLiteral("save colorway");
+        if (const auto failure = runStoreAction(label,
+                [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); })) {
+            tellFailure(label, *failure);
+        }
     }
 }
 
@@ -748,8 +812,11 @@ void AppDelegate::installPlacementCallbacks()
     notch_->onPlacementChosen = [self, weakStore](const GhostPlacement& placement) {
         const auto store = weakStore.lock();
         if (self && store) {
-            self->runStoreAction(QStringLiteral("save placement"),
-                [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); });
+            const QString label = QStringLiteral("save placement");
+            if (const auto failure = self->runStoreAction(label,
+                    [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); })) {
+                self->tellFailure(label, *failure);
+            }
         }
     };
     notch_->onDragBegan = [self] {
@@ -814,13 +881,18 @@ void AppDelegate::installAddPanelCallbacks()
     addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
         return self ? self->warningBeforeAdding(text) : std::nullopt;
     };
-    addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) {
+    // A task that could not be saved keeps the panel open with its text,
+    // and the warning line says why.
+    addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) -> std::optional<QString> {
         const auto store = weakStore.lock();
-        if (self && store) {
-            self->change(QStringLiteral("added"), std::nullopt, [store, text, makeCurrent] {
-                store->add(text, makeCurrent);
-            });
+        if (!self || !store) {
+            return std::nullopt;
         }
+        const QString label = QStringLiteral("added");
+        const auto failure = self->change(
+            label, std::nullopt, [store, text, makeCurrent] { store->add(text, makeCurrent); },
+            FailureShown::byCaller);
+        return failure ? std::optional(failureText(label, *failure)) : std::nullopt;
     };
 }
 

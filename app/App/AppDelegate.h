@@ -164,9 +164,18 @@ private:
     void observePower();
     void finishLaunching();
 
-    // The change pipeline.
-    void runStoreAction(const QString& label, const std::function<void()>& action);
-    void change(const QString& label, std::optional<qint64> target, const std::function<void()>& action);
+    // The change pipeline. A failure is logged; what comes back is why the
+    // action could not be saved, in words for the user, and nothing when it
+    // worked or the user has nothing to be told.
+    std::optional<QString> runStoreAction(const QString& label, const std::function<void()>& action);
+    // Where a change that could not be saved is told of: in the undo toast,
+    // where its result would have come, or by the caller, which has the
+    // user's typing at hand (adding).
+    enum class FailureShown { inToast, byCaller };
+    std::optional<QString> change(const QString& label, std::optional<qint64> target,
+        const std::function<void()>& action, FailureShown shown = FailureShown::inToast);
+    // Tells the user that the store action under `label` could not be saved.
+    void tellFailure(const QString& label, const QString& reason);
     Rect toastAnchor() const;
     void undoLastChange();
     void reportToTour(const DayState& before, const DayState& after);

@@ -93,7 +93,7 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     }
     isOpen_ = true;
     shapeFrame_ = shape;
-    field()->clear();
+    field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
     setAlpha(0);
     setFrame(openFrame());
@@ -138,22 +138,37 @@ void AddTaskPanel::returnPressed(bool makeCurrent)
     if (!warnedText_ || *warnedText_ != text) {
         if (warningBeforeAdding) {
             if (const std::optional<QString> warning = warningBeforeAdding(text)) {
-                warnedText_ = text;
-                view_->setWarning(*warning);
-                warningLabel()->show();
-                slide(openFrame());
+                showWarning(text, *warning);
                 return;
             }
         }
     }
-    dismiss();
+    // Handed over while still open, so a text that cannot be taken stays.
     if (onSubmit) {
-        onSubmit(text, makeCurrent);
+        if (const std::optional<QString> refusal = onSubmit(text, makeCurrent)) {
+            unsavedText_ = text;
+            if (isOpen_) {
+                showWarning(text, *refusal);
+            }
+            return;
+        }
     }
+    unsavedText_.reset();
+    dismiss();
+}
+
+void AddTaskPanel::showWarning(const QString& text, const QString& warning)
+{
+    warnedText_ = text;
+    view_->setWarning(warning);
+    warningLabel()->show();
+    slide(openFrame());
 }
 
 void AddTaskPanel::escapePressed()
 {
+    // Escape lets a text that could not be saved go; losing the focus does not.
+    unsavedText_.reset();
     dismiss();
 }
 
@@ -181,6 +196,11 @@ void AddTaskPanel::textEdited()
 {
     if (warnedText_) {
         clearWarning();
+    }
+    // What is kept for the next opening is what the field holds now.
+    if (unsavedText_) {
+        const QString text = field()->text();
+        unsavedText_ = text.isEmpty() ? std::nullopt : std::optional(text);
     }
 }
 

@@ -27,7 +27,9 @@ class AddTaskPanelView;
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
-// Escape and losing the keyboard focus close it.
+// Escape and losing the keyboard focus close it. A text the owner could not
+// take is not lost: the panel stays open with it and says why in the
+// warning line, and opens with it again until it is taken or let go (Escape).
 class AddTaskPanel : public Panel {
     Q_OBJECT
 public:
@@ -61,7 +63,9 @@ public:
     const Palette& palette() const { return palette_; }
     void setPalette(const Palette& palette);
 
-    std::function<void(const QString& text, bool makeCurrent)> onSubmit;
+    // Takes the text before the panel closes; answers why it could not be
+    // taken, and the panel then stays open with it.
+    std::function<std::optional<QString>(const QString& text, bool makeCurrent)> onSubmit;
     // After the panel has faded out and left the screen.
     std::function<void()> onDismiss;
     // As soon as the panel starts to close.
@@ -70,6 +74,8 @@ public:
 
     bool isOpen() const { return isOpen_; }
     const std::optional<QString>& warnedText() const { return warnedText_; }
+    // The text the owner could not take, kept for the next opening.
+    const std::optional<QString>& unsavedText() const { return unsavedText_; }
     const Rect& shapeFrame() const { return shapeFrame_; }
     // Where the panel lies while open: against the shape, 36 high, or 54
     // while a warning shows.
@@ -90,6 +96,7 @@ protected:
 
 private:
     void textEdited();
+    void showWarning(const QString& text, const QString& warning);
     void clearWarning();
     void applyDirection();
     void applyPalette();
@@ -100,6 +107,7 @@ private:
     MainQueue& queue_;
     AddTaskPanelView* view_;
     std::optional<QString> warnedText_;
+    std::optional<QString> unsavedText_;
     bool opensUp_ = false;
     Palette palette_ = Palette::black();
     bool isOpen_ = false;

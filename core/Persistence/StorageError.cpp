@@ -66,6 +66,11 @@ StorageError::StorageError(Kind kind, const QString& description, int sqliteCode
 {
 }
 
+QString StorageError::reason() const
+{
+    return plainWords(kind_);
+}
+
 StorageError StorageError::fromSQLite(const SQLite::Exception& error, const QString& action, int systemErrno)
 {
     // SQLiteCpp reports its own misuse with -1; keep that out of the code.

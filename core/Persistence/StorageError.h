@@ -35,6 +35,9 @@ public:
 
     Kind kind() const { return kind_; }
     QString description() const { return QString::fromUtf8(what()); }
+    // Only what stood in the way, in plain words ("the disk is full"): what
+    // the user is told when a change of theirs could not be saved.
+    QString reason() const;
     // SQLite's extended result code; 0 when the failure was not SQLite's.
     int sqliteCode() const { return sqliteCode_; }
 

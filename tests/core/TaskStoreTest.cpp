@@ -191,6 +191,62 @@ TEST_F(TaskStoreTest, aFailedSaveThrowsAndLeavesStateAndUndoAsTheyWere)
     EXPECT_TRUE(store->state().tasks.isEmpty());
 }
 
+TEST_F(TaskStoreTest, everyChangeThatCannotBeSavedLeavesTheDayAsStoredAndTheNextSavesOnlyItself)
+{
+    auto flaky = std::make_unique<FlakyRepository>();
+    flaky->inner().saveDay(DayState{.day = QStringLiteral("2024-03-09"), .tasks = {storedTask("old", "2024-03-09")}});
+    auto store = makeStore(std::move(flaky));
+    store->add(QStringLiteral("call 30m"), false);
+    store->add(QStringLiteral("write"), false);
+    store->add(QStringLiteral("done one"), false);
+    store->setDone(true, idOf(*store, "done one"));
+    now = at(9, 40);
+    const qint64 call = idOf(*store, "call");
+    const qint64 write = idOf(*store, "write");
+    const qint64 old = idOf(*store, "old");
+    const DayState before = store->state();
+    ASSERT_EQ(before, repository->inner().loadDay(today));
+    ASSERT_TRUE(store->canUndo());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"add", [&] { store->add(QStringLiteral("milk"), true); }},
+        {"completeCurrent", [&] { store->completeCurrent(); }},
+        {"setDone", [&] { store->setDone(true, write); }},
+        {"reopen", [&] { store->setDone(false, idOf(*store, "done one")); }},
+        {"skip", [&] { store->skip(); }},
+        {"editTitle", [&] { store->editTitle(write, QStringLiteral("write more")); }},
+        {"extendTimer", [&] { store->extendTimer(call, 10); }},
+        {"delete", [&] { store->deleteTask(write); }},
+        {"bringIn", [&] { store->bringIn(old); }},
+        {"bringInAll", [&] { store->bringInAll(); }},
+        {"move", [&] { store->move(write, 0); }},
+        {"makeCurrent", [&] { store->makeCurrent(write); }},
+        {"undo", [&] { store->undo(); }},
+        {"markNudged", [&] { store->markNudged(call, NudgeKind::timeUp); }},
+        {"pause", [&] { store->setTimersPaused(true); }},
+    };
+    repository->failSaves = true;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(change(), StorageError);
+        // Nothing shows as done that was not saved, and nothing saved changed.
+        EXPECT_EQ(store->state(), before);
+        EXPECT_EQ(repository->inner().loadDay(today), before);
+        EXPECT_TRUE(store->canUndo());
+    }
+    store->setTimersPaused(false);
+
+    // A later change that is saved writes itself alone: no failed one rides along.
+    repository->failSaves = false;
+    store->add(QStringLiteral("tea"), false);
+    const DayState after = repository->inner().loadDay(today);
+    EXPECT_EQ(after, store->state());
+    EXPECT_EQ(titles(after), (QStringList{"call", "write", "tea", "done one", "old"}));
+    EXPECT_EQ(after.tasks.first().durationMinutes, 30);
+    EXPECT_FALSE(after.tasks.first().timeUpNudged);
+    EXPECT_EQ(after.skipsUsed, 0);
+}
+
 TEST_F(TaskStoreTest, undoingAfterTwoChangesReturnsToTheFirstAndOnlyOnce)
 {
     auto store = makeStore();

@@ -753,6 +753,8 @@ void NotchController::finishCollapse()
         return;
     }
     windowIsExpanded_ = false;
+    // The add row's draft went with the list: its warning goes too.
+    model_->addWarning.set(std::nullopt);
     relayout();
 }
 

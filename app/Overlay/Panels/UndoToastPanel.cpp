@@ -32,7 +32,7 @@ UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& contex
 {
     panel_->setContentView(hostingView_);
     panel_->setOutline([this] { return ContinuousShape::capsule(QRectF(panel_->rect())); });
-    setConfirming(false);
+    setLook(false, std::nullopt);
     QPointer<UndoToastPanel> self(this);
     hostingView_->onHoverChange = [self](bool inside) {
         if (self) {
@@ -53,6 +53,11 @@ bool UndoToastPanel::isConfirming() const
     return view_->fields().isConfirming;
 }
 
+const std::optional<QString>& UndoToastPanel::failure() const
+{
+    return view_->fields().failure;
+}
+
 bool UndoToastPanel::isExpiryPending() const
 {
     return expiry_ && !expiry_->isCancelled() && !expiry_->hasRun();
@@ -64,24 +69,36 @@ void UndoToastPanel::setPalette(const Palette& palette)
         return;
     }
     palette_ = palette;
-    setConfirming(isConfirming());
+    setLook(isConfirming(), failure());
 }
 
-void UndoToastPanel::setConfirming(bool confirming)
+void UndoToastPanel::setLook(bool confirming, std::optional<QString> failure)
 {
     QPointer<UndoToastPanel> self(this);
-    view_->setFields({confirming, palette_, [self] {
-                          if (self) {
-                              self->undoTapped();
-                          }
-                      }});
+    view_->setFields({confirming, palette_,
+        [self] {
+            if (self) {
+                self->undoTapped();
+            }
+        },
+        std::move(failure)});
 }
 
 void UndoToastPanel::show(const Rect& anchor, double centerX)
 {
+    present(std::nullopt, anchor, centerX);
+}
+
+void UndoToastPanel::showFailure(const QString& text, const Rect& anchor, double centerX)
+{
+    present(text, anchor, centerX);
+}
+
+void UndoToastPanel::present(std::optional<QString> failure, const Rect& anchor, double centerX)
+{
     anchor_ = anchor;
     centerX_ = centerX;
-    setConfirming(false);
+    setLook(false, std::move(failure));
     panel_->setFrame(targetFrame());
     if (!isShowing_) {
         isShowing_ = true;
@@ -138,7 +155,7 @@ void UndoToastPanel::reposition(const Rect& anchor, double centerX, bool animate
 
 Rect UndoToastPanel::targetFrame() const
 {
-    const QSizeF size = UndoToastView::fittingSize(isConfirming(), context_.measurer);
+    const QSizeF size = UndoToastView::fittingSize(UndoToastView::labelText(view_->fields()), context_.measurer);
     const double w = size.width();
     const double h = size.height();
     double x = 0;
@@ -214,16 +231,20 @@ void UndoToastPanel::hoverChanged(bool inside)
 void UndoToastPanel::undoTapped()
 {
     // A second click finds the confirmation: one undo. A toast on its way
-    // out has no change left to undo.
-    if (isConfirming() || !isShowing_) {
+    // out has no change left to undo, and a failure offers none.
+    if (isConfirming() || !isShowing_ || failure()) {
         return;
     }
     cancelExpiry();
-    setConfirming(true);
+    setLook(true, std::nullopt);
     panel_->setFrame(targetFrame());
     const auto undo = onUndo;
-    undo();
     QPointer<UndoToastPanel> self(this);
+    undo();
+    // The undo could not be saved: the toast says so now, on its own time.
+    if (!self || !isConfirming()) {
+        return;
+    }
     expiry_ = context_.queue.after(kConfirmationSeconds, [self] {
         if (self) {
             self->hide();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brindo {
 
@@ -21,7 +22,8 @@ class UndoToastView;
 // The "undo" capsule that floats beside the character for six seconds after
 // a change that can be undone. A click undoes: the capsule reads "undone"
 // with a tick for 1.2 s and fades. While the pointer rests on it the time
-// does not run.
+// does not run. A change that could not be saved is told of in the same
+// place and for the same time, with nothing to click.
 //
 // Built once and only ordered in and out. Frames are screen rectangles (y up).
 class UndoToastPanel : public QObject {
@@ -51,6 +53,9 @@ public:
     // (centred on `centerX` in the middle column), faded in when hidden, and
     // a fresh six seconds unless the pointer is on it.
     void show(const Rect& anchor, double centerX);
+    // Says why a change could not be saved, where its offer to undo would
+    // have come; it takes the place of any offer showing, which ends with it.
+    void showFailure(const QString& text, const Rect& anchor, double centerX);
     void hide();
     // Records where the toast belongs; a showing toast moves there, along an
     // ease-out of `duration` when animated and motion is allowed.
@@ -69,6 +74,8 @@ public:
     bool isShowing() const { return isShowing_; }
     bool isHovered() const { return isHovered_; }
     bool isConfirming() const;
+    // The words of the failure shown; nothing while the toast offers undo.
+    const std::optional<QString>& failure() const;
     const Rect& anchor() const { return anchor_; }
     double centerX() const { return centerX_; }
     // Whether the countdown or the end of the confirmation is waiting.
@@ -79,7 +86,8 @@ public:
     UndoToastView& contentView() const { return *view_; }
 
 private:
-    void setConfirming(bool confirming);
+    void present(std::optional<QString> failure, const Rect& anchor, double centerX);
+    void setLook(bool confirming, std::optional<QString> failure);
     void startCountdown();
     void cancelExpiry();
     void hoverChanged(bool inside);

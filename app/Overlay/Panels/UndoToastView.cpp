@@ -24,9 +24,10 @@ UndoToastView::UndoToastView(const ViewContext& context, QWidget* parent)
 
 void UndoToastView::setFields(Fields fields)
 {
-    const bool changesLook = fields.isConfirming != fields_.isConfirming || fields.palette != fields_.palette;
+    const bool changesLook = fields.isConfirming != fields_.isConfirming || fields.palette != fields_.palette
+        || fields.failure != fields_.failure;
     fields_ = std::move(fields);
-    setAccessibleName(labelText(fields_.isConfirming));
+    setAccessibleName(labelText(fields_));
     PaletteEnvironment::setPalette(this, fields_.palette);
     if (changesLook) {
         updateGeometry();
@@ -39,21 +40,36 @@ QString UndoToastView::labelText(bool isConfirming)
     return isConfirming ? QStringLiteral("undone") : QStringLiteral("undo");
 }
 
+QString UndoToastView::labelText(const Fields& fields)
+{
+    return fields.failure.value_or(labelText(fields.isConfirming));
+}
+
 QSizeF UndoToastView::fittingSize(bool isConfirming, const TextMeasurer& measurer)
 {
+    return fittingSize(labelText(isConfirming), measurer);
+}
+
+QSizeF UndoToastView::fittingSize(const QString& label, const TextMeasurer& measurer)
+{
     const QFont& font = TaskFont::font();
-    const double text = measurer.width(labelText(isConfirming), font);
+    const double text = measurer.width(label, font);
     const double line = std::max(TextLine::height(measurer, font), kSymbolSide);
     return {std::ceil(2 * kHorizontalPadding + kSymbolSide + kSpacing + text), std::ceil(2 * kVerticalPadding + line)};
 }
 
 UndoToastView::Layout UndoToastView::layout(bool isConfirming, const QSizeF& size, const TextMeasurer& measurer)
 {
+    return layout(labelText(isConfirming), size, measurer);
+}
+
+UndoToastView::Layout UndoToastView::layout(const QString& label, const QSizeF& size, const TextMeasurer& measurer)
+{
     // The row is centred, so a frame wider than the fitting size keeps it in the middle.
-    const QSizeF fitting = fittingSize(isConfirming, measurer);
+    const QSizeF fitting = fittingSize(label, measurer);
     const double left = kHorizontalPadding + std::max(0.0, (size.width() - fitting.width()) / 2);
     const double middle = size.height() / 2;
-    const double text = measurer.width(labelText(isConfirming), TaskFont::font());
+    const double text = measurer.width(label, TaskFont::font());
     const double line = TextLine::height(measurer, TaskFont::font());
     return {QRectF(left, middle - kSymbolSide / 2, kSymbolSide, kSymbolSide),
         QRectF(left + kSymbolSide + kSpacing, middle - line / 2, text, line)};
@@ -61,7 +77,7 @@ UndoToastView::Layout UndoToastView::layout(bool isConfirming, const QSizeF& siz
 
 QSize UndoToastView::sizeHint() const
 {
-    return fittingSize(fields_.isConfirming, context_.measurer).toSize();
+    return fittingSize(labelText(fields_), context_.measurer).toSize();
 }
 
 void UndoToastView::paintEvent(QPaintEvent*)
@@ -72,22 +88,25 @@ void UndoToastView::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     const QPainterPath capsule = ContinuousShape::capsule(bounds);
     painter.fillPath(capsule, palette.fill);
-    if (isHovered() && !fields_.isConfirming) {
+    // Only the button lightens: the other looks have nothing to click.
+    if (isHovered() && !fields_.isConfirming && !fields_.failure) {
         painter.fillPath(capsule, palette.row);
     }
-    const Layout parts = layout(fields_.isConfirming, bounds.size(), context_.measurer);
-    drawSymbol(painter, fields_.isConfirming ? Symbol::checkmark : Symbol::arrowUturnLeft, parts.symbol, palette.ink,
-        kSymbolWeight);
+    const QString label = labelText(fields_);
+    const Layout parts = layout(label, bounds.size(), context_.measurer);
+    const Symbol symbol = fields_.failure ? Symbol::exclamationmark
+        : fields_.isConfirming           ? Symbol::checkmark
+                                         : Symbol::arrowUturnLeft;
+    drawSymbol(painter, symbol, parts.symbol, palette.ink, kSymbolWeight);
     const QFont& font = TaskFont::font();
     painter.setFont(font);
     painter.setPen(palette.ink);
-    painter.drawText(QPointF(parts.label.left(), TextLine::centredBaseline(font, parts.label)),
-        labelText(fields_.isConfirming));
+    painter.drawText(QPointF(parts.label.left(), TextLine::centredBaseline(font, parts.label)), label);
 }
 
 bool UndoToastView::takesClick(const QPointF& point) const
 {
-    return ContinuousShape::capsule(QRectF(rect())).contains(point);
+    return !fields_.failure && ContinuousShape::capsule(QRectF(rect())).contains(point);
 }
 
 void UndoToastView::clicked(const QPointF&)

@@ -7,11 +7,14 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
 namespace brindo {
 
 // The undo toast's capsule: a backward arrow and "undo", or, once used, a
 // tick and "undone". Under the pointer the "undo" capsule lightens a little.
+// In place of the button it may say why a change could not be saved: an
+// exclamation mark and the words, with nothing to click.
 class UndoToastView : public ClickableView {
     Q_OBJECT
 
@@ -21,6 +24,8 @@ public:
         bool isConfirming = false;
         Palette palette = Palette::black();
         std::function<void()> onUndo = [] {};
+        // Shown instead of the button: why the last change was not saved.
+        std::optional<QString> failure;
     };
 
     // The symbol and the text of the row, for a view of a given size.
@@ -42,8 +47,12 @@ public:
 
     // "undo", or "undone" while confirming.
     static QString labelText(bool isConfirming);
+    // What the row says: the failure when there is one, else as above.
+    static QString labelText(const Fields& fields);
     static QSizeF fittingSize(bool isConfirming, const TextMeasurer& measurer);
+    static QSizeF fittingSize(const QString& label, const TextMeasurer& measurer);
     static Layout layout(bool isConfirming, const QSizeF& size, const TextMeasurer& measurer);
+    static Layout layout(const QString& label, const QSizeF& size, const TextMeasurer& measurer);
 
     QSize sizeHint() const override;
 

@@ -114,6 +114,13 @@ QPainterPath pathFor(Symbol symbol, const Grid& g)
         p.lineTo(g.at(0.44, 0.68));
         p.lineTo(g.at(0.73, 0.34));
         break;
+    case Symbol::exclamationmark:
+        p.moveTo(g.at(0.5, 0.08));
+        p.lineTo(g.at(0.5, 0.62));
+        // A stroke this short is all round caps: the dot.
+        p.moveTo(g.at(0.5, 0.9));
+        p.lineTo(g.at(0.5, 0.92));
+        break;
     }
     return p;
 }

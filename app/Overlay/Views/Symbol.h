@@ -25,6 +25,8 @@ enum class Symbol {
     circle,
     // The done task's tick: a filled disc with the checkmark cut out of it.
     checkmarkCircleFill,
+    // Something went wrong: a bar over a dot.
+    exclamationmark,
 };
 
 // Draws `symbol` centred in `box` (its size is the symbol's size) with round

@@ -11,11 +11,13 @@
 #include "app/Tour/TourCardPanel.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
+#include "app/Overlay/Panels/UndoToastView.h"
 #include "app/Tour/TourController.h"
 #include "core/Model/TaskItem.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
 #include "core/TaskStore.h"
+#include "core/StoreFixtures.h"
 #include "platform/Alerts/FakeAlerts.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Appearance/FakeAppearance.h"
@@ -37,10 +39,12 @@
 #include "platform/Windows/FakeWindowList.h"
 #include "platform/Windows/FakeWorkspaceNotifications.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Snapshot.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -102,7 +106,7 @@ protected:
                 for (const auto& [key, value] : saved) {
                     repository->setSetting(key, value);
                 }
-                return repository;
+                return breakable(std::move(repository));
             },
             [this] { return queue.now(); }, waitsForFirstFrame};
         delegate = std::make_unique<AppDelegate>(std::move(services));
@@ -110,6 +114,17 @@ protected:
         queue.runUntilIdle();
         return *delegate;
     }
+
+    // The database behind the store, which a test can make fail like a full disk.
+    fixtures::FlakyRepository* repository = nullptr;
+    std::unique_ptr<TaskRepository> breakable(std::unique_ptr<TaskRepository> inner)
+    {
+        auto flaky = std::make_unique<fixtures::FlakyRepository>(std::move(inner));
+        repository = flaky.get();
+        return flaky;
+    }
+    // Today as the database holds it.
+    DayState savedToday() { return repository->inner().loadDay(store().state().day); }
 
     TaskStore& store() { return *delegate->store(); }
     NotchController& notch() { return *delegate->notch(); }
@@ -329,6 +344,135 @@ TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndo
     ASSERT_EQ(log->lines.size(), 1u);
     EXPECT_EQ(log->lines.front().level, LogLevel::error);
     EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not renamed: the task no longer exists"));
+}
+
+TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAndSaysWhy)
+{
+    launch();
+    store().add(QStringLiteral("write report"), false);
+    const DayState before = store().state();
+    delegate->addTaskShortcut();
+    AddTaskPanel& panel = delegate->addPanel();
+    QTest::keyClicks(panel.field(), QStringLiteral("buy milk 30m"));
+    repository->failSaves = true;
+
+    panel.returnPressed(true);
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_TRUE(notch().isInputOpen);
+    EXPECT_EQ(panel.field()->text(), QStringLiteral("buy milk 30m"));
+    EXPECT_EQ(panel.warningText(), QStringLiteral("i couldn't save this task: the disk is full"));
+    EXPECT_TRUE(panel.warningLabel()->isVisibleTo(&panel));
+    // As wide as the character's input area, the line has room for the reason.
+    EXPECT_EQ(panel.warningLabel()->text(), panel.warningText());
+    test::saveSnapshot(test::render(panel, 2), QStringLiteral("add_panel_unsaved_in_place"));
+    // Nothing shows as added that was not saved, and nothing saved changed.
+    EXPECT_EQ(store().state(), before);
+    EXPECT_EQ(notch().model().state.peek(), before);
+    EXPECT_EQ(savedToday(), before);
+    EXPECT_FALSE(toastShows());
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not added: could not save the day: the disk is full"));
+
+    // With room again, the same Return saves it and the panel closes.
+    repository->failSaves = false;
+    panel.returnPressed(true);
+    EXPECT_FALSE(panel.isOpen());
+    ASSERT_TRUE(store().state().currentTask());
+    EXPECT_EQ(store().state().currentTask()->title, QStringLiteral("buy milk"));
+    EXPECT_EQ(savedToday(), store().state());
+    EXPECT_TRUE(toastShows());
+}
+
+TEST_F(AppDelegateTest, aTaskTheListCannotSaveKeepsItsTextAndTheWarningLineSaysWhy)
+{
+    launch();
+    const PanelActions& actions = notch().model().actions;
+    repository->failSaves = true;
+    EXPECT_FALSE(actions.add(QStringLiteral("buy milk")));
+    EXPECT_EQ(notch().model().addWarning.peek(), QStringLiteral("i couldn't save this task: the disk is full"));
+    EXPECT_TRUE(store().state().tasks.isEmpty());
+    EXPECT_TRUE(savedToday().tasks.isEmpty());
+    EXPECT_FALSE(toastShows());
+}
+
+TEST_F(AppDelegateTest, aChangeThatCannotBeSavedSaysSoWhereItsUndoWouldComeAndChangesNothing)
+{
+    launch();
+    const PanelActions& actions = notch().model().actions;
+    for (const char* title : {"write report 30m", "stretch", "call mum"}) {
+        store().add(QString::fromUtf8(title), false);
+    }
+    const qint64 report = idOf(QStringLiteral("write report"));
+    const qint64 stretch = idOf(QStringLiteral("stretch"));
+    const qint64 mum = idOf(QStringLiteral("call mum"));
+    // An earlier change, still on offer.
+    actions.rename(report, QStringLiteral("write the report 30m"));
+    ASSERT_TRUE(toastShows());
+    ASSERT_EQ(delegate->undoTarget(), report);
+    const DayState before = store().state();
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString says;
+    };
+    const std::vector<Case> cases {
+        {"done shortcut", [&] { delegate->markDoneShortcut(); }, QStringLiteral("i couldn't mark it done")},
+        {"tick", [&] { actions.setDone(stretch, true); }, QStringLiteral("i couldn't mark it done")},
+        {"rename", [&] { actions.rename(stretch, QStringLiteral("stretch more")); }, QStringLiteral("i couldn't rename it")},
+        {"delete", [&] { actions.deleteTask(mum); }, QStringLiteral("i couldn't delete it")},
+        {"reorder", [&] { actions.move(mum, 0); }, QStringLiteral("i couldn't move it")},
+    };
+    repository->failSaves = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->undoToast().hide();
+        queue.advance(1);
+        c.act();
+        ASSERT_TRUE(toastShows());
+        EXPECT_EQ(delegate->undoToast().failure(), c.says + QStringLiteral(": the disk is full"));
+        EXPECT_EQ(store().state(), before);
+        EXPECT_EQ(notch().model().state.peek(), before);
+        EXPECT_EQ(savedToday(), before);
+        // The earlier change is still the one an undo would take back.
+        EXPECT_TRUE(store().canUndo());
+        EXPECT_EQ(delegate->undoTarget(), report);
+    }
+
+    // With room again, the next change saves only itself: none of the failed ones.
+    repository->failSaves = false;
+    delegate->markDoneShortcut();
+    EXPECT_EQ(delegate->undoToast().failure(), std::nullopt);
+    EXPECT_TRUE(toastShows());
+    const DayState after = savedToday();
+    EXPECT_EQ(after, store().state());
+    QStringList titles;
+    for (const TaskItem& task : after.tasks) {
+        titles << task.title + (task.isDone() ? QStringLiteral(" (done)") : QString());
+    }
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("stretch"), QStringLiteral("call mum"),
+                          QStringLiteral("write the report (done)")}));
+}
+
+TEST_F(AppDelegateTest, anUndoOrAColourThatCannotBeSavedSaysSo)
+{
+    launch();
+    const PanelActions& actions = notch().model().actions;
+    actions.add(QStringLiteral("stretch"));
+    ASSERT_TRUE(toastShows());
+    const DayState before = store().state();
+    repository->failSaves = true;
+    delegate->undoToast().contentView().fields().onUndo();
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't undo that: the disk is full"));
+    EXPECT_EQ(store().state(), before);
+    EXPECT_EQ(savedToday(), before);
+    // Shown for the toast's own time, not the confirmation's.
+    queue.advance(UndoToastPanel::kConfirmationSeconds + 0.1);
+    EXPECT_TRUE(toastShows());
+
+    repository->failSettings = true;
+    actions.setColorway(Colorway::mint);
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't keep that colour: the disk is full"));
 }
 
 TEST_F(AppDelegateTest, theDoneShortcutFinishesTheCurrentTaskAndNothingWithoutOne)

@@ -32,6 +32,7 @@ protected:
         ReduceMotion::setOverride(false);
         panel->onSubmit = [this](const QString& text, bool makeCurrent) {
             log << QStringLiteral("submit(%1,%2)").arg(text, makeCurrent ? "current" : "later");
+            return refusal;
         };
         panel->willDismiss = [this] { log << "willDismiss"; };
         panel->onDismiss = [this] { log << "onDismiss"; };
@@ -79,6 +80,8 @@ protected:
     std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
     std::unique_ptr<AddTaskPanel> panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
     QStringList log;
+    // What the owner answers a submission: why it could not take the text.
+    std::optional<QString> refusal;
     QWidget previous;
 };
 
@@ -136,7 +139,7 @@ TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSid
         EXPECT_TRUE(log.isEmpty());
 
         press(Qt::Key_Return);
-        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am!,later)"}));
+        EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
         EXPECT_FALSE(panel->isOpen());
         settle(AddTaskPanel::kFadeSeconds);
         EXPECT_EQ(log.last(), "onDismiss");
@@ -163,8 +166,63 @@ TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
         type(c.text);
         press(Qt::Key_Return, c.modifiers);
         settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log, (QStringList{"willDismiss", c.submitted, "onDismiss"})) << c.text.toStdString();
+        // Handed over before the panel starts to close.
+        EXPECT_EQ(log, (QStringList{c.submitted, "willDismiss", "onDismiss"})) << c.text.toStdString();
     }
+}
+
+TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAtTheNextOpening)
+{
+    const QString why = QStringLiteral("i couldn't save this task: the disk is full");
+    refusal = why;
+    open();
+    type("buy milk");
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_TRUE(panel->isKey());
+    EXPECT_EQ(panel->field()->text(), "buy milk");
+    EXPECT_EQ(panel->warningText(), why);
+    EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
+    settle(AddTaskPanel::kSlideSeconds);
+    EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+
+    // Return again tries again at once; a refusal again changes nothing.
+    log.clear();
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
+    EXPECT_TRUE(panel->isOpen());
+
+    // Closed by a click elsewhere (to make room on the disk, say), the text
+    // waits for the next opening, as last edited.
+    type("!");
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, 2000));
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
+    EXPECT_EQ(panel->field()->text(), "buy milk!");
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
+
+    // Taken, it is gone; so is a text let go with Escape.
+    refusal.reset();
+    log.clear();
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, (QStringList{"submit(buy milk!,later)", "willDismiss"}));
+    EXPECT_EQ(panel->unsavedText(), std::nullopt);
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
+    EXPECT_TRUE(panel->field()->text().isEmpty());
+
+    refusal = why;
+    type("call mom");
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
+    EXPECT_TRUE(panel->field()->text().isEmpty());
 }
 
 TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
@@ -285,23 +343,30 @@ TEST_F(AddTaskPanelTest, rendersSquareAgainstTheCharacterAndRoundedAway)
     struct Case {
         const char* name;
         bool opensUp;
-        bool warning;
+        std::optional<QString> warning;
         Palette palette;
     };
+    const QString unsaved = QStringLiteral("i couldn't save this task: the disk is full");
     const Case cases[] = {
-        {"add_panel_down", false, false, Palette::black()},
-        {"add_panel_down_warning", false, true, Palette::black()},
-        {"add_panel_up_warning_light", true, true, Palette::tinted(0xF2EEFB, 0x2B2140, 0x5E9E6E)},
+        {"add_panel_down", false, std::nullopt, Palette::black()},
+        {"add_panel_down_warning", false, kWarning, Palette::black()},
+        {"add_panel_up_warning_light", true, kWarning, Palette::tinted(0xF2EEFB, 0x2B2140, 0x5E9E6E)},
+        {"add_panel_down_unsaved", false, unsaved, Palette::black()},
     };
     for (const Case& c : cases) {
         auto fresh = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
         fresh->setOpensUp(c.opensUp);
         fresh->setPalette(c.palette);
-        fresh->warningBeforeAdding = [](const QString&) -> std::optional<QString> { return kWarning; };
+        // The time warning comes first; the refusal after it.
+        fresh->warningBeforeAdding = [&c, &unsaved](const QString&) -> std::optional<QString> {
+            return c.warning == unsaved ? std::nullopt : c.warning;
+        };
+        fresh->onSubmit = [&c](const QString&, bool) { return c.warning; };
         fresh->show(kShape, 0);
         if (c.warning) {
             QTest::keyClicks(fresh->field(), "call mom @8am");
             fresh->returnPressed(false);
+            EXPECT_EQ(fresh->warningText(), *c.warning) << c.name;
         }
         wait(1);
         const QImage image = test::render(*fresh, 2.0);

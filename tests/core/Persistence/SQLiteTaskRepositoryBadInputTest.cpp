@@ -323,6 +323,8 @@ TEST(SQLiteTaskRepositoryBadInput, aFullDiskFailsTheSaveAndKeepsTheSavedDay)
     EXPECT_EQ(error->kind(), StorageError::Kind::diskFull) << error->what();
     EXPECT_TRUE(error->description().startsWith("could not save the day 2024-03-10: the disk is full"))
         << error->what();
+    // What the user is told: only the words they can act on.
+    EXPECT_EQ(error->reason(), "the disk is full");
     EXPECT_EQ(repository->loadDay(today), before);
     EXPECT_EQ(file.open()->loadDay(today), before);
     EXPECT_EQ(repository->loadDay(yesterday).tasks.size(), 100);

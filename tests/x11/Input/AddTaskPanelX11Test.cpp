@@ -72,8 +72,9 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
 
     QStringList submitted;
     int dismissed = 0;
-    panel->onSubmit = [&](const QString& text, bool makeCurrent) {
+    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<QString> {
         submitted << text + (makeCurrent ? " (current)" : "");
+        return std::nullopt;
     };
     panel->onDismiss = [&] { ++dismissed; };
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
@@ -103,7 +104,10 @@ TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
 
     QStringList submitted;
     int dismissed = 0;
-    panel->onSubmit = [&](const QString& text, bool) { submitted << text; };
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
     panel->onDismiss = [&] { ++dismissed; };
     panel->show(shape, AddTaskPanel::kShowDelay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));

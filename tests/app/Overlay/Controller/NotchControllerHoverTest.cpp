@@ -233,6 +233,27 @@ TEST_F(NotchControllerHover, aWarningLineMakesTheListTaller)
     EXPECT_EQ(c.expandedFrame().h(), before);
 }
 
+TEST_F(NotchControllerHover, aWarningLineGoesWithTheListWhenItFolds)
+{
+    NotchController& c = *controller;
+    // The pointer leaves, or the add shortcut folds the list at once.
+    for (const bool pointerLeaves : {true, false}) {
+        SCOPED_TRACE(pointerLeaves ? "pointer leaves" : "folded at once");
+        openList();
+        c.model().actions.setAddWarning(QStringLiteral("i couldn't save this task: the disk is full"));
+        if (pointerLeaves) {
+            hover(false);
+        } else {
+            c.collapse(false);
+            hover(false);
+        }
+        settle();
+        ASSERT_TRUE(isFolded());
+        // The add row's draft is gone: a warning about it would be stale at the next opening.
+        EXPECT_EQ(c.model().addWarning.peek(), std::nullopt);
+    }
+}
+
 // MARK: Editing focus
 
 TEST_F(NotchControllerHover, editingOpensTheDoorToTheKeyboardAndClosesIt)

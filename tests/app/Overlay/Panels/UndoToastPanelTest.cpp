@@ -284,7 +284,7 @@ TEST_F(UndoToastPanelTest, rendersUndoAndUndone)
                     continue;
                 }
                 UndoToastView view(realContext);
-                view.setFields({confirming, scheme, [] {}});
+                view.setFields({confirming, scheme, [] {}, std::nullopt});
                 view.resize(UndoToastView::fittingSize(confirming, real).toSize());
                 view.show();
                 if (hovered) {
@@ -308,5 +308,83 @@ TEST_F(UndoToastPanelTest, rendersUndoAndUndone)
                 }
             }
         }
+    }
+}
+
+TEST_F(UndoToastPanelTest, aFailureTakesThePlaceOfTheOfferForAsLongAndOffersNothingToClick)
+{
+    const QString why = QStringLiteral("i couldn't delete it: the disk is full");
+    toast.show(kAnchor, kCentre);
+    queue.advance(4);
+    toast.showFailure(why, kAnchor, kCentre);
+    EXPECT_TRUE(toast.isShowing());
+    EXPECT_EQ(toast.failure(), why);
+    EXPECT_FALSE(toast.isConfirming());
+    EXPECT_EQ(toast.contentView().accessibleName(), why);
+    // Sized to its words, still centred under the character.
+    EXPECT_DOUBLE_EQ(toast.panel().frame().width, UndoToastView::fittingSize(why, measurer).width());
+    EXPECT_DOUBLE_EQ(toast.panel().frame().midX(), kCentre);
+
+    click(&toast.contentView());
+    EXPECT_TRUE(events.empty()) << "nothing to undo";
+    // The pointer holds it as it holds an offer; then the full six seconds.
+    enter(toast.hostingView());
+    queue.advance(20);
+    EXPECT_TRUE(toast.isShowing());
+    leave(toast.hostingView());
+    queue.advance(5.9);
+    EXPECT_TRUE(toast.isShowing());
+    queue.advance(0.1);
+    EXPECT_FALSE(toast.isShowing());
+    // The offer it replaced ended with it.
+    EXPECT_EQ(events, (std::vector<std::string>{"hover in", "hover out", "expire"}));
+
+    // The next change's offer is a plain "undo" again.
+    toast.show(kAnchor, kCentre);
+    EXPECT_EQ(toast.failure(), std::nullopt);
+    EXPECT_EQ(toast.contentView().accessibleName(), QStringLiteral("undo"));
+}
+
+TEST_F(UndoToastPanelTest, anUndoThatCannotBeSavedSaysSoInsteadOfUndone)
+{
+    const QString why = QStringLiteral("i couldn't undo that: the disk is full");
+    toast.onUndo = [&] {
+        events.push_back("undo");
+        toast.showFailure(why, kAnchor, kCentre);
+    };
+    toast.show(kAnchor, kCentre);
+    click(&toast.contentView());
+    EXPECT_EQ(toast.failure(), why);
+    EXPECT_FALSE(toast.isConfirming());
+    // Not the confirmation's 1.2 s: the failure's own six.
+    queue.advance(5.9);
+    EXPECT_TRUE(toast.isShowing());
+    queue.advance(0.1);
+    EXPECT_FALSE(toast.isShowing());
+    EXPECT_EQ(events, (std::vector<std::string>{"undo", "expire"}));
+}
+
+TEST_F(UndoToastPanelTest, rendersAFailure)
+{
+    QtTextMeasurer real;
+    const ViewContext realContext{queue, queue, real};
+    const QString why = QStringLiteral("i couldn't mark it done: the disk is full");
+    for (const auto& [name, scheme] : {std::pair{"black", Palette::black()}, std::pair{"mint", palette(Colorway::mint, false)}}) {
+        UndoToastView view(realContext);
+        view.setFields({false, scheme, [] {}, why});
+        view.resize(UndoToastView::fittingSize(why, real).toSize());
+        view.show();
+        enter(view);
+        const QImage toastImage = test::render(view, 2);
+        QImage image((view.size() + QSize(24, 24)) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(0x8E, 0x93, 0x9C));
+        QPainter(&image).drawImage(QPointF(12, 12), toastImage);
+        test::saveSnapshot(image, QStringLiteral("toast-failure-%1").arg(name));
+        // Wide enough for the words, and nothing lightens under the pointer.
+        EXPECT_GT(view.width(), UndoToastView::fittingSize(false, real).width() * 3);
+        EXPECT_EQ(test::render(view).pixelColor(view.width() / 2, 2).rgb(), scheme.fill.rgb());
+        const UndoToastView::Layout parts = UndoToastView::layout(why, QSizeF(view.size()), real);
+        EXPECT_LE(parts.label.right(), view.width() - UndoToastView::kHorizontalPadding + 1);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace brindo;
 
 namespace {
@@ -27,10 +29,11 @@ TEST(Symbol, everySymbolDrawsInsideItsBox)
 {
     const Symbol all[] = {Symbol::checkmark, Symbol::xmark, Symbol::plus, Symbol::chevronUp, Symbol::chevronDown,
         Symbol::chevronLeft, Symbol::chevronRight, Symbol::arrowUp, Symbol::arrowDown, Symbol::arrowUturnLeft,
-        Symbol::gear};
-    QImage sheet(40 * 11, 40, QImage::Format_ARGB32_Premultiplied);
+        Symbol::gear, Symbol::exclamationmark};
+    constexpr int count = static_cast<int>(std::size(all));
+    QImage sheet(40 * count, 40, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::white);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < count; ++i) {
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
