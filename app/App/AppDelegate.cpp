@@ -408,13 +408,10 @@ void AppDelegate::startWatchers()
     WatcherServices& watchers = services_.watchers;
     clashWatcher_ = std::make_unique<NotchClashWatcher>(*watchers.windows, *watchers.workspace, services_.screens,
         services_.queue, [self](bool taken) {
-            if (!self || !self->notch_) {
-                return;
-            }
-            const bool changed = self->notch_->isNotchTaken() != taken;
-            self->notch_->setNotchTaken(taken);
-            if (changed) {
-                self->notch_->moveToSpot();
+            // A change carries the character to its new place: the controller
+            // starts that one move itself.
+            if (self && self->notch_) {
+                self->notch_->setNotchTaken(taken);
             }
         });
     fullScreenWatcher_ = std::make_unique<FullScreenWatcher>(*watchers.windows, *watchers.workspace,

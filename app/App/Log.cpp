@@ -1,5 +1,7 @@
 #include "app/App/Log.h"
 
+#include "app/App/AppIdentifier.h"
+
 #include <mutex>
 
 namespace brindo {
@@ -22,7 +24,7 @@ std::shared_ptr<Logger>& installed()
 
 const QString& Log::identifier()
 {
-    static const QString value = QStringLiteral("app.brindo.Brindo");
+    static const QString value = QStringLiteral(BRINDO_APP_IDENTIFIER);
     return value;
 }
 

@@ -13,7 +13,7 @@ namespace brindo {
 class Log {
 public:
     // The identifier the journal, the autostart entry and the installed
-    // app-info file share.
+    // app-info file share: the build's BRINDO_APP_IDENTIFIER.
     static const QString& identifier();
     static const QString& category();
 

@@ -20,10 +20,10 @@ PanelConfiguration addPanelConfiguration()
     return {PanelLevel::status, true, false, KeyPolicy::always};
 }
 
-// The window system's default timing curve, for the short fades.
+// The short fades take the window system's default curve.
 Animation fadeAnimation()
 {
-    return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
+    return Animation::standard(AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
 }
 
 } // namespace

@@ -24,6 +24,11 @@ Animation Animation::easeInOut(double duration)
     return timingCurve(kEaseInOut, duration);
 }
 
+Animation Animation::standard(double duration)
+{
+    return timingCurve(kDefaultCurve, duration);
+}
+
 Animation Animation::timingCurve(double x1, double y1, double x2, double y2, double duration)
 {
     return timingCurve(CubicBezier{x1, y1, x2, y2}, duration);

@@ -16,12 +16,17 @@ public:
     static constexpr CubicBezier kEaseIn{0.42, 0.0, 1.0, 1.0};
     static constexpr CubicBezier kEaseOut{0.0, 0.0, 0.58, 1.0};
     static constexpr CubicBezier kEaseInOut{0.42, 0.0, 0.58, 1.0};
+    // The window server's default: a gentle ease in and a long ease out. The
+    // panels' short fades that ask for no particular curve take it.
+    static constexpr CubicBezier kDefaultCurve{0.25, 0.1, 0.25, 1.0};
     static constexpr double kDefaultDuration = 0.35;
 
     static Animation linear(double duration = kDefaultDuration);
     static Animation easeIn(double duration = kDefaultDuration);
     static Animation easeOut(double duration = kDefaultDuration);
     static Animation easeInOut(double duration = kDefaultDuration);
+    // Along kDefaultCurve.
+    static Animation standard(double duration = kDefaultDuration);
     static Animation timingCurve(double x1, double y1, double x2, double y2, double duration = kDefaultDuration);
     static Animation timingCurve(CubicBezier curve, double duration = kDefaultDuration);
     static Animation spring(double response = 0.55, double dampingFraction = 0.825);

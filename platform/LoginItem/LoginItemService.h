@@ -39,7 +39,9 @@ public:
 
 // An XDG autostart entry, <config home>/autostart/<identifier>.desktop, that
 // starts `program`. It is written whole or not at all, and removed to
-// unregister.
+// unregister. An entry that the desktop's own settings turned off (Hidden=true,
+// or X-GNOME-Autostart-enabled=false) reads as not registered; registering
+// writes it afresh.
 class XdgAutostart final : public LoginItemService {
 public:
     XdgAutostart(QString identifier, QString name, QString program);
@@ -54,10 +56,16 @@ public:
     QString entryPath() const;
     // The entry's text.
     static QByteArray entry(const QString& name, const QString& program);
-    // A program path as one argument of an Exec line (quoted when needed).
+    // A program path as one argument of an Exec line (quoted when needed,
+    // escaped as the line's string value).
     static QString execArgument(const QString& program);
+    // Whether an entry's text says it is turned off.
+    static bool isTurnedOff(const QByteArray& entry);
 
 private:
+    // An entry is a few lines; anything beyond this is not read.
+    static constexpr qint64 kMaximumEntrySize = 64 * 1024;
+
     QString identifier_;
     QString name_;
     QString program_;

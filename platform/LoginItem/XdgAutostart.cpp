@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace brindo {
@@ -34,21 +33,42 @@ QString XdgAutostart::execArgument(const QString& program)
     // Desktop entries quote an argument with reserved characters in double
     // quotes, escaping ", `, $ and \ inside; a field code needs %%.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    QString escaped;
+    QString quoted;
     bool needsQuotes = false;
     for (const QChar c : program) {
         if (reserved.contains(c)) {
             needsQuotes = true;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
-            escaped += QLatin1Char('\\');
+            quoted += QLatin1Char('\\');
         }
-        escaped += c;
+        quoted += c;
     }
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    QString argument = needsQuotes ? QLatin1Char('"') + escaped + QLatin1Char('"') : escaped;
-    // A backslash in a string value is itself escaped in the file.
-    argument.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (needsQuotes) {
+        quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    // The line is a string value: its own escapes come on top of the
+    // quoting, and a line break may not stand in it as it is.
+    QString argument;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\':
+            argument += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            argument += QStringLiteral("\\n");
+            break;
+        case '\t':
+            argument += QStringLiteral("\\t");
+            break;
+        case '\r':
+            argument += QStringLiteral("\\r");
+            break;
+        default:
+            argument += c;
+        }
+    }
     return argument;
 }
 
@@ -95,7 +115,38 @@ void XdgAutostart::unregisterItem()
 
 LoginItemService::Status XdgAutostart::status() const
 {
-    return QFileInfo::exists(entryPath()) ? Status::enabled : Status::notRegistered;
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Status::notRegistered;
+    }
+    // An entry the user turned off stays in place, marked so.
+    return isTurnedOff(file.read(kMaximumEntrySize)) ? Status::notRegistered : Status::enabled;
+}
+
+bool XdgAutostart::isTurnedOff(const QByteArray& entry)
+{
+    bool inMainGroup = false;
+    for (const QByteArray& raw : entry.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals < 0) {
+            continue;
+        }
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        // Hidden=true counts as a deleted entry; GNOME's own switch says false.
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace brindo

@@ -1,5 +1,6 @@
 #include "platform/Text/QtTextMeasurer.h"
 
+#include "platform/Text/FractionalPixels.h"
 #include "platform/Text/WrappedText.h"
 
 #include <QFontMetricsF>
@@ -9,15 +10,17 @@ namespace brindo {
 
 double QtTextMeasurer::width(const QString& text, const QFont& font) const
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    const FractionalPixels::Scaled set = FractionalPixels::scaled(font);
+    return QFontMetricsF(set.font).horizontalAdvance(text) * set.scale;
 }
 
 double QtTextMeasurer::wrappedHeight(const QString& text, const QFont& font, double width) const
 {
     // Laid out as a label shows it, and as drawWrappedText draws it.
-    QTextLayout layout(QString(), font);
+    const FractionalPixels::Scaled set = FractionalPixels::scaled(font);
+    QTextLayout layout(QString(), set.font);
     layout.setCacheEnabled(false);
-    return layOutWrappedText(layout, text, width);
+    return layOutWrappedText(layout, text, width / set.scale) * set.scale;
 }
 
 } // namespace brindo

@@ -1,5 +1,7 @@
 #include "platform/Text/WrappedText.h"
 
+#include "platform/Text/FractionalPixels.h"
+
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -34,6 +36,23 @@ double layOut(QTextLayout& layout, const QString& text, std::optional<double> wi
     return height;
 }
 
+// Lays the text out in the font Qt can set and draws it scaled to the size asked for.
+void draw(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, std::optional<double> width)
+{
+    const FractionalPixels::Scaled set = FractionalPixels::scaled(font);
+    QTextLayout layout(QString(), set.font);
+    layOut(layout, text, width ? std::optional(*width / set.scale) : std::nullopt);
+    if (set.scale == 1) {
+        layout.draw(&painter, topLeft);
+        return;
+    }
+    painter.save();
+    painter.translate(topLeft);
+    painter.scale(set.scale, set.scale);
+    layout.draw(&painter, QPointF(0, 0));
+    painter.restore();
+}
+
 } // namespace
 
 double layOutWrappedText(QTextLayout& layout, const QString& text, double width)
@@ -43,16 +62,12 @@ double layOutWrappedText(QTextLayout& layout, const QString& text, double width)
 
 void drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width)
 {
-    QTextLayout layout(QString(), font);
-    layOutWrappedText(layout, text, width);
-    layout.draw(&painter, topLeft);
+    draw(painter, text, font, topLeft, width);
 }
 
 void drawSingleLineText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft)
 {
-    QTextLayout layout(QString(), font);
-    layOut(layout, text, std::nullopt);
-    layout.draw(&painter, topLeft);
+    draw(painter, text, font, topLeft, std::nullopt);
 }
 
 } // namespace brindo

@@ -17,7 +17,8 @@ double layOutWrappedText(QTextLayout& layout, const QString& text, double width)
 // Draws plain text wrapped into lines of at most `width` from `topLeft`,
 // breaking where QtTextMeasurer::wrappedHeight breaks (at word boundaries, or
 // anywhere inside a word too long for a line), so a view that sized itself
-// with the measurer draws exactly the lines it measured.
+// with the measurer draws exactly the lines it measured. Both helpers set a
+// font at its size even between two whole pixels (FractionalPixels).
 void drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QPointF& topLeft, double width);
 
 // Draws plain text from `topLeft` without wrapping, for text already sized to fit.

@@ -3,6 +3,7 @@
 #include "app/App/Settings/PillToggleStyle.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/TextLine.h"
+#include "platform/Text/FractionalPixels.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -37,10 +38,14 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& label, const 
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ContinuousShape::roundedRect(bounds.adjusted(half, half, -half, -half), kCornerRadius - half));
 
-    painter.setFont(font);
+    // The label's size may lie between two whole pixels: set larger, drawn scaled down.
+    const FractionalPixels::Scaled set = FractionalPixels::scaled(font);
+    painter.setFont(set.font);
     painter.setPen(palette.ink);
-    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
-    painter.drawText(QPointF(bounds.center().x() - textWidth / 2, TextLine::centredBaseline(font, bounds)), label);
+    const double textWidth = QFontMetricsF(set.font).horizontalAdvance(label) * set.scale;
+    painter.translate(bounds.center().x() - textWidth / 2, TextLine::centredBaseline(font, bounds));
+    painter.scale(set.scale, set.scale);
+    painter.drawText(QPointF(0, 0), label);
     painter.restore();
 }
 

@@ -1,15 +1,13 @@
 #include "app/App/Settings/SettingsType.h"
 
+#include "platform/Text/FractionalPixels.h"
 #include "platform/Text/TaskFont.h"
-
-#include <cmath>
 
 namespace brindo::SettingsType {
 
 QFont make(double size, QFont::Weight weight)
 {
-    QFont font = TaskFont::font();
-    font.setPixelSize(static_cast<int>(std::lround(size)));
+    QFont font = FractionalPixels::sized(TaskFont::font(), size);
     font.setWeight(weight);
     return font;
 }

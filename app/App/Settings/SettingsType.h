@@ -6,7 +6,7 @@ namespace brindo {
 
 // The settings window's type scale: the rounded family of the task font (the
 // desktop's sans where none is installed) at seven sizes and weights. Sizes
-// are in pixels; the half-pixel sizes of the scale round up to whole pixels.
+// are in pixels; the half-pixel ones keep their half (FractionalPixels).
 namespace SettingsType {
 
 inline constexpr double kTitleSize = 22;
@@ -32,7 +32,7 @@ const QFont& caption();
 // The outline button's label: 13.5, medium.
 const QFont& button();
 
-// The rounded font at `size` (rounded to whole pixels) and `weight`.
+// The rounded font at `size` and `weight`.
 QFont make(double size, QFont::Weight weight);
 
 } // namespace SettingsType

@@ -21,6 +21,13 @@ double mix(double from, double to, double amount)
     return from + (to - from) * amount;
 }
 
+// The fades in and out carry meaning: they run even when motion is reduced,
+// on the default curve like the other panels' short fades.
+Animation fade()
+{
+    return Animation::standard(DragSpotsOverlay::kFadeDuration).ignoringReduceMotion();
+}
+
 } // namespace
 
 // Paints the veil and the spots; each spot's "lit" amount moves between 0
@@ -119,8 +126,7 @@ void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlaceme
     panel_->orderFront();
     // Without a compositor the window takes the new spots' shape at once.
     panel_->setOutline([view = view_] { return view->outline(); });
-    // A short fade that carries meaning: it runs even when motion is reduced.
-    panel_->animateAlpha(1, Animation::easeInOut(kFadeDuration).ignoringReduceMotion());
+    panel_->animateAlpha(1, fade());
 }
 
 void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
@@ -134,7 +140,7 @@ void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
 
 void DragSpotsOverlay::hide()
 {
-    panel_->animateAlpha(0, Animation::easeInOut(kFadeDuration).ignoringReduceMotion(),
+    panel_->animateAlpha(0, fade(),
         [alive = std::weak_ptr<bool>(alive_), this, shown = shows_] {
             const auto live = alive.lock();
             if (!live || !*live || shown != shows_) {

@@ -18,8 +18,7 @@ namespace {
 // where motion is reduced.
 Animation fade()
 {
-    // The window server's default curve: a gentle ease in and out.
-    return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, UndoToastPanel::kFadeDuration).ignoringReduceMotion();
+    return Animation::standard(UndoToastPanel::kFadeDuration).ignoringReduceMotion();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/Overlay/Views/TextLine.h"
 
+#include "platform/Text/FractionalPixels.h"
 #include "platform/Text/TextMeasurer.h"
 
 #include <QFontMetricsF>
@@ -18,8 +19,9 @@ double height(const TextMeasurer& measurer, const QFont& font)
 
 double centredBaseline(const QFont& font, const QRectF& box)
 {
-    const QFontMetricsF metrics(font);
-    return box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    const FractionalPixels::Scaled set = FractionalPixels::scaled(font);
+    const QFontMetricsF metrics(set.font);
+    return box.center().y() + (metrics.ascent() - metrics.descent()) * set.scale / 2;
 }
 
 } // namespace brindo::TextLine

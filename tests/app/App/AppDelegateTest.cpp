@@ -1,12 +1,14 @@
 #include "app/App/AppDelegate.h"
 
 #include "app/App/Log.h"
+#include "app/App/NotchClashWatcher.h"
 #include "app/App/Settings/SettingsView.h"
 #include "app/App/Settings/SettingsWindow.h"
 #include "app/Input/AddTaskPanel.h"
 #include "app/Input/HotkeyController.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Overlay/Views/NotchRootView.h"
 #include "app/Tour/TourCardModel.h"
 #include "app/Tour/TourCardPanel.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
@@ -70,7 +72,9 @@ protected:
         queue.setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone::utc()));
         log = std::make_shared<FakeLogger>();
         Log::setApp(log);
-        watchers.windows = std::make_unique<FakeWindowList>();
+        auto windowList = std::make_unique<FakeWindowList>();
+        windows = windowList.get();
+        watchers.windows = std::move(windowList);
         watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
         watchers.idle = std::make_unique<FakeIdleTime>();
         watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
@@ -160,6 +164,7 @@ protected:
     std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
     std::unique_ptr<AppDelegate> delegate;
     bool launched = false;
+    FakeWindowList* windows = nullptr;
 };
 
 TEST_F(AppDelegateTest, aFirstLaunchShowsTheCharacterAndStartsTheTourOneSecondLater)
@@ -726,6 +731,121 @@ TEST_F(AppDelegateTest, aTourHearsTheTasksAddedAndFinishedThroughThePipeline)
     EXPECT_FALSE(tour.isCompleting());
     actions.add(QStringLiteral("call mum @9pm"));
     EXPECT_TRUE(tour.isCompleting());
+}
+
+// Another program's window over the top centre, where the notch spot is.
+WindowInfo windowOverTheTopCentre()
+{
+    WindowInfo window;
+    window.id = 7;
+    window.pid = 1234;
+    window.ownerName = QStringLiteral("Editor");
+    window.bounds = Rect(700, 600, 520, 480);
+    return window;
+}
+
+// What the character did, one display frame at a time, until it came to rest.
+struct MoveTrace {
+    // Times a move began: layout passes were held off from one frame to the next.
+    int movesBegun = 0;
+    // How long the last move held layout passes off.
+    double heldFor = 0;
+    // Frames in which the drawn shape lay outside its window (the unfold's
+    // slight overshoot may take a few points past it).
+    int framesOutside = 0;
+    // Frames in which the shape, once it had begun to grow, was cut back by
+    // more than a hair (the unfold settles by less): it grew a second time.
+    int framesShrinking = 0;
+};
+
+MoveTrace follow(NotchController& notch, ManualMainQueue& queue, double seconds)
+{
+    constexpr double kFrame = 1.0 / 120;
+    MoveTrace trace;
+    bool wasMoving = false;
+    bool grown = false;
+    double lastWidth = notch.rootView().presentedBackground().rect.w();
+    for (double t = 0; t <= seconds; t += kFrame) {
+        const bool moving = notch.isMoving();
+        if (moving && !wasMoving) {
+            ++trace.movesBegun;
+            trace.heldFor = 0;
+        }
+        if (moving) {
+            trace.heldFor += kFrame;
+        }
+        const PanelRect shape = notch.rootView().presentedBackground().rect;
+        const Rect window = notch.panel().frame();
+        const PanelRect inside = shape.intersected(PanelRect(0, 0, window.w(), window.h()));
+        const double area = shape.w() * shape.h();
+        if (area > 0 && (inside.isNull() || inside.w() * inside.h() < 0.9 * area)) {
+            ++trace.framesOutside;
+        }
+        if (grown && shape.w() < lastWidth - 2) {
+            ++trace.framesShrinking;
+        }
+        grown = grown || shape.w() > lastWidth + 0.01;
+        lastWidth = shape.w();
+        wasMoving = moving;
+        queue.advance(kFrame);
+    }
+    return trace;
+}
+
+// The clash watcher's report reaches the character through the delegate: one
+// change, one move, in both directions, and at launch when a window is there already.
+TEST_F(AppDelegateTest, aWindowOverTheTopCentreMovesTheCharacterOnceEachWay)
+{
+    struct Case {
+        const char* name;
+        bool coveredAtLaunch;
+        bool covers;
+        double heldAtLeast;
+        bool inNotch;
+    };
+    const double outOfTheNotch = NotchController::kEmergeContract + NotchController::kUnfoldDuration;
+    const std::vector<Case> cases = {
+        {"a window comes: out of the notch", false, true, outOfTheNotch, false},
+        {"the window leaves: back into the notch", true, false, NotchController::kSiphonShrink, true},
+        {"a window there at launch: out of the notch", true, true, outOfTheNotch, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        saved[QStringLiteral("tour.seen")] = QStringLiteral("yes");
+        ReduceMotion::setOverride(false);
+        windows->windows.clear();
+        if (k.coveredAtLaunch) {
+            windows->windows = {windowOverTheTopCentre()};
+        }
+        launch();
+        // Without a change after launch, the move at launch is the one followed.
+        if (k.coveredAtLaunch != k.covers) {
+            follow(notch(), queue, 2);
+            ASSERT_FALSE(notch().isMoving());
+            windows->windows = k.covers ? std::vector {windowOverTheTopCentre()} : std::vector<WindowInfo>();
+            static_cast<FakeWorkspaceNotifications&>(*watchers.workspace).openOrClose();
+            if (!k.covers) {
+                // The area must stay free for a moment before the character goes back.
+                queue.advance(NotchClashWatcher::kClearDelay);
+            }
+            EXPECT_TRUE(notch().isMoving()) << "the move holds layout passes off from its start";
+        }
+        EXPECT_EQ(notch().isNotchTaken(), k.covers);
+
+        const MoveTrace trace = follow(notch(), queue, 2);
+        EXPECT_EQ(trace.movesBegun, 1);
+        EXPECT_GE(trace.heldFor, k.heldAtLeast - 0.01) << "layout passes stay held off until the move ends";
+        EXPECT_EQ(trace.framesOutside, 0);
+        EXPECT_EQ(trace.framesShrinking, 0) << "the shape grows into its place once";
+
+        EXPECT_FALSE(notch().isMoving());
+        EXPECT_EQ(notch().shownInNotch, k.inNotch);
+        EXPECT_EQ(notch().panel().frame(), notch().compactFrame());
+        EXPECT_EQ(notch().rootView().presentedBackground().rect,
+            toPanelSpace(notch().compactFrame(), notch().compactFrame()));
+        EXPECT_EQ(notch().compactFrame().midX() == 960, k.inNotch);
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus)

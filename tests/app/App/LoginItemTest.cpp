@@ -1,6 +1,7 @@
 #include "app/App/LoginItem.h"
 
 #include "app/App/Log.h"
+#include "platform/AppInfo/AppInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,10 @@ TEST(LogTest, theAppLoggerWritesUnderTheIdentifierWithCategoryApp)
 {
     EXPECT_EQ(Log::category(), "app");
     EXPECT_FALSE(Log::identifier().isEmpty());
+    // One setting names the program for the log and for the installed program.
+    const AppInfo built = AppInfo::read(QStringLiteral(BRINDO_BUILT_APP_INFO));
+    ASSERT_TRUE(built.identifier) << "the build writes the app-info file";
+    EXPECT_EQ(Log::identifier(), *built.identifier);
     // The same logger every time.
     EXPECT_EQ(&Log::app(), &Log::app());
 }

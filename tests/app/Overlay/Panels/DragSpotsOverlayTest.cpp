@@ -1,5 +1,6 @@
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
 
+#include "platform/Animation/Animation.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Panels/FakeWindowSystem.h"
@@ -13,6 +14,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace brindo;
 
@@ -81,6 +84,25 @@ TEST_F(DragSpotsOverlayTest, fadesInAndOutEvenWhenMotionIsReduced)
     queue.runUntilIdle();
     EXPECT_FALSE(overlay.panel().isOrderedIn());
     EXPECT_EQ(overlay.spots().size(), desktopSpots().size()) << "the spots stay until the next show";
+}
+
+// The fades ask for no curve of their own: they take the default one, as the
+// undo toast's and the add panel's short fades do, not an ease in and out.
+TEST_F(DragSpotsOverlayTest, fadesAlongTheDefaultCurve)
+{
+    // Three display frames into each fade.
+    const double elapsed = 3 * AnimationDriver::kFrameInterval;
+    const double along = Animation::kDefaultCurve.valueAt(elapsed / DragSpotsOverlay::kFadeDuration);
+    ASSERT_GT(std::abs(along - Animation::kEaseInOut.valueAt(elapsed / DragSpotsOverlay::kFadeDuration)), 0.1)
+        << "the two curves tell apart here";
+    overlay.show(desktop(), desktopSpots());
+    queue.advance(elapsed + 1e-6);
+    EXPECT_NEAR(overlay.panel().alpha(), along, 0.01);
+    queue.advance(1);
+
+    overlay.hide();
+    queue.advance(elapsed + 1e-6);
+    EXPECT_NEAR(overlay.panel().alpha(), 1 - along, 0.01);
 }
 
 TEST_F(DragSpotsOverlayTest, aShowDuringTheFadeOutStaysUp)

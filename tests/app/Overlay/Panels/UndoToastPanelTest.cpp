@@ -4,6 +4,8 @@
 #include "app/Overlay/Panels/FloatingPanelHarness.h"
 #include "app/Overlay/Panels/HoverHostingView.h"
 #include "app/Overlay/Panels/UndoToastView.h"
+#include "platform/Animation/Animation.h"
+#include "platform/Animation/AnimationDriver.h"
 #include "platform/Panels/Panel.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "support/QtPrinters.h"
@@ -252,6 +254,15 @@ TEST_F(UndoToastPanelTest, fadesRunWithReducedMotion)
     queue.advance(0.075);
     EXPECT_GT(toast.panel().alpha(), 0);
     EXPECT_LT(toast.panel().alpha(), 1);
+}
+
+TEST_F(UndoToastPanelTest, fadesInAlongTheDefaultCurve)
+{
+    // Four display frames in.
+    const double elapsed = 4 * AnimationDriver::kFrameInterval;
+    toast.show(kAnchor, kCentre);
+    queue.advance(elapsed + 1e-6);
+    EXPECT_NEAR(toast.panel().alpha(), Animation::kDefaultCurve.valueAt(elapsed / UndoToastPanel::kFadeDuration), 0.01);
 }
 
 TEST_F(UndoToastPanelTest, aShowDuringTheFadeOutBringsTheToastBack)
