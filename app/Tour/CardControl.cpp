@@ -61,6 +61,9 @@ void CardControl::setText(const QString& text)
 void CardControl::setOpacity(double opacity)
 {
     opacity_.set(opacity);
+    // A control on its way out, or gone, lets a press through to what shows
+    // in its place: the forward link shares the skip link's slot.
+    setAttribute(Qt::WA_TransparentForMouseEvents, opacity_.target() < kClickableOpacity);
 }
 
 QSizeF CardControl::fittingSize(Kind kind, const QString& text, const QFont& font, const TextMeasurer& measurer)

@@ -32,7 +32,8 @@ public:
     const QString& text() const { return text_; }
     void setText(const QString& text);
 
-    // The control fades with the card's cross-fades; an invisible one takes no clicks.
+    // The control fades with the card's cross-fades; one fading out or gone
+    // takes no clicks: the press goes to whatever lies under it.
     void setOpacity(double opacity);
     double presentedOpacity() const { return opacity_.presented(); }
 

@@ -1,6 +1,7 @@
 #include "app/Tour/TourController.h"
 
 #include "app/Drawing/ViewContext.h"
+#include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Tour/TourBubble.h"
 #include "app/Tour/TourCardModel.h"
 #include "app/Tour/TourCardPanel.h"
@@ -94,7 +95,8 @@ void TourController::showCurrent()
     const QString doneKey = shortcutTexts.doneText();
     model.addKey.set(addKey);
     model.doneKey.set(doneKey);
-    model.body.set(body(step, isInNotch(), addKey, doneKey));
+    // "the notch" only where the top centre is one; elsewhere the character is "me".
+    model.body.set(body(step, isInNotch() && topCentreIsNotch(services_.screens), addKey, doneKey));
     model.soonReminder.set(tourStepSoonReminder(services_.now(), CivilTime::system()));
     placeCard();
 

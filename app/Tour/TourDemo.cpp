@@ -2,16 +2,17 @@
 
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/Model/OverlayGeometry.h"
+#include "app/Overlay/Panels/MessagePillPanel.h"
+#include "app/Overlay/Panels/MessagePillView.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/ExpandedPanelView.h"
 #include "app/Overlay/Views/GhostView.h"
+#include "app/Overlay/Views/NotchRootView.h"
 #include "app/Overlay/Views/SwatchRow.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "app/Tour/Keycaps.h"
 #include "app/Tour/TourDemoScene.h"
-#include "core/Model/TitleParser.h"
 #include "platform/Geometry/QtScreenSpace.h"
-#include "platform/Motion/ReduceMotion.h"
 #include "platform/Screens/Screens.h"
 #include "platform/Text/Graphemes.h"
 #include "platform/Text/TextMeasurer.h"
@@ -33,10 +34,6 @@ constexpr double kReturnKeyGap = 10;
 constexpr double kKeyRadius = 8;
 constexpr double kKeyFontSize = 15;
 constexpr double kKeySpacing = 6;
-// The mock message pill.
-constexpr double kMessagePadding = 14;
-constexpr double kMessageButtonPadding = 11;
-constexpr double kMessageButtonSpacing = 6;
 
 QFont keyFont()
 {
@@ -129,9 +126,6 @@ struct TourDemo::Stage {
     Animated<QRectF> messageRect;
     std::map<QString, std::unique_ptr<Animated<double>>> keys;
     std::unique_ptr<RepeatingTimer> caret;
-    std::unique_ptr<RepeatingTimer> typing;
-    double typingSince = 0;
-    bool typesAtOnce = false;
     Script script;
     WorkItemHandle pending;
 };
@@ -205,14 +199,10 @@ DayState TourDemo::timedDay(double secondsLeft, const QDateTime& now)
     return day;
 }
 
-QString TourDemo::timeUpText()
+const PillMessage& TourDemo::timeUp()
 {
-    return QStringLiteral("your ") + TitleParser::formatMinutes(1) + QStringLiteral(" is up. still on it?");
-}
-
-QStringList TourDemo::timeUpButtons()
-{
-    return {QStringLiteral("done"), QStringLiteral("+10m"), QStringLiteral("dismiss")};
+    static const PillMessage message = PillMessage::timeUp(1);
+    return message;
 }
 
 Animation TourDemo::cameraMove()
@@ -310,15 +300,8 @@ double TourDemo::presentedPress(const QString& key) const
 
 int TourDemo::revealedMessageCharacters() const
 {
-    if (!stage_ || !stage_->state.messageRect) {
-        return 0;
-    }
-    const int all = int(timeUpText().size());
-    if (stage_->typesAtOnce) {
-        return all;
-    }
-    const double elapsed = context_.clock.monotonicSeconds() - stage_->typingSince;
-    return std::clamp(int(std::floor(elapsed / TourDemoScene::kTypingInterval + 1e-9)), 0, all);
+    const MessagePillView* pill = stage_ ? stage_->scene->messageView() : nullptr;
+    return pill ? pill->visibleCount() : 0;
 }
 
 Colorway TourDemo::effectiveColorway() const
@@ -326,21 +309,9 @@ Colorway TourDemo::effectiveColorway() const
     return stage_ && stage_->state.colorwayOverride ? *stage_->state.colorwayOverride : colorway_;
 }
 
-double TourDemo::messageIdealWidth(const TextMeasurer& measurer)
-{
-    const QFont& font = GhostView::taskFont();
-    double buttons = 0;
-    for (const QString& label : timeUpButtons()) {
-        buttons += std::ceil(measurer.width(label, font)) + 2 * kMessageButtonPadding;
-    }
-    buttons += kMessageButtonSpacing * double(timeUpButtons().size() - 1);
-    const double text = std::ceil(measurer.width(timeUpText(), font));
-    return std::ceil(std::max(text, buttons) + 2 * kMessagePadding);
-}
-
 double TourDemo::messageHeight(double width, const TextMeasurer& measurer)
 {
-    return TourDemoScene::messageLayout(width, measurer).height;
+    return std::ceil(MessagePillView::fittingHeight(timeUp(), width, measurer));
 }
 
 QSizeF TourDemo::fittingSize(Kind kind, const QString&, const TextMeasurer&)
@@ -368,34 +339,31 @@ void TourDemo::layOut(const GhostContent& content, bool fieldOpen, bool messageO
     const TextMeasurer& measurer = context_.measurer;
     const double wing = GhostView::textWingWidth(content, measurer);
     const std::optional<Screen> screen = notchScreen(screens_);
-    double n = 0;
-    double leading = wing;
-    double trailing = kFaceWing;
-    double height = kMinimumBarHeight;
+    NotchGeometry geometry{0, wing, kFaceWing, kMinimumBarHeight};
     if (screen) {
-        const NotchGeometry measured = NotchGeometry::measure(*screen, wing, kFaceWing);
-        n = measured.notchWidth;
-        leading = measured.leadingWingWidth;
-        trailing = measured.trailingWingWidth;
-        height = std::max(kMinimumBarHeight, measured.height);
+        geometry = NotchGeometry::measure(*screen, wing, kFaceWing);
+        geometry.height = std::max(kMinimumBarHeight, geometry.height);
     }
+    const bool inNotch = placement_.isNotch();
+    if (!inNotch) {
+        geometry.notchWidth = 0;
+    }
+    // Widened where the real layout widens: a pill, and the top centre of a
+    // display without a notch; a hardware notch keeps its width.
+    geometry = widenedForAttachments(geometry, fieldOpen,
+        messageOut ? std::optional(MessagePillPanel::idealWidth(timeUp(), measurer)) : std::nullopt);
+    const double n = geometry.notchWidth;
+    const double leading = geometry.leadingWingWidth;
+    const double height = geometry.height;
 
     QRectF compact;
-    const bool inNotch = placement_.isNotch();
     if (inNotch) {
-        const double width = leading + n + trailing;
-        const double x = n > 0 ? kNotchCentreX - n / 2 - leading : kNotchCentreX - (leading + trailing) / 2;
+        const double width = geometry.width();
+        const double x = n > 0 ? kNotchCentreX - n / 2 - leading : kNotchCentreX - width / 2;
         compact = QRectF(x, 0, width, height);
     } else {
-        if (fieldOpen) {
-            leading = std::max(leading, kWideWidth - trailing);
-        }
-        if (messageOut) {
-            leading = std::max(leading, std::min(messageIdealWidth(measurer), kWideWidth) - trailing);
-        }
-        n = 0;
         const Rect area(0, 0, kSceneWidth, kSceneHeight - menuHeight(screen));
-        const Rect r = placement_.pillFrame(Size{leading + trailing, height}, area, kPillMargin);
+        const Rect r = placement_.pillFrame(Size{geometry.width(), height}, area, kPillMargin);
         compact = QRectF(r.minX(), kSceneHeight - r.maxY(), r.w(), r.h());
     }
 
@@ -425,7 +393,7 @@ void TourDemo::layOut(const GhostContent& content, bool fieldOpen, bool messageO
     model.opensUp.set(placement_.opensUp());
     model.palette.set(brindo::palette(colorway, inNotch));
     model.colorway.set(colorway);
-    model.geometry.set(NotchGeometry{n, leading, trailing, height});
+    model.geometry.set(geometry);
     model.content.set(content);
     model.faceState.set(content.kind() == GhostContent::Kind::task ? FaceState::focused : FaceState::sleepy);
     model.compactRect.set(panel(compact));
@@ -452,17 +420,19 @@ void TourDemo::frame(const QRectF& rect, bool animated)
 
 QPointF TourDemo::swatchCenter(Colorway colorway) const
 {
-    const std::vector<Colorway> order = SwatchRow::choices(placement_.isNotch());
+    // Where the open list draws the swatch: the root view puts the list
+    // under the character's row (at the top of an upward list too), and the
+    // list and its swatch row lay themselves out inside it.
+    const NotchModel& shown = model();
+    const PanelRect frame = NotchRootView::listFrame(shown);
+    const ExpandedPanelView::Fields list = NotchRootView::listFields(shown);
+    const ExpandedPanelView::Layout parts = ExpandedPanelView::layout(list, QSizeF(frame.w(), frame.h()), context_.measurer);
+    const SwatchRow::Fields row{list.colorway, list.inNotch};
+    const std::vector<Colorway> order = SwatchRow::choices(row.inNotch);
+    const std::vector<QRectF> swatches = SwatchRow::swatchRects(row, parts.swatches);
     const auto found = std::find(order.begin(), order.end(), colorway);
-    const double i = found == order.end() ? 0 : double(found - order.begin());
-    const double n = double(order.size());
-    const QRectF e = qt(model().expandedRect.peek());
-    const QRectF c = qt(model().compactRect.peek());
-    constexpr double kPitch = SwatchRow::kSwatchSize + SwatchRow::kSpacing;
-    constexpr double kFromBottom = 8.5;
-    const double x = e.center().x() + kPitch * (i - (n - 1) / 2);
-    const double y = placement_.opensUp() ? e.bottom() - c.height() - kFromBottom : e.bottom() - kFromBottom;
-    return {x, y};
+    const size_t i = found == order.end() ? 0 : size_t(found - order.begin());
+    return swatches.at(i).center() + QPointF(frame.minX(), frame.minY());
 }
 
 void TourDemo::showEvent(QShowEvent* event)
@@ -495,7 +465,7 @@ void TourDemo::start()
         point->onChange = [this] { stage_->scene->frontChanged(); };
     }
     stage.ringGrowth.onChange = [this] { stage_->scene->frontChanged(); };
-    stage.messageRect.onChange = [this] { stage_->scene->frontChanged(); };
+    stage.messageRect.onChange = [this] { stage_->scene->messageChanged(); };
     stage.scene->start();
     if (kind_ == Kind::addTask) {
         // The caret only shows in the add film's field.
@@ -608,37 +578,15 @@ void TourDemo::setMessageRect(const std::optional<QRectF>& rect, const std::opti
     Stage& stage = *stage_;
     const bool inserted = rect && !stage.state.messageRect;
     stage.state.messageRect = rect;
-    if (!rect) {
-        stage.typing.reset();
-        stage.scene->frontChanged();
-        return;
-    }
-    if (inserted) {
-        stage.messageRect.jump(*rect);
-        // The pill types its text out each time it comes, unless motion is reduced.
-        stage.typingSince = context_.clock.monotonicSeconds();
-        stage.typesAtOnce = ReduceMotion::isOn();
-        stage.typing.reset();
-        if (!stage.typesAtOnce) {
-            stage.typing = context_.queue.every(TourDemoScene::kTypingInterval, 0, [this] { typingChanged(); });
-        }
-        stage.scene->frontChanged();
-        return;
-    }
-    if (animation) {
+    if (rect && animation && !inserted) {
         stage.messageRect.animate(*rect, *animation);
-    } else {
+        return;
+    }
+    if (rect) {
         stage.messageRect.jump(*rect);
-        stage.scene->frontChanged();
     }
-}
-
-void TourDemo::typingChanged()
-{
-    stage_->scene->frontChanged();
-    if (revealedMessageCharacters() >= timeUpText().size()) {
-        stage_->typing.reset();
-    }
+    // A pill coming in is a new one: it types its text out again.
+    stage.scene->messageChanged();
 }
 
 void TourDemo::setFieldText(const QString& text)

@@ -3,6 +3,7 @@
 #include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Model/GhostContent.h"
 #include "app/Drawing/ViewContext.h"
+#include "app/Overlay/Panels/PillMessage.h"
 #include "core/GhostPlacement.h"
 #include "core/Model/DayState.h"
 #include "platform/Animation/Animated.h"
@@ -52,12 +53,11 @@ public:
     static constexpr double kFramedHeight = 172;
     static constexpr double kKeysSpacing = 10;
     // The mock overlay: the face wing, the least bar height, the notch's
-    // centre, the least list width (and the widest a field or message makes
-    // the pill), the pill form's margin.
+    // centre, the pill form's margin. The widths it widens to are the real
+    // layout's.
     static constexpr double kFaceWing = 32;
     static constexpr double kMinimumBarHeight = 24;
     static constexpr double kNotchCentreX = 320;
-    static constexpr double kWideWidth = 380;
     static constexpr double kPillMargin = 8;
     static constexpr double kFieldHeight = 36;
     static constexpr double kCaretPeriod = 0.53;
@@ -103,9 +103,8 @@ public:
     static DayState sampleDay(const QDateTime& now);
     // "write intro" with a one-minute timer that has `secondsLeft` left.
     static DayState timedDay(double secondsLeft, const QDateTime& now);
-    // The time-up message of the mock message pill.
-    static QString timeUpText();
-    static QStringList timeUpButtons();
+    // The time-up message of the film's message pill.
+    static const PillMessage& timeUp();
     // The camera's own move.
     static Animation cameraMove();
     // The screen the stage measures: the first with a notch, else the main one.
@@ -135,7 +134,7 @@ public:
     double presentedRingGrowth() const;
     std::optional<QRectF> presentedMessageRect() const;
     double presentedPress(const QString& key) const;
-    // The number of characters of the time-up text shown so far.
+    // The number of characters of the time-up text the pill shows so far.
     int revealedMessageCharacters() const;
 
     // The stage's layout of the mock overlay for a row content and the two
@@ -144,13 +143,12 @@ public:
     // Aims the camera at a scene rectangle, moving there unless asked not to
     // or motion is reduced.
     void frame(const QRectF& rect, bool animated);
-    // The centre of a scheme's swatch in the mock list.
+    // The centre of a scheme's swatch where the open list draws it.
     QPointF swatchCenter(Colorway colorway) const;
     // The colours in effect: the film's override, else the user's.
     Colorway effectiveColorway() const;
 
-    // The mock pill's size for the time-up message.
-    static double messageIdealWidth(const TextMeasurer& measurer);
+    // The height the message pill needs at `width`, in whole points.
     static double messageHeight(double width, const TextMeasurer& measurer);
 
     QSize sizeHint() const override;
@@ -170,7 +168,6 @@ private:
     void stop();
     void startPass();
     void runFrom(size_t index);
-    void typingChanged();
 
     Script addTaskScript();
     Script seeYourDayScript();

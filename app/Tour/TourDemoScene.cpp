@@ -1,12 +1,11 @@
 #include "app/Tour/TourDemoScene.h"
 
 #include "app/Overlay/Model/NotchModel.h"
-#include "app/Overlay/Views/ContinuousShape.h"
+#include "app/Overlay/Panels/MessagePillView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/NotchRootView.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Text/TextMeasurer.h"
-#include "platform/Text/WrappedText.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -19,14 +18,7 @@ namespace brindo {
 
 namespace {
 
-constexpr double kMessagePadding = 14;
-constexpr double kMessageTopPadding = 11;
-constexpr double kMessageGap = 9;
-constexpr double kMessageButtonHeight = 24;
-constexpr double kMessageButtonPadding = 11;
-constexpr double kMessageButtonSpacing = 6;
 constexpr double kArrowOutline = 1.2;
-constexpr double kMessageBottomPadding = 12;
 
 
 // The desktop's accent, as the caret of a text field shows it.
@@ -37,10 +29,11 @@ QColor accentColor()
 
 } // namespace
 
-// The pieces in front of the overlay: drawn from the film's state.
+// The pieces in front of the overlay, drawn from the film's state: the add
+// field under the message pill, the pointer and its ring over it.
 class TourDemoScene::Front : public QWidget {
 public:
-    Front(TourDemoScene& scene) : QWidget(&scene), scene_(scene)
+    Front(TourDemoScene& scene, Layer layer) : QWidget(&scene), scene_(scene), layer_(layer)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -54,9 +47,9 @@ protected:
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintField(painter);
-        paintMessage(painter);
-        if (showsPointer(scene_.demo_.kind())) {
+        if (layer_ == Layer::field) {
+            paintField(painter);
+        } else if (showsPointer(scene_.demo_.kind())) {
             paintRing(painter);
             paintPointer(painter);
         }
@@ -97,41 +90,6 @@ private:
         painter.fillRect(QRectF(field.left(), y, field.width(), 1), palette.line);
     }
 
-    void paintMessage(QPainter& painter) const
-    {
-        const std::optional<QRectF> shown = scene_.demo_.presentedMessageRect();
-        if (!shown || shown->height() <= 0 || shown->width() <= 0) {
-            return;
-        }
-        const TextMeasurer& measurer = scene_.context_.measurer;
-        const bool opensUp = scene_.demo_.placement().opensUp();
-        const double height = TourDemo::messageHeight(shown->width(), measurer);
-        // The pill hangs from the character; the clip shows its edge nearest it first.
-        const QRectF pill(shown->left(), opensUp ? shown->bottom() - height : shown->top(), shown->width(), height);
-        const Palette palette = scene_.model_.palette.peek();
-        painter.save();
-        painter.setClipRect(*shown);
-        const double top = opensUp ? kPillRadius : 0;
-        const double bottom = opensUp ? 0 : kPillRadius;
-        painter.fillPath(ContinuousShape::roundedRect(pill, top, bottom), palette.fill);
-
-        const QFont& font = GhostView::taskFont();
-        const MessageLayout parts = messageLayout(pill.width(), measurer);
-        const QString text = TourDemo::timeUpText().left(scene_.demo_.revealedMessageCharacters());
-        painter.setPen(palette.ink);
-        drawWrappedText(painter, text, font, parts.text.topLeft() + pill.topLeft(), parts.text.width());
-        const QStringList labels = TourDemo::timeUpButtons();
-        for (size_t i = 0; i < parts.buttons.size(); ++i) {
-            const QRectF button = parts.buttons[i].translated(pill.topLeft());
-            // The first button is the one to press: it stands out.
-            painter.fillPath(ContinuousShape::capsule(button), i == 0 ? palette.ink : palette.raised);
-            painter.setPen(i == 0 ? palette.fill : palette.ink);
-            painter.setFont(font);
-            painter.drawText(button, Qt::AlignCenter, labels[qsizetype(i)]);
-        }
-        painter.restore();
-    }
-
     void paintRing(QPainter& painter) const
     {
         const std::optional<QPointF>& at = scene_.demo_.state().ringAt;
@@ -166,6 +124,7 @@ private:
     }
 
     TourDemoScene& scene_;
+    Layer layer_;
 };
 
 TourDemoScene::TourDemoScene(const TourDemo& demo, NotchModel& model, ViewContext context, const Screens* screens)
@@ -175,7 +134,9 @@ TourDemoScene::TourDemoScene(const TourDemo& demo, NotchModel& model, ViewContex
     , context_(context)
     , screens_(screens)
     , root_(new NotchRootView(model, context, this))
-    , front_(new Front(*this))
+    , field_(new Front(*this, Layer::field))
+    , messageClip_(new QWidget(this))
+    , pointer_(new Front(*this, Layer::pointer))
 {
     // Lives like a window, never shows as one, takes no input.
     setAttribute(Qt::WA_DontShowOnScreen);
@@ -184,7 +145,11 @@ TourDemoScene::TourDemoScene(const TourDemo& demo, NotchModel& model, ViewContex
     const QSize size{int(TourDemo::kSceneWidth), int(TourDemo::kSceneHeight)};
     setFixedSize(size);
     root_->setGeometry(QRect(QPoint(), size));
-    front_->setGeometry(QRect(QPoint(), size));
+    field_->setGeometry(QRect(QPoint(), size));
+    pointer_->setGeometry(QRect(QPoint(), size));
+    // Children are cut to their parent: the pill shows only what lies inside.
+    messageClip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    messageClip_->hide();
     const QString addKey = demo.addKey();
     root_->setAddShortcutText([addKey] { return std::optional<QString>(addKey); });
     installEventFilter(this);
@@ -208,28 +173,43 @@ void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen)
 
 void TourDemoScene::frontChanged()
 {
-    front_->update();
+    field_->update();
+    pointer_->update();
 }
 
-TourDemoScene::MessageLayout TourDemoScene::messageLayout(double width, const TextMeasurer& measurer)
+MessagePillView* TourDemoScene::messageView() const
 {
-    const QFont& font = GhostView::taskFont();
-    const double inner = std::max(1.0, width - 2 * kMessagePadding);
-    MessageLayout parts;
-    parts.text = QRectF(kMessagePadding, kMessageTopPadding, inner, measurer.wrappedHeight(TourDemo::timeUpText(), font, inner));
-    double x = kMessagePadding;
-    double y = parts.text.bottom() + kMessageGap;
-    for (const QString& label : TourDemo::timeUpButtons()) {
-        const double w = std::ceil(measurer.width(label, font)) + 2 * kMessageButtonPadding;
-        if (x > kMessagePadding && x + w > kMessagePadding + inner) {
-            x = kMessagePadding;
-            y += kMessageButtonHeight + kMessageButtonSpacing;
-        }
-        parts.buttons.emplace_back(x, y, w, kMessageButtonHeight);
-        x += w + kMessageButtonSpacing;
+    return message_;
+}
+
+void TourDemoScene::messageChanged()
+{
+    const std::optional<QRectF> shown = demo_.presentedMessageRect();
+    if (!shown) {
+        delete message_;
+        messageClip_->hide();
+        return;
     }
-    parts.height = std::ceil(y + kMessageButtonHeight + kMessageBottomPadding);
-    return parts;
+    const bool opensUp = demo_.placement().opensUp();
+    if (!message_) {
+        MessagePillView::Fields fields;
+        fields.message = TourDemo::timeUp();
+        fields.opensUp = opensUp;
+        fields.palette = model_.palette.peek();
+        fields.typesOut = true;
+        message_ = new MessagePillView(context_, fields, messageClip_);
+    }
+    // Widgets stand on whole points; the edges are rounded, not the size.
+    const int left = qRound(shown->left());
+    const int top = qRound(shown->top());
+    const QRect clip(left, top, qRound(shown->right()) - left, qRound(shown->bottom()) - top);
+    const int height = int(TourDemo::messageHeight(clip.width(), context_.measurer));
+    messageClip_->setGeometry(clip);
+    // The pill keeps its whole height and hangs from the character's edge, so
+    // a short rectangle shows the part nearest the character.
+    message_->setGeometry(0, opensUp ? clip.height() - height : 0, clip.width(), height);
+    messageClip_->show();
+    message_->show();
 }
 
 QColor TourDemoScene::desktopTop()

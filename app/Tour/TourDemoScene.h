@@ -6,6 +6,7 @@
 #include "platform/Geometry/Geometry.h"
 
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@
 
 namespace brindo {
 
+class MessagePillView;
 class NotchModel;
 class NotchRootView;
 class Screens;
@@ -21,7 +23,7 @@ class Screens;
 // What a tour film's camera looks at: a small desktop with a menu strip, the
 // real overlay root view drawing the film's character, and in front of it the
 // pieces the real system shows in windows of their own: the add field, the
-// message pill, the pointer and its click ring.
+// real message pill, the pointer and its click ring.
 //
 // The scene is never on screen itself: it is shown off screen so its views
 // live and repaint as they would on the desktop, and every repaint it asks
@@ -30,7 +32,6 @@ class TourDemoScene : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double kTypingInterval = 0.028;
     static constexpr double kRingSeconds = 0.5;
     static constexpr double kRingSide = 26;
     static constexpr double kRingStroke = 2;
@@ -44,7 +45,6 @@ public:
     static constexpr double kCaretWidth = 1.5;
     static constexpr double kCaretHeight = 15;
     static constexpr double kCaretSpacing = 1;
-    static constexpr double kPillRadius = 16;
 
     TourDemoScene(const TourDemo& demo, NotchModel& model, ViewContext context, const Screens* screens);
     ~TourDemoScene() override;
@@ -55,20 +55,16 @@ public:
     void renderInto(QPainter& painter, const QRectF& seen);
     // The pieces in front changed.
     void frontChanged();
+    // The film's message rectangle changed: the pill comes (typing its text
+    // out anew), follows it, or goes.
+    void messageChanged();
 
     NotchRootView* rootView() const { return root_; }
+    // The message pill while the film shows one.
+    MessagePillView* messageView() const;
 
     // Called whenever anything in the scene asks to be repainted.
     std::function<void()> onChange = [] {};
-
-    // The mock message pill at a width: its text's box and its buttons, which
-    // wrap onto more rows when the pill is narrow.
-    struct MessageLayout {
-        QRectF text;
-        std::vector<QRectF> buttons;
-        double height = 0;
-    };
-    static MessageLayout messageLayout(double width, const TextMeasurer& measurer);
 
     static QColor desktopTop();
     static QString placeholder();
@@ -88,6 +84,7 @@ protected:
 
 private:
     class Front;
+    enum class Layer { field, pointer };
 
     // Set while the camera films: the scene's own (unseen) repaints skip
     // what it draws itself.
@@ -96,8 +93,13 @@ private:
     NotchModel& model_;
     ViewContext context_;
     const Screens* screens_;
+    // Back to front: the overlay, the add field, the message pill (clipped
+    // to the film's message rectangle), the pointer.
     NotchRootView* root_;
-    Front* front_;
+    Front* field_;
+    QWidget* messageClip_;
+    QPointer<MessagePillView> message_;
+    Front* pointer_;
 };
 
 } // namespace brindo

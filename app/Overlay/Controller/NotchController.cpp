@@ -175,21 +175,8 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
     if (pillMode) {
         geometry.notchWidth = 0;
     }
-    // Without a hardware notch the top-centre shape is only as wide as its
-    // wings, too narrow to type into: it widens for the add field and a
-    // message as a pill does.
-    if (pillMode || geometry.notchWidth == 0) {
-        std::optional<double> minimumWidth;
-        if (isInputOpen) {
-            minimumWidth = kInputPillWidth;
-        } else if (isMessageAttached_) {
-            minimumWidth = std::min(kInputPillWidth, messageWidth);
-        }
-        if (minimumWidth) {
-            geometry.leadingWingWidth
-                = std::max(geometry.leadingWingWidth, *minimumWidth - geometry.trailingWingWidth);
-        }
-    }
+    geometry = widenedForAttachments(
+        geometry, isInputOpen, isMessageAttached_ ? std::optional(messageWidth) : std::nullopt);
 
     compactFrame_ = brindo::compactFrame(geometry, *screen, where);
     std::optional<double> timeLeftReserve;

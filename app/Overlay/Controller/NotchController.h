@@ -68,9 +68,6 @@ public:
 
     // The face wing of the compact row.
     static constexpr double kTrailingWingWidth = 32;
-    // The pill is at least this wide while the add field is open, and a message
-    // widens it to at most this.
-    static constexpr double kInputPillWidth = 380;
     static constexpr double kDefaultInputFieldHeight = 36;
     // The glide of an animated layout.
     static constexpr double kLayoutGlideDuration = 0.22;

@@ -24,6 +24,29 @@ std::optional<Screen> targetScreen(const Screens& screens)
     return targetScreen(screens.screens(), screens.mainScreen());
 }
 
+NotchGeometry widenedForAttachments(NotchGeometry geometry, bool inputOpen, std::optional<double> messageWidth)
+{
+    if (geometry.notchWidth > 0) {
+        return geometry;
+    }
+    std::optional<double> minimumWidth;
+    if (inputOpen) {
+        minimumWidth = kAttachedWidth;
+    } else if (messageWidth) {
+        minimumWidth = std::min(kAttachedWidth, *messageWidth);
+    }
+    if (minimumWidth) {
+        geometry.leadingWingWidth = std::max(geometry.leadingWingWidth, *minimumWidth - geometry.trailingWingWidth);
+    }
+    return geometry;
+}
+
+bool topCentreIsNotch(const Screens& screens)
+{
+    const std::optional<Screen> screen = targetScreen(screens);
+    return screen && NotchGeometry::measure(*screen, 0, 0).notchWidth > 0;
+}
+
 Rect notchFrame(const NotchGeometry& geometry, const Screen& screen)
 {
     const double mid = screen.frame.midX();

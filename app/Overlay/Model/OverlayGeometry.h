@@ -27,11 +27,27 @@ inline constexpr double kPillMargin = 8;
 inline constexpr double kMinimumExpandedWidth = 380;
 // ...and never taller than this share of the usable height; longer lists scroll.
 inline constexpr double kExpandedHeightShare = 0.4;
+// A shape without a notch gap is this wide while the add field is open, and
+// an attached message widens it up to this.
+inline constexpr double kAttachedWidth = 380;
 
 // The screen the overlay lives on: the first one with a notch, else the main
 // screen; none when there is no screen at all.
 std::optional<Screen> targetScreen(const std::vector<Screen>& screens, const std::optional<Screen>& mainScreen);
 std::optional<Screen> targetScreen(const Screens& screens);
+
+// Whether the top centre, where the notch placement puts the character, is a
+// hardware notch: the target screen has one. Elsewhere it is only the middle
+// of the top bar.
+bool topCentreIsNotch(const Screens& screens);
+
+// The compact row's geometry widened for what hangs from it: the add field
+// while it is open, else an attached message of `messageWidth` (its one-line
+// width). A shape around a hardware notch keeps its measured width. One
+// without a gap (a pill, or the top centre of a screen without a notch) is
+// only as wide as its wings, too narrow to type into: its text wing grows
+// until the shape is wide enough. Everything else is kept as given.
+NotchGeometry widenedForAttachments(NotchGeometry geometry, bool inputOpen, std::optional<double> messageWidth);
 
 // The shape hugging the screen's top edge: with a notch the gap sits on the
 // screen's horizontal middle, text wing left and face wing right; without

@@ -237,6 +237,33 @@ TEST_F(TourControllerTest, aRemovedShortcutIsNamedItsShortcut)
     EXPECT_TRUE(card().body.get().contains(QStringLiteral("press Ctrl+D")));
 }
 
+TEST_F(TourControllerTest, thePeekStepSpeaksOfTheNotchOnlyWhereTheTopCentreIsOne)
+{
+    const QString notch = QStringLiteral("hover over the notch to see everything on your list.");
+    const QString me = QStringLiteral("hover over me to see everything on your list.");
+    struct Case {
+        const char* name;
+        Screen screen;
+        bool atTopCentre;
+        QString body;
+    };
+    const Case cases[] = {
+        {"top centre of a display with a notch", FakeScreens::notchedScreen(), true, notch},
+        {"top centre of a display without one", FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25), true, me},
+        {"a spot on a display with a notch", FakeScreens::notchedScreen(), false, me},
+        {"a spot on a display without one", FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25), false, me},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens.setScreens({c.screen});
+        tour = std::make_unique<TourController>(TourController::Services {
+            screens, pointer, queue, queue, measurer, windowSystem, [this] { return queue.now(); }});
+        tour->isInNotch = [&c] { return c.atTopCentre; };
+        reach(TourStep::peek);
+        EXPECT_EQ(card().body.get(), c.body);
+    }
+}
+
 TEST_F(TourControllerTest, theCardGoesToTheCharactersScreen)
 {
     screens.setScreens({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("left")),

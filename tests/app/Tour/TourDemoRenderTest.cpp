@@ -17,6 +17,8 @@ struct FilmBeat {
     double at;
     GhostPlacement placement = GhostPlacement();
     Colorway colorway = Colorway::black;
+    // On the laptop display with a notch, else on one without.
+    bool notched = false;
 };
 
 class TourDemoRenderTest : public ::testing::TestWithParam<FilmBeat> {};
@@ -27,6 +29,9 @@ TEST_P(TourDemoRenderTest, drawsTheFilmAtItsBeat)
 {
     test::TourHarness harness;
     const FilmBeat beat = GetParam();
+    if (beat.notched) {
+        harness.screens.setScreens({FakeScreens::notchedScreen()});
+    }
     TourDemo demo(beat.kind, beat.colorway, beat.placement, QStringLiteral("Ctrl+T"), harness.context(), &harness.screens);
     demo.show();
     harness.play(beat.at);
@@ -45,7 +50,14 @@ INSTANTIATE_TEST_SUITE_P(Beats, TourDemoRenderTest,
         FilmBeat{TourDemo::Kind::addTask, "add-typing-up", 2.9, GhostPlacement::spot(GhostSpot::bottomMiddle), Colorway::mint},
         FilmBeat{TourDemo::Kind::timer, "timer-message-pill", 6.0, GhostPlacement::spot(GhostSpot::topRight), Colorway::light},
         FilmBeat{TourDemo::Kind::seeYourDay, "day-open-up", 3.0, GhostPlacement::spot(GhostSpot::bottomLeft), Colorway::lavender},
-        FilmBeat{TourDemo::Kind::colors, "colors-blue-free", 2.2, GhostPlacement::free(0.5, 0.5), Colorway::black}),
+        FilmBeat{TourDemo::Kind::colors, "colors-blue-free", 2.2, GhostPlacement::free(0.5, 0.5), Colorway::black},
+        FilmBeat{TourDemo::Kind::addTask, "add-placeholder", 1.8},
+        FilmBeat{TourDemo::Kind::addTask, "add-placeholder-notch", 1.8, GhostPlacement(), Colorway::black, true},
+        FilmBeat{TourDemo::Kind::addTask, "add-typing-notch", 2.9, GhostPlacement(), Colorway::black, true},
+        FilmBeat{TourDemo::Kind::timer, "timer-message-notch", 6.0, GhostPlacement(), Colorway::black, true},
+        FilmBeat{TourDemo::Kind::timer, "timer-message-up", 6.0, GhostPlacement::spot(GhostSpot::bottomMiddle), Colorway::mint},
+        FilmBeat{TourDemo::Kind::colors, "colors-click-up", 1.75, GhostPlacement::spot(GhostSpot::bottomRight), Colorway::black},
+        FilmBeat{TourDemo::Kind::colors, "colors-click", 1.75}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.name);
         return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();

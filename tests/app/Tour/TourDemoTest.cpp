@@ -2,7 +2,15 @@
 
 #include "TourHarness.h"
 #include "app/Overlay/Model/NotchModel.h"
+#include "app/Overlay/Model/OverlayGeometry.h"
+#include "app/Overlay/Panels/MessagePillPanel.h"
+#include "app/Overlay/Panels/MessagePillView.h"
+#include "app/Overlay/Views/ExpandedPanelView.h"
+#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Views/SwatchRow.h"
 #include "app/Tour/TourDemoScene.h"
+
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +116,7 @@ TEST_F(TourDemoTest, aFieldOpeningUpwardsGrowsFromTheTopEdge)
     const QRectF c = compact(*demo);
     ASSERT_TRUE(demo->model().inputRect.peek());
     EXPECT_DOUBLE_EQ(demo->model().inputRect.peek()->maxY(), c.top());
-    EXPECT_GE(c.width(), TourDemo::kWideWidth) << "an open field widens the pill";
+    EXPECT_GE(c.width(), kAttachedWidth) << "an open field widens the pill";
 }
 
 TEST_F(TourDemoTest, listFilmClicksTheCharacterAndOpensTheList)
@@ -174,13 +182,49 @@ TEST_F(TourDemoTest, colorsFilmClicksTheBabyBlueSwatch)
         to(1.7 + kEpsilon);
         const QRectF e = expanded(*demo);
         ASSERT_TRUE(demo->state().ringAt);
-        EXPECT_DOUBLE_EQ(demo->state().ringAt->x(), e.center().x() + c.offset);
-        EXPECT_DOUBLE_EQ(demo->state().ringAt->y(), e.bottom() - 8.5);
+        EXPECT_NEAR(demo->state().ringAt->x(), e.center().x() + c.offset, 0.5);
         to(1.82 + kEpsilon);
         EXPECT_EQ(demo->effectiveColorway(), Colorway::babyBlue);
         EXPECT_EQ(demo->model().colorway.peek(), Colorway::babyBlue);
         to(4.22 + kEpsilon);
         EXPECT_EQ(demo->effectiveColorway(), Colorway::babyPink);
+    }
+}
+
+// The pointer clicks the baby-blue swatch where the list in the scene draws
+// it, whichever way the list opens and on either kind of display.
+TEST_F(TourDemoTest, colorsFilmClicksInsideTheSwatchForEveryPlacement)
+{
+    std::vector<GhostPlacement> placements;
+    for (const GhostSpot spot : allGhostSpots) {
+        placements.push_back(GhostPlacement::spot(spot));
+    }
+    for (const auto& [x, y] : {std::pair{0.1, 0.9}, {0.5, 0.6}, {0.9, 0.55}, {0.15, 0.3}, {0.5, 0.1}, {0.85, 0.2}}) {
+        placements.push_back(GhostPlacement::free(x, y));
+    }
+    for (const Screen& screen : {FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 32), FakeScreens::notchedScreen()}) {
+        harness.screens.setScreens({screen});
+        for (const GhostPlacement& placement : placements) {
+            SCOPED_TRACE((screen.name + QStringLiteral(" ") + placement.saved()).toStdString());
+            elapsed = 0;
+            auto demo = film(TourDemo::Kind::colors, placement);
+            to(1.7 + kEpsilon);
+            ASSERT_TRUE(demo->state().ringAt);
+            const QPointF click = *demo->state().ringAt;
+            EXPECT_EQ(demo->presentedCursor(), click) << "the pointer's tip is on the click";
+
+            ExpandedPanelView* list = demo->scene()->rootView()->listView();
+            ASSERT_NE(list, nullptr);
+            const std::vector<Colorway> order = SwatchRow::choices(placement.isNotch());
+            const auto at = std::find(order.begin(), order.end(), Colorway::babyBlue);
+            ASSERT_NE(at, order.end());
+            QAbstractButton* swatch = list->swatchRow()->swatchButtons()[size_t(at - order.begin())];
+            const QRect frame(swatch->mapTo(demo->scene(), QPoint(0, 0)), swatch->size());
+            EXPECT_TRUE(QRectF(frame).contains(click)) << "click at " << click.x() << "," << click.y()
+                << "; swatch at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            EXPECT_LE(std::abs(click.x() - QRectF(frame).center().x()), 1);
+            EXPECT_LE(std::abs(click.y() - QRectF(frame).center().y()), 1);
+        }
     }
 }
 
@@ -206,7 +250,7 @@ TEST_F(TourDemoTest, thePillTypesOutUnlessMotionIsReduced)
         elapsed = 0;
         auto demo = film(TourDemo::Kind::timer);
         to(4.92 + 0.1);
-        const int all = int(TourDemo::timeUpText().size());
+        const int all = int(TourDemo::timeUp().text.size());
         if (reduced) {
             EXPECT_EQ(demo->revealedMessageCharacters(), all);
         } else {
@@ -256,6 +300,91 @@ TEST_F(TourDemoTest, notchFormIsLaidOutAroundTheMeasuredNotch)
     EXPECT_DOUBLE_EQ(bar.center().x(), 320);
 }
 
+// The films lay the top centre out as the real layout pass does: without a
+// hardware notch the add field and a message widen it, a notch keeps its width.
+TEST_F(TourDemoTest, theTopCentreWidensForTheFieldAndAMessageOnlyWithoutANotch)
+{
+    const GhostContent shown = GhostContent::task(QStringLiteral("do spanish hw"));
+    const double message = MessagePillPanel::idealWidth(TourDemo::timeUp(), harness.measurer);
+    struct Case {
+        const char* name;
+        Screen screen;
+        bool fieldOpen;
+        bool messageOut;
+        double width; // 0: the row's own width
+    };
+    const Case cases[] = {
+        {"no notch, closed", FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 32), false, false, 0},
+        {"no notch, field open", FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 32), true, false, kAttachedWidth},
+        {"no notch, message out", FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 32), false, true,
+            std::min(message, kAttachedWidth)},
+        {"notch, field open", FakeScreens::notchedScreen(), true, false, 0},
+        {"notch, message out", FakeScreens::notchedScreen(), false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.screens.setScreens({c.screen});
+        elapsed = 0;
+        auto demo = film(TourDemo::Kind::seeYourDay);
+        demo->layOut(shown, false, false);
+        const double own = compact(*demo).width();
+        demo->layOut(shown, c.fieldOpen, c.messageOut);
+        const QRectF widened = compact(*demo);
+        EXPECT_DOUBLE_EQ(widened.width(), c.width > 0 ? std::max(own, c.width) : own);
+        EXPECT_DOUBLE_EQ(demo->model().geometry.peek().width(), widened.width());
+        if (demo->model().geometry.peek().notchWidth == 0) {
+            EXPECT_DOUBLE_EQ(widened.center().x(), TourDemo::kNotchCentreX) << "the bar stays centred";
+        }
+    }
+}
+
+// The timer film shows the program's own message pill: at the top centre of a
+// display without a notch its three buttons stand in one row.
+TEST_F(TourDemoTest, timerFilmShowsTheRealMessagePill)
+{
+    struct Case {
+        GhostPlacement placement;
+        Colorway colorway;
+    };
+    const Case cases[] = {
+        {GhostPlacement(), Colorway::black},
+        {GhostPlacement::spot(GhostSpot::topRight), Colorway::light},
+        {GhostPlacement::spot(GhostSpot::bottomLeft), Colorway::lavender},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement.saved().toStdString());
+        elapsed = 0;
+        auto demo = std::make_unique<TourDemo>(
+            TourDemo::Kind::timer, c.colorway, c.placement, QStringLiteral("Ctrl+T"), harness.context(), &harness.screens);
+        demo->show();
+        EXPECT_EQ(demo->scene()->messageView(), nullptr);
+        to(4.92 + 0.3);
+        MessagePillView* pill = demo->scene()->messageView();
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->fields().message, TourDemo::timeUp());
+        EXPECT_EQ(pill->fields().opensUp, c.placement.opensUp());
+        EXPECT_EQ(pill->fields().palette, palette(c.colorway, c.placement.isNotch()));
+        EXPECT_TRUE(pill->fields().typesOut);
+        const QRectF k = compact(*demo);
+        EXPECT_EQ(pill->width(), qRound(k.right()) - qRound(k.left()));
+        EXPECT_EQ(pill->height(), int(TourDemo::messageHeight(pill->width(), harness.measurer)));
+        // Where the pill meets the character.
+        const QRect frame(pill->mapTo(demo->scene(), QPoint(0, 0)), pill->size());
+        if (c.placement.opensUp()) {
+            EXPECT_NEAR(frame.bottom() + 1, k.top(), 1);
+        } else {
+            EXPECT_NEAR(frame.top(), k.bottom(), 1);
+        }
+        const QWidget* done = pill->buttonView(PillMessage::Button::done);
+        const QWidget* dismiss = pill->buttonView(PillMessage::Button::dismiss);
+        ASSERT_TRUE(done && dismiss);
+        EXPECT_EQ(done->y(), dismiss->y()) << "the buttons stand in one row";
+        EXPECT_LE(dismiss->geometry().right(), pill->width());
+        to(4.92 + 3.6 + 0.2 + kEpsilon);
+        EXPECT_EQ(demo->scene()->messageView(), nullptr) << "the pill goes with the film's message";
+    }
+}
+
 TEST_F(TourDemoTest, theListIsAtLeastWideAndAlignsToTheColumn)
 {
     struct Case {
@@ -266,7 +395,7 @@ TEST_F(TourDemoTest, theListIsAtLeastWideAndAlignsToTheColumn)
         auto demo = film(TourDemo::Kind::seeYourDay, GhostPlacement::spot(spot));
         const QRectF c = compact(*demo);
         const QRectF e = expanded(*demo);
-        EXPECT_GE(e.width(), TourDemo::kWideWidth);
+        EXPECT_GE(e.width(), kMinimumExpandedWidth);
         switch (GhostPlacement::spot(spot).column()) {
         case GhostSpotColumn::left:
             EXPECT_DOUBLE_EQ(e.left(), c.left());
@@ -295,7 +424,9 @@ TEST_F(TourDemoTest, theSampleDays)
     EXPECT_EQ(day.doneCount(), 1);
     const DayState timed = TourDemo::timedDay(6, now);
     EXPECT_EQ(*timed.tasks.front().runningSince, now.addSecs(-54));
-    EXPECT_EQ(TourDemo::timeUpText(), QStringLiteral("your 1m is up. still on it?"));
+    EXPECT_EQ(TourDemo::timeUp().text, QStringLiteral("your 1m is up. still on it?"));
+    EXPECT_EQ(TourDemo::timeUp().buttons,
+        (std::vector{PillMessage::Button::done, PillMessage::Button::plusTen, PillMessage::Button::dismiss}));
 }
 
 TEST_F(TourDemoTest, onlyTheClickingFilmsShowThePointer)

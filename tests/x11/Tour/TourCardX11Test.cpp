@@ -1,5 +1,6 @@
 #include "app/Tour/TourCardPanel.h"
 
+#include "app/Tour/CardControl.h"
 #include "app/Tour/TourCardView.h"
 #include "app/Tour/TourDemo.h"
 #include "app/Overlay/Model/NotchModel.h"
@@ -14,7 +15,9 @@
 #include "support/Snapshot.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,12 @@ bool isViewable(xcb_window_t window)
     const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return viewable;
+}
+
+// Real input through the X server, as a user's would arrive.
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 class TourCardX11Test : public ::testing::Test {
@@ -93,4 +102,54 @@ TEST_F(TourCardX11Test, cardShowsTheFilmWithoutPuttingTheStageOnScreen)
     card->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->panel().isOrderedIn(); }, kWaitMs));
     EXPECT_FALSE(demo->isPlaying());
+}
+
+// The footer's last slot holds the forward link on a revisited step and the
+// skip link (faded out there) on top of it: a real press at the link's centre
+// must reach the link that shows, in either state.
+TEST_F(TourCardX11Test, aRealClickInTheFooterReachesTheLinkThatShows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool";
+    }
+    int forwards = 0;
+    int skips = 0;
+    TourCardModel& model = card->model();
+    model.onForward = [&] { ++forwards; };
+    model.onSkipStep = [&] { ++skips; };
+    // The move step has no film: nothing on the card moves meanwhile.
+    model.step.set(TourStep::move);
+    model.body.set(body(TourStep::move, true, model.addKey.peek(), model.doneKey.peek()));
+    card->place(*screens.mainScreen());
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card->panel(), kWaitMs));
+
+    struct Case {
+        const char* name;
+        bool revisiting;
+        bool canSkip;
+        CardControl* link;
+        int* calls;
+    };
+    const Case cases[] = {
+        {"forward link of a step gone back to", true, false, card->view().forwardLink(), &forwards},
+        {"skip link of a step waited on", false, true, card->view().skipLink(), &skips},
+        {"forward link of a skippable step gone back to", true, true, card->view().forwardLink(), &forwards},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.isRevisiting.set(c.revisiting);
+        model.canSkipStep.set(c.canSkip);
+        // Past the footer's cross-fade.
+        QTest::qWait(400);
+        ASSERT_TRUE(c.link->isVisible());
+        const int before = *c.calls;
+        const int otherBefore = forwards + skips;
+        QCursor::setPos(c.link->mapToGlobal(c.link->rect().center()));
+        QTest::qWait(100);
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *c.calls == before + 1; }, 2000)) << "the press reached the link";
+        EXPECT_EQ(forwards + skips, otherBefore + 1) << "and nothing else";
+        QCursor::setPos(10, 10);
+    }
 }

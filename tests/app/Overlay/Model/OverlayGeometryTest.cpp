@@ -100,6 +100,32 @@ TEST(NotchGeometry, measuresTheNotchOrTheTopBar)
     }
 }
 
+TEST(OverlayGeometry, onlyAShapeWithoutANotchGapWidensForTheFieldOrAMessage)
+{
+    struct Case {
+        const char* name;
+        double notchWidth;
+        bool inputOpen;
+        std::optional<double> messageWidth;
+        double leadingWing;
+    };
+    const Case cases[] = {
+        {"nothing attached keeps the wings", 0, false, std::nullopt, 100},
+        {"the add field widens to 380", 0, true, std::nullopt, 348},
+        {"the add field wins over a message", 0, true, 200, 348},
+        {"a message widens to its width", 0, false, 300, 268},
+        {"a wide message widens to 380 at most", 0, false, 500, 348},
+        {"a narrow message keeps a wider shape", 0, false, 90, 100},
+        {"a hardware notch keeps its width for the field", 200, true, std::nullopt, 100},
+        {"a hardware notch keeps its width for a message", 200, false, 300, 100},
+    };
+    for (const Case& c : cases) {
+        const NotchGeometry given{c.notchWidth, 100, 32, 25};
+        const NotchGeometry widened = widenedForAttachments(given, c.inputOpen, c.messageWidth);
+        EXPECT_EQ(widened, (NotchGeometry{c.notchWidth, c.leadingWing, 32, 25})) << c.name;
+    }
+}
+
 TEST(OverlayGeometry, notchFrameHugsTheTopEdge)
 {
     struct Case {
