@@ -11,7 +11,7 @@
 #include "platform/Alerts/MessageBoxAlerts.h"
 #include "platform/Appearance/DesktopAppearance.h"
 #include "platform/Desktop/WatcherServices.h"
-#include "platform/Http/QtHttpFetch.h"
+#include "platform/Http/OnDemandHttpFetch.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
@@ -119,7 +119,8 @@ int main(int argc, char** argv)
         }
     };
     alerts.beforeShowing = setAppIcon;
-    QtHttpFetch http;
+    // Qt Network is loaded with the first request: only an update feed makes one.
+    OnDemandHttpFetch http(OnDemandHttpFetch::modulePaths(QCoreApplication::applicationDirPath()));
     DesktopUrlOpener urls;
     DesktopAppearance appearance;
     WatcherServices watchers = WatcherServices::system(screens, clock, queue);
