@@ -1,7 +1,7 @@
 // The update feed as the server answers it: any body gives a list of releases
-// or an UpdateFeedError, never anything else; every release has a version and
-// at most a web page; the newest release is one no other beats; the version
-// order is an order.
+// or an UpdateFeedError, never anything else; every release has a short,
+// plausible version and at most a secure page; the newest release is one no
+// other beats; the version order is an order.
 
 #include "FuzzInput.h"
 
@@ -46,10 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
     for (const UpdateFeed::Release& release : releases) {
         check(!release.version.isEmpty(), "every release has a version");
+        check(release.version.size() <= UpdateFeed::kMaximumVersionLength && UpdateFeed::isPlausibleVersion(release.version),
+              "every version is a short version number", shown(release.version.left(80)));
         if (release.page) {
             const QString scheme = release.page->scheme().toLower();
-            check(scheme == QLatin1String("http") || scheme == QLatin1String("https"),
-                  "a release's page is a web page", release.page->toString());
+            const QString host = release.page->host();
+            const bool loopback = host == QLatin1String("localhost") || host == QLatin1String("::1")
+                || host.startsWith(QLatin1String("127."));
+            check(scheme == QLatin1String("https") || (scheme == QLatin1String("http") && loopback),
+                  "a release's page is https, or http to this machine", release.page->toString());
         }
     }
     const std::optional<UpdateFeed::Release> newest = UpdateFeed::newest(releases);

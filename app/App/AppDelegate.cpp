@@ -128,10 +128,13 @@ bool AppDelegate::applicationDidFinishLaunching()
         }
     }
 
-    // 6: the updater, present only with a feed and its key.
+    // 6: the updater, present only with a secure feed and its key; the last
+    // check's time lives in the settings like every other record.
     updates_ = std::make_unique<UpdateController>(services_.appInfo,
         UpdateController::Services {services_.http, services_.alerts, services_.urls, services_.queue,
-            [](const QString& line) { Log::app().error(line); }});
+            services_.clock, services_.power, [](const QString& line) { Log::app().error(line); },
+            [store = store_](const QString& key) { return store->setting(key); },
+            [store = store_](const QString& key, const QString& value) { store->setSetting(key, value); }});
     UpdateController::setShared(updates_.get());
 
     // 7: the character.

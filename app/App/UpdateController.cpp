@@ -3,8 +3,13 @@
 #include "app/App/UpdateFeed.h"
 #include "app/App/UpdateFeedError.h"
 #include "platform/Alerts/Alerts.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Scheduling/Clock.h"
 #include "platform/Scheduling/MainQueue.h"
 #include "platform/Urls/UrlOpener.h"
+
+#include <cmath>
+#include <exception>
 
 namespace brindo {
 
@@ -12,19 +17,8 @@ namespace {
 
 UpdateController* sharedController = nullptr;
 
-std::optional<QUrl> fetchableFeed(const AppInfo& info)
-{
-    if (!info.feedUrl) {
-        return std::nullopt;
-    }
-    const QUrl url(*info.feedUrl, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        return std::nullopt;
-    }
-    return url;
-}
+// A stored time has at most this many digits (beyond the year 5000).
+constexpr qsizetype kMaximumLastCheckDigits = 12;
 
 } // namespace
 
@@ -38,28 +32,37 @@ const QString UpdateController::kUpToDateMessage = QStringLiteral("i'm up to dat
 
 UpdateController::UpdateController(const AppInfo& info, Services services, int timeoutMs)
     : services_(std::move(services))
-    , hasUpdater_(info.hasUpdaterConfiguration())
     , currentVersion_(info.shortVersion)
     , timeoutMs_(timeoutMs)
     , self_(std::make_shared<UpdateController*>(this))
 {
-    if (!hasUpdater_) {
+    if (!info.hasUpdaterConfiguration()) {
         return;
     }
-    feedUrl_ = fetchableFeed(info);
+    feedUrl_ = UpdateFeed::secureAddress(*info.feedUrl);
     if (!feedUrl_) {
+        services_.logError(QStringLiteral("update feed refused: it is not an https address"));
         return;
     }
     std::weak_ptr<UpdateController*> weak = self_;
-    daily_ = services_.queue.every(kDailyInterval, kDailyTolerance, [weak] {
+    poll_ = services_.queue.every(kPollInterval, kPollTolerance, [weak] {
         if (auto self = weak.lock()) {
-            (*self)->check(Trigger::daily);
+            (*self)->checkIfDue();
         }
     });
+    wake_ = services_.power.subscribe(PowerEvents::Event::didWake, [weak] {
+        if (auto self = weak.lock()) {
+            (*self)->settleThenCheckIfDue();
+        }
+    });
+    settleThenCheckIfDue();
 }
 
 UpdateController::~UpdateController()
 {
+    if (settle_) {
+        settle_->cancel();
+    }
     if (sharedController == this) {
         sharedController = nullptr;
     }
@@ -80,10 +83,44 @@ void UpdateController::checkNow()
     check(Trigger::user);
 }
 
+void UpdateController::settleThenCheckIfDue()
+{
+    if (settle_) {
+        settle_->cancel();
+    }
+    std::weak_ptr<UpdateController*> weak = self_;
+    settle_ = services_.queue.after(kSettleDelay, [weak] {
+        if (auto self = weak.lock()) {
+            (*self)->checkIfDue();
+        }
+    });
+}
+
+void UpdateController::checkIfDue()
+{
+    if (!feedUrl_ || dailyInFlight_) {
+        return;
+    }
+    const std::optional<QDateTime> last
+        = lastCheckInMemory_ ? lastCheckInMemory_ : parseLastCheck(services_.setting(kLastCheckKey));
+    if (last) {
+        const double since = double(last->msecsTo(services_.clock.now())) / 1000.0;
+        // A clock set back by a day or more counts too: a last check left in
+        // the future must not stop the checks.
+        if (std::abs(since) < kCheckInterval) {
+            return;
+        }
+    }
+    check(Trigger::daily);
+}
+
 void UpdateController::check(Trigger trigger)
 {
-    if (!hasUpdater_ || !feedUrl_) {
+    if (!feedUrl_) {
         return;
+    }
+    if (trigger == Trigger::daily) {
+        dailyInFlight_ = true;
     }
     std::weak_ptr<UpdateController*> weak = self_;
     services_.http.get(*feedUrl_, timeoutMs_, [weak, trigger](const HttpResult& result) {
@@ -95,6 +132,12 @@ void UpdateController::check(Trigger trigger)
 
 void UpdateController::finish(Trigger trigger, const HttpResult& result)
 {
+    if (trigger == Trigger::daily) {
+        dailyInFlight_ = false;
+    }
+    // Whatever came back, the next check on its own is a day later: the
+    // unreachable alert promises to try again tomorrow.
+    recordCheck();
     if (!result.isResponse()) {
         services_.logError(QStringLiteral("appcast unreachable: %1").arg(result.transportError));
     } else if (result.status != 200) {
@@ -119,6 +162,17 @@ void UpdateController::finish(Trigger trigger, const HttpResult& result)
     }
     if (trigger == Trigger::user) {
         showUnreachable();
+    }
+}
+
+void UpdateController::recordCheck()
+{
+    const QDateTime now = services_.clock.now();
+    lastCheckInMemory_ = now;
+    try {
+        services_.setSetting(kLastCheckKey, formatLastCheck(now));
+    } catch (const std::exception&) {
+        // This run remembers it; the next launch may check once more.
     }
 }
 
@@ -164,6 +218,24 @@ QString UpdateController::upToDateInformative(const std::optional<QString>& curr
 {
     return current ? QStringLiteral("version %1 is the newest one.").arg(*current)
                    : QStringLiteral("no newer version is out.");
+}
+
+QString UpdateController::formatLastCheck(const QDateTime& instant)
+{
+    return QString::number(instant.toSecsSinceEpoch());
+}
+
+std::optional<QDateTime> UpdateController::parseLastCheck(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty() || text->size() > kMaximumLastCheckDigits) {
+        return std::nullopt;
+    }
+    for (const QChar character : *text) {
+        if (character < QLatin1Char('0') || character > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+    }
+    return QDateTime::fromSecsSinceEpoch(text->toLongLong(), Qt::UTC);
 }
 
 } // namespace brindo

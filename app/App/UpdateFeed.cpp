@@ -2,6 +2,7 @@
 
 #include "app/App/UpdateFeedError.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -9,17 +10,16 @@ namespace brindo::UpdateFeed {
 
 namespace {
 
-std::optional<QUrl> webPage(const QString& text)
+// Nine digits at most per part: every part fits the comparison's numbers.
+const QRegularExpression kVersionPattern(
+    QStringLiteral("^[vV]?[0-9]{1,9}(\\.[0-9]{1,9}){0,5}(-[0-9A-Za-z]+(\\.[0-9A-Za-z]+)*)?$"));
+const QRegularExpression kLoopbackIPv4(QStringLiteral("^127\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$"));
+
+// This machine, named by a literal address (QUrl keeps hosts in lower case
+// and IPv6 without brackets) or as localhost.
+bool isLoopback(const QString& host)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
-        return std::nullopt;
-    }
-    return url;
+    return host == QLatin1String("localhost") || host == QLatin1String("::1") || kLoopbackIPv4.match(host).hasMatch();
 }
 
 // The release's version: the short version string beats the build version,
@@ -74,6 +74,28 @@ int comparePart(const QString& a, const QString& b)
 }
 
 } // namespace
+
+bool isPlausibleVersion(const QString& text)
+{
+    return text.size() <= kMaximumVersionLength && kVersionPattern.match(text).hasMatch();
+}
+
+std::optional<QUrl> secureAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > kMaximumPageLength) {
+        return std::nullopt;
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()))) {
+        return url;
+    }
+    return std::nullopt;
+}
 
 int compareVersions(const QString& a, const QString& b)
 {
@@ -171,9 +193,15 @@ std::vector<Release> parse(const QByteArray& xml)
         if (version.isEmpty()) {
             continue;
         }
-        std::optional<QUrl> page = webPage(item.link);
+        // Said by the server and shown in an alert: a version that is no
+        // version makes the feed unreadable, it is not an old release.
+        if (!isPlausibleVersion(version)) {
+            throw UpdateFeedError(QStringLiteral("the feed names a version that is not a version number (%1 characters)")
+                                      .arg(version.size()));
+        }
+        std::optional<QUrl> page = secureAddress(item.link);
         if (!page) {
-            page = webPage(channelLink);
+            page = secureAddress(channelLink);
         }
         releases.push_back({version, page});
     }

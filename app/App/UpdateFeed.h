@@ -14,20 +14,38 @@ namespace brindo {
 // <sparkle:version>), as an element or as an attribute of its <enclosure>,
 // and its download page in <link>; the channel's <link> stands in for an item
 // without one. Only the version and the page are read: nothing is downloaded.
+// The feed comes from a server: what it says is bounded before anyone shows it.
 namespace UpdateFeed {
+
+// The longest version text a feed may name; anything longer is not a version.
+constexpr qsizetype kMaximumVersionLength = 32;
+// The longest download page address kept.
+constexpr qsizetype kMaximumPageLength = 2048;
 
 struct Release {
     QString version;
-    // The web page to get it from; only http and https pages are kept.
+    // The web page to get it from; only secure addresses are kept (see below).
     std::optional<QUrl> page;
 
     bool operator==(const Release&) const = default;
 };
 
 // The releases of a feed, in the feed's order; items without a version are
-// skipped. Throws UpdateFeedError when the text is not well-formed XML or not
-// an RSS feed.
+// skipped. Throws UpdateFeedError when the text is not well-formed XML, not
+// an RSS feed, or names a version that is not a plausible version number.
 std::vector<Release> parse(const QByteArray& xml);
+
+// Whether `text` is a version number a feed may name: an optional "v", one to
+// six dot-separated numbers of at most nine digits, and an optional "-" tag of
+// ASCII letters, digits and dots ("1.2.0", "v2", "1.3.0-beta.2"); at most
+// kMaximumVersionLength characters in all.
+bool isPlausibleVersion(const QString& text);
+
+// The address an update check may fetch or open: https, or plain http only to
+// this machine (127.0.0.0/8, ::1 or localhost, for a local test server). Anyone
+// on the path could replace a plain http feed, and with it the download page.
+// None for any other address, or one longer than kMaximumPageLength.
+std::optional<QUrl> secureAddress(const QString& text);
 
 // The release with the highest version, the first of equals; none when empty.
 std::optional<Release> newest(const std::vector<Release>& releases);

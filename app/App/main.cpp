@@ -11,7 +11,7 @@
 #include "platform/Alerts/MessageBoxAlerts.h"
 #include "platform/Appearance/DesktopAppearance.h"
 #include "platform/Desktop/WatcherServices.h"
-#include "platform/Http/QtHttpFetch.h"
+#include "platform/Http/OnDemandHttpFetch.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
@@ -133,7 +133,8 @@ int main(int argc, char** argv)
     QtScreens screens(queue);
     QtPointer pointer(screens);
     QtTextMeasurer measurer;
-    QtHttpFetch http;
+    // Qt Network is loaded with the first request: only an update feed makes one.
+    OnDemandHttpFetch http(OnDemandHttpFetch::modulePaths(QCoreApplication::applicationDirPath()));
     DesktopUrlOpener urls;
     DesktopAppearance appearance;
     WatcherServices watchers = WatcherServices::system(screens, clock, queue);

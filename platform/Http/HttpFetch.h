@@ -36,7 +36,8 @@ public:
     virtual ~HttpFetch() = default;
 
     // Starts a GET of `url` and returns at once. `done` runs exactly once on
-    // the main thread, later, with the outcome; no answer within `timeoutMs`
+    // the main thread, later, with the outcome. `timeoutMs` bounds the whole
+    // request, however slowly its bytes come: a request not complete by then
     // is a transport error.
     virtual void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) = 0;
 };

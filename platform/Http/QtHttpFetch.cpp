@@ -2,8 +2,9 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace brindo {
@@ -31,26 +32,38 @@ void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const H
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMs);
+    // Qt's transfer timeout counts only silence: a server that sends a byte
+    // now and then would keep it open for ever. The limit is on the whole
+    // request, counted by a timer of our own.
+    request.setTransferTimeout(0);
     QNetworkReply* reply = manager_.get(request);
 
-    // Qt reports its own transfer timeout as an abort; an abort of ours for a
-    // body too large is told apart by this flag.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
-        if (received > kMaximumBodyBytes && !*tooLarge) {
-            *tooLarge = true;
+    // Why we aborted a reply, if we did.
+    enum class Cut { none, timedOut, tooLarge };
+    auto cut = std::make_shared<Cut>(Cut::none);
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, reply, [reply, cut] {
+        if (*cut == Cut::none) {
+            *cut = Cut::timedOut;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, timeoutMs, done = std::move(done)] {
+    limit->start(std::max(timeoutMs, 0));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut](qint64 received, qint64) {
+        if (received > kMaximumBodyBytes && *cut == Cut::none) {
+            *cut = Cut::tooLarge;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, cut, timeoutMs, done = std::move(done)] {
+        limit->stop();
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         HttpResult result;
-        if (*tooLarge) {
+        if (*cut == Cut::tooLarge) {
             result = HttpResult::failure(QStringLiteral("the answer was larger than %1 bytes").arg(kMaximumBodyBytes));
-        } else if (reply->error() == QNetworkReply::OperationCanceledError
-            || reply->error() == QNetworkReply::TimeoutError) {
+        } else if (*cut == Cut::timedOut || reply->error() == QNetworkReply::TimeoutError) {
             result = HttpResult::failure(timeoutDescription(timeoutMs));
         } else if (status.isValid() && status.toInt() > 0) {
             // An HTTP answer, whatever its status: 404 is a status, not a failure.

@@ -7,7 +7,8 @@
 namespace brindo {
 
 // The real fetcher over QNetworkAccessManager. A reply still running when the
-// fetcher goes away is aborted and its `done` never runs.
+// fetcher goes away is aborted and its `done` never runs. The program does not
+// link it: it lives in the network module that OnDemandHttpFetch loads.
 class QtHttpFetch final : public HttpFetch {
 public:
     QtHttpFetch();

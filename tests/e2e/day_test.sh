@@ -21,6 +21,11 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || [ 
     exit 1
 fi
 pass "the build installs into a prefix"
+# The network module (Qt Network, loaded only for an update check) goes to
+# <prefix>/<libdir>/brindo, where the installed program looks for it.
+module="$(find "$prefix" -name 'libbrindo-network.so' -path '*/lib*/brindo/*' | head -n1)"
+check "the network module is installed in the library folder" test -n "$module"
+check "the network module finds its libraries" bash -c "ldd '$module' | grep -q libQt6Network && ! ldd '$module' | grep -q 'not found'"
 
 read -r screen_width screen_height <<<"$(screen_size)"
 

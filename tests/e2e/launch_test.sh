@@ -28,6 +28,9 @@ check "character appears at the top centre" eventually 20 centred_at_top
 shot "01-launched"
 check "brindo does not take the focus" test "$(xdotool getwindowfocus)" = "$other_window"
 check "the database is created" test -f "$db"
+# Without an update feed Qt Network is never loaded, and the program does not need it.
+check "without an update feed brindo maps no Qt Network" bash -c "! grep -q libQt6Network /proc/$pid/maps"
+check "Qt Network is no dependency of the program" bash -c "! ldd '$bin' | grep -q libQt6Network"
 
 # 1b. The guided tour's card comes about a second after a first launch; its close control ends the tour.
 check "the tour card shows after a first launch" eventually 10 has_tour_card

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <map>
@@ -11,7 +12,8 @@
 namespace brindo::test {
 
 // A tiny HTTP server on 127.0.0.1 for tests: it answers every GET with one
-// canned response, or holds the connection open without a word.
+// canned response, holds the connection open without a word, or drips its
+// answer a byte at a time.
 class LocalHttpServer {
 public:
     LocalHttpServer()
@@ -33,9 +35,16 @@ public:
         status_ = status;
         body_ = std::move(body);
         extraHeaders_ = std::move(extraHeaders);
+        dripMs_ = 0;
     }
     // The next requests get no answer at all.
     void stayQuiet() { status_ = 0; }
+    // The next requests get a 200 whose body comes one byte every `everyMs`.
+    void drip(QByteArray body, int everyMs)
+    {
+        answer(200, std::move(body));
+        dripMs_ = everyMs;
+    }
 
 private:
     void accept()
@@ -58,11 +67,31 @@ private:
         if (status_ == 0) {
             return;
         }
-        socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Status\r\n"
-            + extraHeaders_
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status_) + " Status\r\n" + extraHeaders_
             + "Content-Length: " + QByteArray::number(body_.size()) + "\r\n"
-            "Connection: close\r\n\r\n" + body_);
+            "Connection: close\r\n\r\n";
+        if (dripMs_ > 0) {
+            socket->write(head);
+            startDrip(socket, body_);
+            return;
+        }
+        socket->write(head + body_);
         socket->disconnectFromHost();
+    }
+
+    // The timer belongs to the socket and stops with it.
+    void startDrip(QTcpSocket* socket, QByteArray body)
+    {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+            if (sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(sent++, 1));
+        });
+        timer->start(dripMs_);
     }
 
     QTcpServer server_;
@@ -71,6 +100,7 @@ private:
     QByteArray body_;
     QByteArray extraHeaders_;
     int requests_ = 0;
+    int dripMs_ = 0;
 };
 
 } // namespace brindo::test

@@ -4,6 +4,7 @@
 #include "app/App/NotchClashWatcher.h"
 #include "app/App/Settings/SettingsView.h"
 #include "app/App/Settings/SettingsWindow.h"
+#include "app/App/UpdateController.h"
 #include "app/Input/AddTaskPanel.h"
 #include "app/Input/HotkeyController.h"
 #include "app/Overlay/Controller/NotchController.h"
@@ -697,6 +698,21 @@ TEST_F(AppDelegateTest, theTrayMenuOffersUpdatesOnlyWithAnUpdater)
         texts << action->text();
     }
     EXPECT_EQ(texts, QStringList {QStringLiteral("Settings…")});
+}
+
+TEST_F(AppDelegateTest, theUpdateCheckKeepsItsDayInTheDatabase)
+{
+    appInfo = {QStringLiteral("app.brindo.Brindo"), QStringLiteral("0.2.0"),
+        QStringLiteral("https://brindo.example/appcast.xml"), QStringLiteral("pk")};
+    saved[UpdateController::kLastCheckKey] = UpdateController::formatLastCheck(queue.now().addDays(-2));
+    launch();
+    EXPECT_TRUE(delegate->hasUpdater());
+    EXPECT_EQ(http.pendingCount(), 0);
+    queue.advance(UpdateController::kSettleDelay);
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.answer(HttpResult::response(404));
+    EXPECT_EQ(store().setting(UpdateController::kLastCheckKey), UpdateController::formatLastCheck(queue.now()));
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(AppDelegateTest, aTourHearsTheTasksAddedAndFinishedThroughThePipeline)

@@ -3,6 +3,7 @@
 #include "platform/Alerts/FakeAlerts.h"
 #include "platform/Http/FakeHttpFetch.h"
 #include "platform/Http/QtHttpFetch.h"
+#include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Urls/FakeUrlOpener.h"
 
@@ -12,7 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 using namespace brindo;
 
@@ -41,7 +44,18 @@ protected:
     std::unique_ptr<UpdateController> controller(HttpFetch& http, const AppInfo& info, int timeoutMs = 2000)
     {
         return std::make_unique<UpdateController>(info,
-            UpdateController::Services{http, alerts, urls, queue, [this](const QString& line) { logged << line; }},
+            UpdateController::Services{http, alerts, urls, queue, queue, power,
+                [this](const QString& line) { logged << line; },
+                [this](const QString& key) -> std::optional<QString> {
+                    const auto found = settings.find(key);
+                    return found == settings.end() ? std::nullopt : std::optional(found->second);
+                },
+                [this](const QString& key, const QString& value) {
+                    if (settingsFail) {
+                        throw std::runtime_error("disk full");
+                    }
+                    settings[key] = value;
+                }},
             timeoutMs);
     }
 
@@ -53,7 +67,11 @@ protected:
     FakeAlerts alerts;
     FakeUrlOpener urls;
     ManualMainQueue queue;
+    FakePowerEvents power;
     QStringList logged;
+    // The program's settings as the store keeps them.
+    std::map<QString, QString> settings;
+    bool settingsFail = false;
 };
 
 } // namespace
@@ -185,29 +203,46 @@ TEST_F(UpdateControllerTest, withOnlyOneOfTheTwoEntriesThereIsNoUpdater)
         auto updates = controller(fake, info);
         EXPECT_FALSE(updates->hasUpdater());
         updates->checkNow();
-        queue.advance(2 * UpdateController::kDailyInterval);
+        queue.advance(2 * UpdateController::kCheckInterval);
     }
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_TRUE(alerts.shown.empty());
 }
 
-TEST_F(UpdateControllerTest, aFeedThatIsNotAWebAddressIsNeverFetched)
+TEST_F(UpdateControllerTest, aFeedThatIsNotASecureAddressIsNoUpdater)
 {
     FakeHttpFetch fake;
-    for (const char* feed : {"file:///etc/passwd", "not a url", "ftp://brindo.example/appcast.xml"}) {
+    for (const char* feed : {"http://brindo.example/appcast.xml", "http://192.168.1.5/appcast.xml", "file:///etc/passwd",
+             "not a url", "ftp://brindo.example/appcast.xml"}) {
+        logged.clear();
         auto updates = controller(fake, installedInfo(QUrl(QString::fromLatin1(feed))));
-        EXPECT_TRUE(updates->hasUpdater());
+        EXPECT_FALSE(updates->hasUpdater()) << feed;
+        EXPECT_EQ(logged, QStringList{QStringLiteral("update feed refused: it is not an https address")}) << feed;
         updates->checkNow();
+        queue.advance(2 * UpdateController::kCheckInterval);
     }
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(UpdateControllerTest, httpsFeedsAndThisMachinesPlainHttpAreFetched)
+{
+    FakeHttpFetch fake;
+    for (const char* feed : {"https://brindo.example/appcast.xml", "http://127.0.0.1:8080/appcast.xml",
+             "http://localhost/appcast.xml", "http://[::1]/appcast.xml"}) {
+        auto updates = controller(fake, installedInfo(QUrl(QString::fromLatin1(feed))));
+        EXPECT_TRUE(updates->hasUpdater()) << feed;
+        updates->checkNow();
+    }
+    EXPECT_EQ(fake.requests().size(), 4u);
+    EXPECT_TRUE(logged.isEmpty());
 }
 
 TEST_F(UpdateControllerTest, theRequestAsksForTheTenSecondDefault)
 {
     FakeHttpFetch fake;
     UpdateController updates(installedInfo(QUrl(QStringLiteral("https://brindo.example/appcast.xml"))),
-        UpdateController::Services{fake, alerts, urls, queue});
+        UpdateController::Services{fake, alerts, urls, queue, queue, power});
     updates.checkNow();
     ASSERT_EQ(fake.requests().size(), 1u);
     EXPECT_EQ(fake.requests().front().timeoutMs, 10000);
@@ -219,25 +254,31 @@ TEST_F(UpdateControllerTest, theDailyCheckSpeaksOnlyOfANewVersionAndOnlyOnce)
     FakeHttpFetch fake;
     auto updates = controller(fake, installedInfo(QUrl(QStringLiteral("https://brindo.example/appcast.xml"))));
     alerts.answers = {1};
+    // The longest a day's check waits for the hourly look.
+    const double aDayLater = UpdateController::kCheckInterval + UpdateController::kPollInterval
+        + UpdateController::kPollTolerance;
 
-    queue.advance(UpdateController::kDailyInterval + UpdateController::kDailyTolerance);
+    // Never checked: shortly after launch.
+    queue.advance(UpdateController::kSettleDelay);
     ASSERT_EQ(fake.pendingCount(), 1);
     fake.answer(HttpResult::failure(QStringLiteral("offline")));
     EXPECT_EQ(logged, QStringList{QStringLiteral("appcast unreachable: offline")});
     EXPECT_TRUE(alerts.shown.empty());
 
-    queue.advance(UpdateController::kDailyInterval + UpdateController::kDailyTolerance);
+    queue.advance(aDayLater);
+    ASSERT_EQ(fake.pendingCount(), 1);
     fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.2.0"))));
     EXPECT_TRUE(alerts.shown.empty());
 
-    queue.advance(UpdateController::kDailyInterval + UpdateController::kDailyTolerance);
+    queue.advance(aDayLater);
     fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.3.0"))));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().message, UpdateController::newerMessage(QStringLiteral("0.3.0")));
 
-    queue.advance(UpdateController::kDailyInterval + UpdateController::kDailyTolerance);
+    queue.advance(aDayLater);
     fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.3.0"))));
     EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(fake.requests().size(), 4u);
 
     // Asked for, the same version is told again.
     updates->checkNow();
@@ -256,4 +297,173 @@ TEST_F(UpdateControllerTest, aDevBuildCountsEveryListedVersionAsNewer)
     fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.0.1"))));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().informativeText, UpdateController::newerInformative(std::nullopt, true));
+}
+
+TEST_F(UpdateControllerTest, aHostileVersionIsAnUnreadableFeedNotAnOlderOne)
+{
+    // A 600 kB version would hold the main thread laying out the alert; a
+    // 21-digit part used to compare as older than 0.2.0.
+    const QString hostile[] = {QString(600 * 1024, u'9'), QStringLiteral("1.") + QString(21, u'9'),
+        QStringLiteral("100000000000000000000.0"), QStringLiteral("0.3.0 <- click here")};
+    for (const QString& version : hostile) {
+        server.answer(200, appcast(version));
+        logged.clear();
+        alerts.shown.clear();
+        auto updates = controller(http, installedInfo(server.url()));
+        updates->checkNow();
+        ASSERT_TRUE(waitForAlerts(1));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.front().startsWith(QStringLiteral("appcast unreadable: ")));
+        EXPECT_LT(logged.front().size(), 200);
+        EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
+        EXPECT_EQ(alerts.shown.size(), 1u);
+    }
+}
+
+TEST_F(UpdateControllerTest, aFeedThatDripsIsCutOffAtTheLimit)
+{
+    // A byte every 20 ms never leaves the line silent for the limit.
+    server.drip(appcast(QStringLiteral("0.3.0")) + QByteArray(100000, ' '), 20);
+    constexpr int timeoutMs = 300;
+    auto updates = controller(http, installedInfo(server.url()), timeoutMs);
+    updates->checkNow();
+    ASSERT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(logged, QStringList{"appcast unreachable: " + QtHttpFetch::timeoutDescription(timeoutMs)});
+    EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
+}
+
+TEST_F(UpdateControllerTest, aPlainHttpDownloadPageIsNotOffered)
+{
+    server.answer(200, appcast(QStringLiteral("0.3.0")).replace("https://brindo.example", "http://brindo.example"));
+    auto updates = controller(http, installedInfo(server.url()));
+    updates->checkNow();
+    ASSERT_TRUE(waitForAlerts(1));
+    const Alert& alert = alerts.shown.front();
+    EXPECT_EQ(alert.message, UpdateController::newerMessage(QStringLiteral("0.3.0")));
+    EXPECT_EQ(alert.informativeText, UpdateController::newerInformative(QStringLiteral("0.2.0"), false));
+    EXPECT_EQ(alert.buttons, QStringList{UpdateController::kOkButton});
+    EXPECT_TRUE(urls.opened.empty());
+}
+
+namespace {
+
+const QUrl kFeed(QStringLiteral("https://brindo.example/appcast.xml"));
+
+} // namespace
+
+TEST_F(UpdateControllerTest, theLastCheckIsKeptInTheSettings)
+{
+    FakeHttpFetch fake;
+    auto updates = controller(fake, installedInfo(kFeed));
+    updates->checkNow();
+    EXPECT_EQ(settings.count(UpdateController::kLastCheckKey), 0u);
+    queue.advance(5);
+    fake.answer(HttpResult::failure(QStringLiteral("offline")));
+    EXPECT_EQ(settings[UpdateController::kLastCheckKey], UpdateController::formatLastCheck(queue.now()));
+    EXPECT_EQ(UpdateController::parseLastCheck(settings[UpdateController::kLastCheckKey]),
+        QDateTime::fromSecsSinceEpoch(queue.now().toSecsSinceEpoch(), Qt::UTC));
+}
+
+TEST_F(UpdateControllerTest, atLaunchItChecksOnlyWhenADayHasPassedSinceTheLastCheck)
+{
+    struct Case {
+        std::optional<QString> stored;
+        bool checks;
+    };
+    const auto hoursAgo = [this](int hours) {
+        return UpdateController::formatLastCheck(queue.now().addSecs(-hours * 3600));
+    };
+    const Case cases[] = {
+        {std::nullopt, true},
+        {hoursAgo(25), true},
+        {hoursAgo(24), true},
+        {hoursAgo(23), false},
+        {hoursAgo(1), false},
+        // The clock was set back by more than a day: a check stuck in the future stops nothing.
+        {hoursAgo(-30), true},
+        {hoursAgo(-2), false},
+        {QStringLiteral("yesterday"), true},
+        {QStringLiteral("-5"), true},
+    };
+    for (const Case& c : cases) {
+        FakeHttpFetch fake;
+        settings.clear();
+        if (c.stored) {
+            settings[UpdateController::kLastCheckKey] = *c.stored;
+        }
+        auto updates = controller(fake, installedInfo(kFeed));
+        EXPECT_EQ(fake.pendingCount(), 0) << "the first frame goes first";
+        queue.advance(UpdateController::kSettleDelay);
+        EXPECT_EQ(fake.pendingCount(), c.checks ? 1 : 0) << c.stored.value_or(QStringLiteral("none")).toStdString();
+    }
+}
+
+TEST_F(UpdateControllerTest, aProgramRestartedEachDayStillChecksDaily)
+{
+    FakeHttpFetch fake;
+    int checks = 0;
+    for (int day = 0; day < 3; ++day) {
+        // Ten hours of use, then quit for the night.
+        auto updates = controller(fake, installedInfo(kFeed));
+        for (const double hours : {0.0, 1.0, 9.0}) {
+            queue.advance(hours * 3600 + UpdateController::kSettleDelay);
+            while (fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.2.0"))))) {
+                ++checks;
+            }
+        }
+        updates.reset();
+        queue.shiftWallClock(14 * 3600);
+    }
+    EXPECT_EQ(checks, 3);
+}
+
+TEST_F(UpdateControllerTest, aDayAsleepBringsACheckSoonAfterWaking)
+{
+    FakeHttpFetch fake;
+    settings[UpdateController::kLastCheckKey] = UpdateController::formatLastCheck(queue.now().addSecs(-3600));
+    auto updates = controller(fake, installedInfo(kFeed));
+    queue.advance(UpdateController::kSettleDelay);
+    ASSERT_EQ(fake.pendingCount(), 0);
+
+    // Suspended for the night: the wall clock moves on, the timers do not.
+    queue.shiftWallClock(UpdateController::kCheckInterval);
+    power.send(PowerEvents::Event::didWake);
+    EXPECT_EQ(fake.pendingCount(), 0) << "the network gets time to come up";
+    queue.advance(UpdateController::kSettleDelay);
+    EXPECT_EQ(fake.pendingCount(), 1);
+
+    // A short nap brings no second check.
+    fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.2.0"))));
+    queue.shiftWallClock(3600);
+    power.send(PowerEvents::Event::didWake);
+    queue.advance(UpdateController::kSettleDelay);
+    EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+TEST_F(UpdateControllerTest, whileRunningItChecksOnceADayOfWallClockHasPassed)
+{
+    FakeHttpFetch fake;
+    settings[UpdateController::kLastCheckKey] = UpdateController::formatLastCheck(queue.now().addSecs(-3600));
+    auto updates = controller(fake, installedInfo(kFeed));
+    queue.advance(UpdateController::kCheckInterval - 2 * 3600);
+    EXPECT_EQ(fake.requests().size(), 0u);
+    queue.advance(UpdateController::kPollInterval + UpdateController::kPollTolerance);
+    EXPECT_EQ(fake.requests().size(), 1u);
+    // One check at a time: the hourly look does not stack another on it.
+    queue.advance(3 * UpdateController::kPollInterval);
+    EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+TEST_F(UpdateControllerTest, settingsThatCannotBeWrittenBringNoHourlyChecks)
+{
+    FakeHttpFetch fake;
+    settingsFail = true;
+    auto updates = controller(fake, installedInfo(kFeed));
+    queue.advance(UpdateController::kSettleDelay);
+    ASSERT_EQ(fake.pendingCount(), 1);
+    fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.2.0"))));
+    queue.advance(UpdateController::kCheckInterval - 3600);
+    EXPECT_EQ(fake.requests().size(), 1u);
+    queue.advance(2 * 3600);
+    EXPECT_EQ(fake.requests().size(), 2u);
 }

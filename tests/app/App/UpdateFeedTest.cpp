@@ -79,7 +79,8 @@ TEST(UpdateFeedTest, readsVersionsAndPagesFromAnAppcast)
 
 TEST(UpdateFeedTest, onlyWebPagesAreOffered)
 {
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "ftp://x.example/a", "not a url"}) {
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "ftp://x.example/a", "not a url",
+             "http://brindo.example/download", "http://127.0.0.1.brindo.example/"}) {
         const QByteArray feed = QByteArray("<rss><channel><item><sparkle:shortVersionString xmlns:sparkle=\"s\">1.0"
                                            "</sparkle:shortVersionString><link>")
             + QByteArray(link).replace("&", "&amp;") + "</link></item></channel></rss>";
@@ -99,4 +100,74 @@ TEST(UpdateFeedTest, whatIsNotAnRssFeedThrows)
     for (const char* body : {"", "<html><body>404</body></html>", "<rss><channel><item>", "{\"version\":\"1\"}"}) {
         EXPECT_THROW(UpdateFeed::parse(body), UpdateFeedError) << body;
     }
+}
+
+namespace {
+
+QByteArray feedWithVersion(const QByteArray& version)
+{
+    return "<rss><channel><item><version>" + version + "</version><link>https://brindo.example/</link></item>"
+           "<item><version>0.1.0</version></item></channel></rss>";
+}
+
+} // namespace
+
+TEST(UpdateFeedTest, aVersionThatIsNoVersionNumberMakesTheFeedUnreadable)
+{
+    const QByteArray hostile[] = {
+        QByteArray(600 * 1024, '9'),
+        "1." + QByteArray(21, '9'),
+        "100000000000000000000.0",
+        "1.0." + QByteArray(40, '1'),
+        "1.2.x",
+        "1..2",
+        "1.2.3.4.5.6.7",
+        "1.0 please update now",
+        "1.0-&lt;b&gt;",
+        "-1",
+        "latest",
+        "\xd9\xa1.0",
+    };
+    for (const QByteArray& version : hostile) {
+        EXPECT_THROW(UpdateFeed::parse(feedWithVersion(version)), UpdateFeedError) << version.left(60).toStdString();
+    }
+}
+
+TEST(UpdateFeedTest, plausibleVersionsAreRead)
+{
+    for (const char* version : {"1", "0.3.0", "v2.0", "V2", "2024.12.31", "1.2.3.4.5.6", "999999999.1", "1.3.0-beta.2",
+             "1.0-rc1", " 0.4.0 "}) {
+        const std::vector<Release> releases = UpdateFeed::parse(feedWithVersion(version));
+        ASSERT_EQ(releases.size(), 2u) << version;
+        EXPECT_EQ(releases[0].version, QString::fromLatin1(version).trimmed());
+        EXPECT_LE(releases[0].version.size(), UpdateFeed::kMaximumVersionLength);
+    }
+}
+
+TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
+{
+    struct Case {
+        const char* address;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"https://brindo.example/appcast.xml", true},
+        {"HTTPS://brindo.example/appcast.xml", true},
+        {"http://127.0.0.1:8080/appcast.xml", true},
+        {"http://127.1.2.3/appcast.xml", true},
+        {"http://localhost/appcast.xml", true},
+        {"http://[::1]:9000/appcast.xml", true},
+        {"http://brindo.example/appcast.xml", false},
+        {"http://127.0.0.1.brindo.example/appcast.xml", false},
+        {"http://10.0.0.1/appcast.xml", false},
+        {"http://[::ffff:127.0.0.1]/appcast.xml", false},
+        {"ftp://brindo.example/appcast.xml", false},
+        {"file:///etc/passwd", false},
+        {"https:///no-host", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpdateFeed::secureAddress(QString::fromLatin1(c.address)).has_value(), c.secure) << c.address;
+    }
+    const QString longPage = QStringLiteral("https://brindo.example/") + QString(UpdateFeed::kMaximumPageLength, u'a');
+    EXPECT_EQ(UpdateFeed::secureAddress(longPage), std::nullopt);
 }

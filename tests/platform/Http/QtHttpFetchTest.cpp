@@ -78,3 +78,13 @@ TEST_F(QtHttpFetchTest, aFetchStillRunningWhenTheFetcherGoesIsNeverAnswered)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
 }
+
+TEST_F(QtHttpFetchTest, theLimitCountsTheWholeRequestNotOnlySilence)
+{
+    // Never silent for long, and far from done when the limit comes.
+    server.drip(QByteArray(100000, 'x'), 20);
+    const std::optional<HttpResult> result = fetch(server.url(), 300);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError, QtHttpFetch::timeoutDescription(300));
+}

@@ -9,6 +9,7 @@
 #include "platform/Appearance/FakeAppearance.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Http/FakeHttpFetch.h"
+#include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "platform/Urls/FakeUrlOpener.h"
@@ -142,14 +143,15 @@ TEST_F(SettingsWindowTest, theUpdateLinkAsksTheUpdater)
     FakeAlerts alerts;
     const AppInfo info{QStringLiteral("app.brindo.Brindo"), QStringLiteral("0.2.0"),
         QStringLiteral("https://brindo.example/appcast.xml"), QStringLiteral("pk")};
-    UpdateController updates(info, {http, alerts, urls, queue});
+    FakePowerEvents power;
+    UpdateController updates(info, {http, alerts, urls, queue, queue, power});
     SettingsWindow settings(services(&updates));
     settings.show();
     ASSERT_NE(settings.view()->updateLink(), nullptr);
     settings.view()->updateLink()->click();
     EXPECT_EQ(http.requests().size(), 1u);
 
-    UpdateController none(AppInfo{}, {http, alerts, urls, queue});
+    UpdateController none(AppInfo{}, {http, alerts, urls, queue, queue, power});
     SettingsWindow without(services(&none));
     without.show();
     EXPECT_EQ(without.view()->updateLink(), nullptr);
