@@ -357,18 +357,28 @@ void AppDelegate::makeSettingsWindow()
             self->tour_->start();
         }
     };
-    // 20: check-in nudges; only "off" turns them off.
-    settings_->nudgesOn = [weakStore] {
+    // 20: check-in nudges, kept by the check-in controller, which writes
+    // them; the store answers for it until it is made.
+    settings_->nudgesOn = [self, weakStore] {
+        if (self && self->checkIns_) {
+            return self->checkIns_->nudgesOn();
+        }
         const auto store = weakStore.lock();
-        return !store || store->setting(QStringLiteral("checkin.on")) != QStringLiteral("off");
+        return !store || store->setting(CheckInController::kOnKey) != CheckInController::kOff;
     };
     settings_->setNudgesOn = [self, weakStore](bool on) {
         const auto store = weakStore.lock();
-        if (self && store) {
-            self->runStoreAction(QStringLiteral("save nudges"), [store, on] {
-                store->setSetting(QStringLiteral("checkin.on"), on ? std::nullopt : std::optional(QStringLiteral("off")));
-            });
+        if (!self || !store) {
+            return;
         }
+        CheckInController* checkIns = self->checkIns_.get();
+        self->runStoreAction(QStringLiteral("save nudges"), [checkIns, store, on] {
+            if (checkIns) {
+                checkIns->setNudgesOn(on);
+            } else {
+                store->setSetting(CheckInController::kOnKey, on ? std::nullopt : std::optional(CheckInController::kOff));
+            }
+        });
     };
 }
 

@@ -339,6 +339,21 @@ TEST_F(AppDelegateTest, aCharacterKeptOffTheScreenHoldsTheShortcutsUpOneSecondAt
     EXPECT_TRUE(delegate->addPanel().isOpen());
 }
 
+TEST_F(AppDelegateTest, theNudgesSwitchIsKeptByTheCheckInsAndSavedOnlyOffOrDeleted)
+{
+    saved[QStringLiteral("checkin.on")] = QStringLiteral("off");
+    launch();
+    SettingsWindow& settings = *delegate->settingsWindow();
+    EXPECT_FALSE(settings.nudgesOn());
+    settings.setNudgesOn(true);
+    EXPECT_TRUE(settings.nudgesOn());
+    EXPECT_EQ(store().setting(QStringLiteral("checkin.on")), std::nullopt);
+    settings.setNudgesOn(false);
+    EXPECT_FALSE(settings.nudgesOn());
+    EXPECT_EQ(store().setting(QStringLiteral("checkin.on")), QStringLiteral("off"));
+    EXPECT_TRUE(log->lines.empty());
+}
+
 TEST_F(AppDelegateTest, pickingAColourSavesItUnderItsRawName)
 {
     launch();
