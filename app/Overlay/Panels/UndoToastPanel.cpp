@@ -26,13 +26,21 @@ Animation fade()
 UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& context, std::shared_ptr<WindowSystem> windowSystem)
     : context_(context)
     , screens_(screens)
-    , panel_(std::make_unique<Panel>(PanelConfiguration::undoToast(), screens, std::move(windowSystem)))
-    , view_(new UndoToastView(context_))
-    , hostingView_(new HoverHostingView(view_))
+    , windowSystem_(std::move(windowSystem))
 {
+}
+
+void UndoToastPanel::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::undoToast(), screens_, windowSystem_);
+    view_ = new UndoToastView(context_);
+    hostingView_ = new HoverHostingView(view_);
     panel_->setContentView(hostingView_);
     panel_->setOutline([this] { return ContinuousShape::capsule(QRectF(panel_->rect())); });
-    setConfirming(false);
+    setConfirming(isConfirming_);
     QPointer<UndoToastPanel> self(this);
     hostingView_->onHoverChange = [self](bool inside) {
         if (self) {
@@ -44,13 +52,33 @@ UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& contex
 UndoToastPanel::~UndoToastPanel()
 {
     // The window going away reports the pointer gone: nobody is listening.
-    hostingView_->onHoverChange = nullptr;
+    if (hostingView_) {
+        hostingView_->onHoverChange = nullptr;
+    }
     cancelExpiry();
+}
+
+Panel& UndoToastPanel::panel()
+{
+    build();
+    return *panel_;
+}
+
+HoverHostingView& UndoToastPanel::hostingView()
+{
+    build();
+    return *hostingView_;
+}
+
+UndoToastView& UndoToastPanel::contentView()
+{
+    build();
+    return *view_;
 }
 
 bool UndoToastPanel::isConfirming() const
 {
-    return view_->fields().isConfirming;
+    return isConfirming_;
 }
 
 bool UndoToastPanel::isExpiryPending() const
@@ -69,6 +97,10 @@ void UndoToastPanel::setPalette(const Palette& palette)
 
 void UndoToastPanel::setConfirming(bool confirming)
 {
+    isConfirming_ = confirming;
+    if (!view_) {
+        return;
+    }
     QPointer<UndoToastPanel> self(this);
     view_->setFields({confirming, palette_, [self] {
                           if (self) {
@@ -81,6 +113,7 @@ void UndoToastPanel::show(const Rect& anchor, double centerX)
 {
     anchor_ = anchor;
     centerX_ = centerX;
+    build();
     setConfirming(false);
     panel_->setFrame(targetFrame());
     if (!isShowing_) {

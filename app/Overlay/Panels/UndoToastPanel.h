@@ -23,7 +23,8 @@ class UndoToastView;
 // with a tick for 1.2 s and fades. While the pointer rests on it the time
 // does not run.
 //
-// Built once and only ordered in and out. Frames are screen rectangles (y up).
+// Its window is built when it first shows, then only ordered in and out.
+// Frames are screen rectangles (y up).
 class UndoToastPanel : public QObject {
     Q_OBJECT
 
@@ -74,11 +75,15 @@ public:
     // Whether the countdown or the end of the confirmation is waiting.
     bool isExpiryPending() const;
 
-    Panel& panel() const { return *panel_; }
-    HoverHostingView& hostingView() const { return *hostingView_; }
-    UndoToastView& contentView() const { return *view_; }
+    // Whether the window has been built (it is, once the toast has shown).
+    bool isBuilt() const { return panel_ != nullptr; }
+    // The window and its views, built now if they were not yet.
+    Panel& panel();
+    HoverHostingView& hostingView();
+    UndoToastView& contentView();
 
 private:
+    void build();
     void setConfirming(bool confirming);
     void startCountdown();
     void cancelExpiry();
@@ -87,10 +92,12 @@ private:
 
     ViewContext context_;
     const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Panel> panel_;
-    UndoToastView* view_;
-    HoverHostingView* hostingView_;
+    UndoToastView* view_ = nullptr;
+    HoverHostingView* hostingView_ = nullptr;
     WorkItemHandle expiry_;
+    bool isConfirming_ = false;
     bool isShowing_ = false;
     bool isHovered_ = false;
     Rect anchor_;
