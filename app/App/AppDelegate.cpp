@@ -86,8 +86,9 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     , services_(std::move(services))
 {
     const ViewContext context {services_.clock, services_.queue, services_.measurer};
-    // These panels exist from the start, hidden; the launch wires them. The
-    // add panel comes later, with the shortcuts that open it.
+    // These panels exist from the start, hidden, and the launch wires them;
+    // each builds its window when it first shows. The add panel comes later,
+    // with the shortcuts that open it.
     undoToast_ = std::make_unique<UndoToastPanel>(services_.screens, context, services_.windowSystem);
     messagePill_ = std::make_unique<MessagePillPanel>(services_.screens, context, services_.windowSystem);
     tour_ = std::make_unique<TourController>(TourController::Services {services_.screens, services_.pointer,
@@ -164,10 +165,10 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     restoreSettings();           // 12-14
     installPlacementCallbacks(); // 15
-    startWatchers();             // 16
+    // 16: the window watchers come with the rest of what the first frame does not need.
     installTourHooks();          // 17
     makeSettingsWindow();        // 18, 20
-    makeCheckIns();              // 19
+    // 19: the check-ins, which read the idle times, come with the watchers.
 
     // 21: the tour starts a second after the first launch, until it has ended once.
     if (!store_->setting(QStringLiteral("tour.seen"))) {
@@ -179,8 +180,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
 
     installToastCallbacks();    // 22
-    // 23-24: the add panel and the global shortcuts; built once the
-    // character's first frame is on the screen when the launch may wait.
+    // 16, 19, 23-24 and the desktop's sleep, wake and appearance: started
+    // once the character's first frame is on the screen when the launch may
+    // wait.
     if (services_.waitsForFirstFrame) {
         const auto finish = [self] {
             if (self) {
@@ -219,6 +221,19 @@ void AppDelegate::finishLaunching()
     if (addPanel_) {
         return;
     }
+    // 16: the window watchers over the desktop services, opened now; a
+    // clash or a full-screen program found now moves the character from
+    // where its first frame showed it. 19: the check-ins, which read the
+    // idle times; their first tick comes one interval from now.
+    services_.watchers.open();
+    startWatchers();
+    makeCheckIns();
+    // Sleep and wake from the system (the observers of step 26 are in place
+    // already), and the desktop's colour scheme and reduce motion, which
+    // keep their defaults until the desktop answers.
+    services_.power.watchSleep();
+    services_.appearance.follow();
+
     QPointer<AppDelegate> self(this);
     // 23: the add panel, following the character as it stands.
     addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
@@ -390,18 +405,28 @@ void AppDelegate::makeSettingsWindow()
             self->tour_->start();
         }
     };
-    // 20: check-in nudges; only "off" turns them off.
-    settings_->nudgesOn = [weakStore] {
+    // 20: check-in nudges, kept by the check-in controller, which writes
+    // them; the store answers for it until it is made.
+    settings_->nudgesOn = [self, weakStore] {
+        if (self && self->checkIns_) {
+            return self->checkIns_->nudgesOn();
+        }
         const auto store = weakStore.lock();
-        return !store || store->setting(QStringLiteral("checkin.on")) != QStringLiteral("off");
+        return !store || store->setting(CheckInController::kOnKey) != CheckInController::kOff;
     };
     settings_->setNudgesOn = [self, weakStore](bool on) {
         const auto store = weakStore.lock();
-        if (self && store) {
-            self->runStoreAction(QStringLiteral("save nudges"), [store, on] {
-                store->setSetting(QStringLiteral("checkin.on"), on ? std::nullopt : std::optional(QStringLiteral("off")));
-            });
+        if (!self || !store) {
+            return;
         }
+        CheckInController* checkIns = self->checkIns_.get();
+        self->runStoreAction(QStringLiteral("save nudges"), [checkIns, store, on] {
+            if (checkIns) {
+                checkIns->setNudgesOn(on);
+            } else {
+                store->setSetting(CheckInController::kOnKey, on ? std::nullopt : std::optional(CheckInController::kOff));
+            }
+        });
     };
 }
 

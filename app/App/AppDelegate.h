@@ -83,9 +83,11 @@ public:
         std::function<std::unique_ptr<TaskRepository>()> openRepository;
         // What the store and the delegate take as now.
         std::function<QDateTime()> now;
-        // Whether what no first frame needs (the add panel, the global
+        // Whether what no first frame needs (the window watchers, sleep and
+        // wake, the desktop's appearance, the add panel, the global
         // shortcuts) waits until the character's window is on the screen;
-        // otherwise the launch builds it at once.
+        // otherwise the launch starts it at once. The hidden panels are
+        // built when they first show either way.
         bool waitsForFirstFrame = false;
     };
 

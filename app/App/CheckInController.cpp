@@ -19,6 +19,9 @@ CheckInController::CheckInController(TaskStore& store, const Clock& clock, MainQ
     , speech_(std::move(speech))
     , logInfo_(std::move(logInfo))
     , timing_(timing)
+    , nudgesOn_(store.setting(kOnKey) != kOff)
+    , last_(parseLast(store.setting(kLastKey)))
+    , told_(store.setting(kToldKey).has_value())
 {
     // The timer belongs to the controller and stops with it.
     timer_ = queue.every(kInterval, kTolerance, [this] { check(); });
@@ -61,41 +64,44 @@ std::optional<QDateTime> CheckInController::parseLast(const std::optional<QStrin
     return QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC);
 }
 
+void CheckInController::setNudgesOn(bool on)
+{
+    store_.setSetting(kOnKey, on ? std::nullopt : std::optional(kOff));
+    nudgesOn_ = on;
+}
+
 void CheckInController::check()
 {
-    if (store_.setting(kOnKey) == kOff) {
+    // Without a current task or with check-ins off a tick costs nothing:
+    // no setting, no idle time, no pointer.
+    if (!nudgesOn_ || !store_.state().currentTask()) {
         return;
     }
     if (!canShow()) {
         return;
     }
-    const std::optional<QDateTime> stored = parseLast(store_.setting(kLastKey));
     const QDateTime now = clock_.now();
     const double sinceTyping = idle_.secondsSinceLast(InputKind::keyDown);
     // Right and other buttons do not count as using the pointer; a drag does.
     const double sincePointer = idle_.secondsSinceAny(
         {InputKind::pointerMoved, InputKind::scrollWheel, InputKind::leftMouseDown, InputKind::leftMouseDragged});
-    const bool hasTask = store_.state().currentTask().has_value();
-    if (!CheckIn::isDue(sinceTyping, sincePointer, stored, hasTask, now, timing_)) {
-        return;
-    }
-    if (lastInMemory_ && !CheckIn::isDue(sinceTyping, sincePointer, lastInMemory_, hasTask, now, timing_)) {
+    if (!CheckIn::isDue(sinceTyping, sincePointer, last_, true, now, timing_)) {
         return;
     }
 
     const QString line = chooseLine(previousLine_);
     previousLine_ = line;
-    lastInMemory_ = now;
+    last_ = now;
     try {
         store_.setSetting(kLastKey, formatLast(now));
     } catch (const std::exception&) {
-        // Dropped: the time in memory keeps the cool-down for this run.
+        // Dropped: the time kept in memory holds the cool-down for this run.
     }
     logInfo_(QStringLiteral("Check-in: %1").arg(line));
     speech_.say(TourLine{line, CheckIn::lineSeconds}, false);
 
-    if (!toldInMemory_ && !store_.setting(kToldKey)) {
-        toldInMemory_ = true;
+    if (!told_) {
+        told_ = true;
         try {
             store_.setSetting(kToldKey, QStringLiteral("yes"));
         } catch (const std::exception&) {

@@ -19,8 +19,10 @@ namespace brindo {
 // Now and then, while the user has a current task, has stopped typing but
 // still uses the pointer, the character says a short encouraging line: a
 // check-in. At most once an hour, never while it would be in the way. A
-// 30-second timer tests the rule; the cool-down and the first-time note live
-// in the settings so they survive restarts.
+// 30-second timer tests the rule; the switch, the cool-down and the
+// first-time note live in the settings so they survive restarts. brindo is
+// the settings' only writer, so they are read once, when the controller is
+// made, and kept as written: a tick reads nothing from the database.
 class CheckInController {
 public:
     static inline const QString kOnKey = QStringLiteral("checkin.on");
@@ -42,8 +44,9 @@ public:
     // Writes an info line to the application's log.
     using LogInfo = std::function<void(const QString& message)>;
 
-    // Starts the 30-second timer; the first check comes one interval later.
-    // `timing` is the standard one; tests on real input shorten it.
+    // Reads the three settings and starts the 30-second timer; the first
+    // check comes one interval later. `timing` is the standard one; tests on
+    // real input shorten it.
     CheckInController(TaskStore& store, const Clock& clock, MainQueue& queue, IdleTime& idle, Speech speech,
         LogInfo logInfo, CheckIn::Timing timing = CheckIn::Timing::standard);
     ~CheckInController();
@@ -55,6 +58,12 @@ public:
     std::function<bool()> canShow = [] { return true; };
     // Called after a check-in was said.
     std::function<void()> onShown = [] {};
+
+    // The settings window's switch: only "off" in "checkin.on" turns
+    // check-ins off, and turning them on deletes the row. The new value
+    // holds once it is written; a write that fails throws and keeps the old.
+    bool nudgesOn() const { return nudgesOn_; }
+    void setNudgesOn(bool on);
     // Picks the line after the previous one; tests fix it.
     std::function<QString(const std::optional<QString>& previous)> chooseLine
         = [](const std::optional<QString>& previous) { return CheckIn::line(previous); };
@@ -78,10 +87,12 @@ private:
     const CheckIn::Timing timing_;
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<QString> previousLine_;
-    // This run's last check-in and first-time note, kept in memory as well:
-    // a store that cannot write must not bring a check-in every 30 seconds.
-    std::optional<QDateTime> lastInMemory_;
-    bool toldInMemory_ = false;
+    // The settings as read at the start and as written since. A write that
+    // fails does not undo a check-in: a store that cannot write must not
+    // bring one every 30 seconds, nor the first-time note each time.
+    bool nudgesOn_ = true;
+    std::optional<QDateTime> last_;
+    bool told_ = false;
 };
 
 } // namespace brindo

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         WindowSystem::system(),
         [] { return std::make_unique<SQLiteTaskRepository>(SQLiteTaskRepository::defaultFileURL()); },
         TaskStore::systemNow,
-        // The add panel and the shortcuts wait for the character's first frame.
+        // What the character's first frame does not need waits for it.
         true,
     });
     if (!delegate.applicationDidFinishLaunching()) {

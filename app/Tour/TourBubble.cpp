@@ -29,10 +29,30 @@ TourBubble::TourBubble(
     : screens_(screens)
     , pointer_(pointer)
     , context_(context)
-    , panel_(std::make_unique<Panel>(PanelConfiguration::speechBubble(), screens, std::move(windowSystem)))
-    , view_(new TourBubbleView(model_, context_))
+    , windowSystem_(std::move(windowSystem))
 {
+}
+
+void TourBubble::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::speechBubble(), screens_, windowSystem_);
+    view_ = new TourBubbleView(model_, context_);
     panel_->setContentView(view_);
+}
+
+Panel& TourBubble::panel()
+{
+    build();
+    return *panel_;
+}
+
+TourBubbleView& TourBubble::view()
+{
+    build();
+    return *view_;
 }
 
 TourBubble::~TourBubble()
@@ -58,6 +78,7 @@ QString TourBubble::shownText(const TourLine& line, Point from) const
 
 void TourBubble::say(const TourLine& line, bool happy)
 {
+    build();
     line_ = line;
     model_.text.set(shownText(line, pointer_.location()));
     model_.happy.set(happy);

@@ -27,8 +27,8 @@ class TourBubbleView;
 // becomes an arrow towards the character, or nothing while the bubble does
 // not know where the character is.
 //
-// Built once per owner and only ordered in and out. Points are in screen
-// space (y up).
+// Its window is built when it first says something, then only ordered in
+// and out. Points are in screen space (y up).
 class TourBubble : public QObject {
     Q_OBJECT
 
@@ -82,10 +82,14 @@ public:
     // Whether the current line's end is waiting.
     bool isLineEndPending() const;
 
-    Panel& panel() const { return *panel_; }
-    TourBubbleView& view() const { return *view_; }
+    // Whether the window has been built (it is, once a line was said).
+    bool isBuilt() const { return panel_ != nullptr; }
+    // The window and its view, built now if they were not yet.
+    Panel& panel();
+    TourBubbleView& view();
 
 private:
+    void build();
     // One tick of the follow timer: re-aims the arrow and glides on.
     void follow();
     // Where the panel's origin belongs for its current size.
@@ -97,8 +101,9 @@ private:
     const Pointer& pointer_;
     ViewContext context_;
     TourBubbleModel model_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Panel> panel_;
-    TourBubbleView* view_;
+    TourBubbleView* view_ = nullptr;
     std::unique_ptr<RepeatingTimer> followTimer_;
     WorkItemHandle hideWork_;
     std::optional<TourLine> line_;

@@ -1,9 +1,11 @@
 // Starts a program and reports how long it takes until a window of its class
-// is viewable at the top edge of the screen. The program is left running: the
-// footprint runner goes on to measure it.
+// is viewable at the top edge of the screen, and how much CPU time the program
+// has used by then. The program is left running: the footprint runner goes on
+// to measure it.
 // Usage: footprint_map_probe [--timeout SECONDS] [--log FILE] CLASS PROGRAM [ARGS...]
-// Prints "PID MILLISECONDS" on success.
+// Prints "PID MILLISECONDS CPU_MILLISECONDS" on success.
 #include "CharacterWindow.h"
+#include "CpuClock.h"
 
 #include <xcb/xcb.h>
 
@@ -85,8 +87,9 @@ int main(int argc, char** argv)
     while (std::chrono::steady_clock::now() < deadline) {
         if (footprint::findCharacterWindow(connection, root, root, wanted) != XCB_NONE) {
             const auto elapsed = std::chrono::steady_clock::now() - started;
-            std::printf("%d %.1f\n", static_cast<int>(child),
-                std::chrono::duration<double, std::milli>(elapsed).count());
+            const double cpu = footprint::cpuMilliseconds(child);
+            std::printf("%d %.1f %.1f\n", static_cast<int>(child),
+                std::chrono::duration<double, std::milli>(elapsed).count(), cpu);
             xcb_disconnect(connection);
             return 0;
         }

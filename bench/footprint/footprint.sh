@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # brindo's footprint beside a bare Qt Widgets window, in one run on a private
-# Xvfb + openbox display: start-up to the character's window on screen,
-# resident memory after the settle time, and wake-ups and context switches per
-# minute at rest (brindo with no timed task, and with a draining timer).
+# Xvfb + openbox display: start-up to the character's window on screen (wall
+# clock and CPU time), resident memory after the settle time, and CPU time,
+# wake-ups and context switches per minute at rest (brindo with no task, and
+# with a draining timer). Each figure with a goal is printed with its verdict.
 # Usage: footprint.sh BUILD_DIR   (a build with the brindo, bare_window and
-# footprint_map_probe targets; Release for figures worth quoting)
-# Tunables: FOOTPRINT_RUNS (start-ups per program, 5), FOOTPRINT_SETTLE_SECONDS
-# (10), FOOTPRINT_REST_SECONDS (the at-rest window, 60), FOOTPRINT_RING_SIDE
-# (the timer ring's size in pixels, 20: damage rectangles of that size are the
-# ring's repaints).
+# footprint_* targets; Release for figures worth quoting)
+# Tunables: FOOTPRINT_RUNS (start-ups per program, 11), FOOTPRINT_SETTLE_SECONDS
+# (10), FOOTPRINT_REST_SECONDS (the at-rest window, 180),
+# FOOTPRINT_TIMER_SECONDS (the window with a draining timer, 60),
+# FOOTPRINT_RING_SIDE (the timer ring's size in pixels, 20: damage rectangles of
+# that size are the ring's repaints).
 set -euo pipefail
 
 build="$(cd "${1:?usage: footprint.sh BUILD_DIR}" && pwd)"
@@ -16,11 +18,21 @@ brindo="$build/app/brindo"
 bare="$build/bench/footprint/bare_window"
 probe="$build/bench/footprint/footprint_map_probe"
 counter="$build/bench/footprint/footprint_repaint_counter"
-runs="${FOOTPRINT_RUNS:-5}"
+cputime="$build/bench/footprint/footprint_cpu_time"
+runs="${FOOTPRINT_RUNS:-11}"
 settle="${FOOTPRINT_SETTLE_SECONDS:-10}"
-rest="${FOOTPRINT_REST_SECONDS:-60}"
+rest="${FOOTPRINT_REST_SECONDS:-180}"
+timer_rest="${FOOTPRINT_TIMER_SECONDS:-60}"
 ring="${FOOTPRINT_RING_SIDE:-20}"
-for exe in "$brindo" "$bare" "$probe" "$counter"; do
+
+# The goals each figure is judged against.
+goal_startup_ratio=1.3
+goal_startup_runs=11
+goal_extra_mb=8
+goal_rest_cpu_ms=6
+goal_rest_seconds=180
+goal_ring_repaints=10
+for exe in "$brindo" "$bare" "$probe" "$counter" "$cputime"; do
     if [ ! -x "$exe" ]; then
         echo "footprint: $exe is missing; build the brindo, bare_window and footprint_* targets." >&2
         exit 1
@@ -75,7 +87,7 @@ unset QT_QPA_PLATFORM
 db="$XDG_DATA_HOME/Brindo/brindo.sqlite"
 
 # launch CLASS PROGRAM: starts it, waits for its window at the top edge and
-# sets $pid and $startup_ms.
+# sets $pid, $startup_ms and $startup_cpu_ms (the CPU time used by then).
 launch() {
     local result
     result="$("$probe" --log "$work/$1.log" "$@")" || {
@@ -83,7 +95,7 @@ launch() {
         tail -n 20 "$work/$1.log" >&2 || true
         exit 1
     }
-    read -r pid startup_ms <<<"$result"
+    read -r pid startup_ms startup_cpu_ms <<<"$result"
     running+=("$pid")
 }
 
@@ -121,25 +133,32 @@ thread_counters() {
     done
 }
 
-# at_rest LABEL PID CLASS: after the settle time, resident memory; then the
-# counters and what the window drew over the rest window, per minute.
+# at_rest LABEL PID CLASS SECONDS: after the settle time, resident memory;
+# then the CPU time, the counters and what the window drew over SECONDS at
+# rest, per minute.
 at_rest() {
-    local label="$1" pid="$2" class="$3"
+    local label="$1" pid="$2" class="$3" seconds="$4"
     sleep "$settle"
-    local rss pss
+    local rss pss cpu_before cpu_after
     rss="$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")"
     pss="$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)"
-    "$counter" "$class" "$rest" "$ring" "$ring" >"$work/drawn" 2>"$work/sizes.$label" &
+    "$counter" "$class" "$seconds" "$ring" "$ring" >"$work/drawn" 2>"$work/sizes.$label" &
     local counting=$!
     thread_counters "$pid" >"$work/before"
-    sleep "$rest"
+    cpu_before="$("$cputime" "$pid")"
+    sleep "$seconds"
+    cpu_after="$("$cputime" "$pid")"
     thread_counters "$pid" >"$work/after"
     wait "$counting" || echo "- -" >"$work/drawn"
-    awk -v label="$label" -v minutes="$(awk -v s="$rest" 'BEGIN { print s / 60 }')" '
+    local minutes
+    minutes="$(awk -v s="$seconds" 'BEGIN { print s / 60 }')"
+    awk -v label="$label" -v minutes="$minutes" -v a="$cpu_before" -v b="$cpu_after" \
+        'BEGIN { printf "%s %.2f\n", label, (b - a) / minutes }' >>"$work/cpu"
+    awk -v label="$label" -v minutes="$minutes" '
         $1 == "-" { print label, "-", "-"; next }
         { printf "%s %.1f %.1f\n", label, $1 / minutes, $2 / minutes }' "$work/drawn" >>"$work/drawing"
     # Per thread deltas, per minute; threads born in the window count from 0.
-    awk -v minutes="$(awk -v s="$rest" 'BEGIN { print s / 60 }')" -v label="$label" -v main="$pid" '
+    awk -v minutes="$minutes" -v label="$label" -v main="$pid" '
         NR == FNR { vol[$1] = $3; inv[$1] = $4; runs[$1] = $5; next }
         {
             dv = ($3 - vol[$1]) / minutes; di = ($4 - inv[$1]) / minutes; dr = ($5 - runs[$1]) / minutes
@@ -153,6 +172,8 @@ at_rest() {
 }
 
 echo "footprint: display $DISPLAY, $runs start-ups each, settle ${settle}s, rest window ${rest}s" >&2
+echo "footprint: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs at the start" >&2
+load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # First launch: brindo creates its database; the tour is marked as seen so
 # that the runs below measure a returning user's brindo, not the tour.
@@ -162,26 +183,33 @@ stop "$pid"
 sqlite3 "$db" "INSERT OR REPLACE INTO settings (key, value) VALUES ('tour.seen', 'yes');"
 
 # 1. Start-up to the character's window mapped, alternating the two programs
-#    so that the machine's load falls on both alike.
+#    so that the machine's load falls on both alike; the CPU time used by
+#    then beside each.
 : >"$work/brindo.ms"
 : >"$work/bare.ms"
+: >"$work/brindo.cpu"
+: >"$work/bare.cpu"
 for _ in $(seq "$runs"); do
     launch bare_window "$bare"
     echo "$startup_ms" >>"$work/bare.ms"
+    echo "$startup_cpu_ms" >>"$work/bare.cpu"
     stop "$pid"
     launch brindo "$brindo"
     echo "$startup_ms" >>"$work/brindo.ms"
+    echo "$startup_cpu_ms" >>"$work/brindo.cpu"
     stop "$pid"
 done
 brindo_ms="$(median <"$work/brindo.ms")"
 bare_ms="$(median <"$work/bare.ms")"
+brindo_cpu_ms="$(median <"$work/brindo.cpu")"
+bare_cpu_ms="$(median <"$work/bare.cpu")"
 
-# 2 and 3. Memory after the settle time, then the counters at rest.
+# 2 and 3. Memory after the settle time, then CPU time and the counters at rest.
 launch bare_window "$bare"
-at_rest bare "$pid" bare_window
+at_rest bare "$pid" bare_window "$rest"
 stop "$pid"
 launch brindo "$brindo"
-at_rest brindo "$pid" brindo
+at_rest brindo "$pid" brindo "$rest"
 stop "$pid"
 
 # A draining timer: a 30-minute task whose timer started just now. The day
@@ -191,67 +219,81 @@ now="$(date -u '+%Y-%m-%d %H:%M:%S.000')"
 sqlite3 "$db" "INSERT INTO tasks (day, title, position, status, created_at, duration_minutes, focus_seconds, running_since)
     VALUES ('$day', 'focus', 0, 'open', '$now', 30, 0, '$now');"
 launch brindo "$brindo"
-at_rest brindo+timer "$pid" brindo
+at_rest brindo+timer "$pid" brindo "$timer_rest"
 stop "$pid"
 still_running="$(sqlite3 "$db" "SELECT running_since IS NULL AND focus_seconds > 0 FROM tasks WHERE title = 'focus';")"
+load_end="$(cut -d' ' -f1-3 /proc/loadavg)"
 
-# The table.
+# The verdicts.
 field() { awk -v label="$1" -v column="$2" '$1 == label { print $column }' "$3"; }
 bare_rss="$(field bare 2 "$work/memory")"
 brindo_rss="$(field brindo 2 "$work/memory")"
+brindo_rest_cpu="$(field brindo 2 "$work/cpu")"
+startup_ratio="$(awk -v a="$brindo_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')"
+cpu_ratio="$(awk -v a="$brindo_cpu_ms" -v b="$bare_cpu_ms" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')"
+extra_mb="$(awk -v a="$brindo_rss" -v b="$bare_rss" 'BEGIN { printf "%.1f", (a - b) / 1024 }')"
+if [ "$runs" -lt "$goal_startup_runs" ]; then
+    startup_verdict="not judged: fewer than $goal_startup_runs start-ups"
+else
+    startup_verdict="$(awk -v r="$startup_ratio" -v g="$goal_startup_ratio" 'BEGIN { print (r <= g ? "met" : "NOT met") }')"
+fi
+memory_verdict="$(awk -v e="$extra_mb" -v g="$goal_extra_mb" 'BEGIN { print (e <= g ? "met" : "NOT met") }')"
+if [ "$rest" -lt "$goal_rest_seconds" ]; then
+    rest_verdict="not judged: a window under ${goal_rest_seconds}s"
+else
+    rest_verdict="$(awk -v c="$brindo_rest_cpu" -v g="$goal_rest_cpu_ms" 'BEGIN { print (c <= g ? "met" : "NOT met") }')"
+fi
+ring_drawn="$(field brindo+timer 3 "$work/drawing")"
+ring_verdict="$(awk -v d="$ring_drawn" -v g="$goal_ring_repaints" 'BEGIN { if (d == "-") print "not measured"; else print (d <= g ? "met" : "NOT met") }')"
+woken="$(field brindo 2 "$work/rest")"
+# Its own timers: the check-in tick every 30 s and the notch-clash poll every
+# 10 s. A firing wakes the main thread once, and once more while it waits for
+# the X server to answer the poll.
+firings=$((60 / 30 + 60 / 10))
+wake_verdict="$(awk -v w="$woken" -v f="$firings" 'BEGIN { print (w <= 2 * f ? "met" : "NOT met") }')"
+
+mb() { awk -v k="$1" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k / 1024 }'; }
+row() { printf '%-40s %10s %10s %12s   %s\n' "$@"; }
 echo
 echo "Footprint (Release, Xvfb 1920x1080 + openbox; the machine is shared, so times are noisy: medians)"
-printf '%-34s %12s %12s %12s\n' "" "bare Qt" "brindo" "brindo+timer"
-printf '%-34s %12s %12s %12s\n' "start-up to window mapped, ms" "$bare_ms" "$brindo_ms" "-"
-printf '%-34s %12s %12s %12s\n' "  first launch (creates the db), ms" "-" "$first_launch_ms" "-"
-printf '%-34s %12s %12s %12s\n' "resident memory after ${settle}s, MB" \
-    "$(awk -v k="$bare_rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v k="$brindo_rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v k="$(field brindo+timer 2 "$work/memory")" 'BEGIN { printf "%.1f", k / 1024 }')"
-printf '%-34s %12s %12s %12s\n' "proportional set size, MB" \
-    "$(awk -v k="$(field bare 3 "$work/memory")" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v k="$(field brindo 3 "$work/memory")" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v k="$(field brindo+timer 3 "$work/memory")" 'BEGIN { printf "%.1f", k / 1024 }')"
-printf '%-34s %12s %12s %12s\n' "wake-ups/min, main thread" \
-    "$(field bare 2 "$work/rest")" "$(field brindo 2 "$work/rest")" "$(field brindo+timer 2 "$work/rest")"
-printf '%-34s %12s %12s %12s\n' "wake-ups/min, all threads" \
-    "$(field bare 3 "$work/rest")" "$(field brindo 3 "$work/rest")" "$(field brindo+timer 3 "$work/rest")"
-printf '%-34s %12s %12s %12s\n' "involuntary switches/min" \
-    "$(field bare 4 "$work/rest")" "$(field brindo 4 "$work/rest")" "$(field brindo+timer 4 "$work/rest")"
+echo "Load average (1, 5, 15 min) on $(nproc) CPUs: $load_start at the start, $load_end at the end"
+row "" "bare Qt" "brindo" "brindo+timer" "goal: verdict"
+row "start-up to window mapped, ms" "$bare_ms" "$brindo_ms" "-" \
+    "<= ${goal_startup_ratio}x the bare window (median of >= $goal_startup_runs): ${startup_ratio}x, $startup_verdict"
+row "  CPU time to window mapped, ms" "$bare_cpu_ms" "$brindo_cpu_ms" "-" "(reported) ${cpu_ratio}x the bare window"
+row "  first launch (creates the db), ms" "-" "$first_launch_ms" "-" ""
+row "resident memory after ${settle}s, MB" "$(mb "$bare_rss")" "$(mb "$brindo_rss")" \
+    "$(mb "$(field brindo+timer 2 "$work/memory")")" \
+    "<= the bare window + ${goal_extra_mb} MB: +${extra_mb} MB, $memory_verdict"
+row "proportional set size, MB" "$(mb "$(field bare 3 "$work/memory")")" "$(mb "$(field brindo 3 "$work/memory")")" \
+    "$(mb "$(field brindo+timer 3 "$work/memory")")" ""
+row "CPU time at rest, ms/min" "$(field bare 2 "$work/cpu")" "$brindo_rest_cpu" "$(field brindo+timer 2 "$work/cpu")" \
+    "<= $goal_rest_cpu_ms ms/min with no task over ${goal_rest_seconds}s (measured over ${rest}s): $rest_verdict"
+row "wake-ups/min, main thread" "$(field bare 2 "$work/rest")" "$woken" "$(field brindo+timer 2 "$work/rest")" \
+    "<= $((2 * firings)) with no task (its $firings timer firings and their X replies): $wake_verdict"
+row "wake-ups/min, all threads" "$(field bare 3 "$work/rest")" "$(field brindo 3 "$work/rest")" \
+    "$(field brindo+timer 3 "$work/rest")" ""
+row "involuntary switches/min" "$(field bare 4 "$work/rest")" "$(field brindo 4 "$work/rest")" \
+    "$(field brindo+timer 4 "$work/rest")" ""
 # Context switches: the voluntary ones (the wake-ups above) and the involuntary ones.
 switches() { awk -v label="$1" '$1 == label { printf "%.1f", $3 + $4 }' "$work/rest"; }
-printf '%-34s %12s %12s %12s\n' "context switches/min, all threads" \
-    "$(switches bare)" "$(switches brindo)" "$(switches brindo+timer)"
-printf '%-34s %12s %12s %12s\n' "times on a CPU/min (schedstat)" \
-    "$(field bare 5 "$work/rest")" "$(field brindo 5 "$work/rest")" "$(field brindo+timer 5 "$work/rest")"
-printf '%-34s %12s %12s %12s\n' "window drawing requests/min" \
-    "$(field bare 2 "$work/drawing")" "$(field brindo 2 "$work/drawing")" "$(field brindo+timer 2 "$work/drawing")"
-printf '%-34s %12s %12s %12s\n' "  of them ${ring}x${ring} (ring repaints)/min" \
-    "$(field bare 3 "$work/drawing")" "$(field brindo 3 "$work/drawing")" "$(field brindo+timer 3 "$work/drawing")"
+row "context switches/min, all threads" "$(switches bare)" "$(switches brindo)" "$(switches brindo+timer)" ""
+row "times on a CPU/min (schedstat)" "$(field bare 5 "$work/rest")" "$(field brindo 5 "$work/rest")" \
+    "$(field brindo+timer 5 "$work/rest")" ""
+row "window drawing requests/min" "$(field bare 2 "$work/drawing")" "$(field brindo 2 "$work/drawing")" \
+    "$(field brindo+timer 2 "$work/drawing")" ""
+row "  of them ${ring}x${ring} (ring repaints)/min" "$(field bare 3 "$work/drawing")" "$(field brindo 3 "$work/drawing")" \
+    "$ring_drawn" "<= $goal_ring_repaints with a draining timer: $ring_verdict"
 echo
+echo "At rest: bare and brindo over ${rest}s each, brindo+timer over ${timer_rest}s."
 echo "Start-ups, ms: bare Qt $(paste -sd' ' "$work/bare.ms"); brindo $(paste -sd' ' "$work/brindo.ms")"
-echo "Sizes drawn with a draining timer (width x height: count over ${rest}s):"
+echo "CPU time to the window, ms: bare Qt $(paste -sd' ' "$work/bare.cpu"); brindo $(paste -sd' ' "$work/brindo.cpu")"
+echo "Sizes drawn with a draining timer (width x height: count over ${timer_rest}s):"
 sed 's/^/    /' "$work/sizes.brindo+timer"
 echo
 echo "Per thread, at rest:"
 cat "$work/threads"
 echo
-awk -v brindo="$brindo_ms" -v bare="$bare_ms" 'BEGIN {
-    ratio = brindo / bare
-    printf "start-up ratio: %.2fx the bare window (goal <= 1.5x): %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met" }'
-awk -v brindo="$brindo_rss" -v bare="$bare_rss" 'BEGIN {
-    extra = (brindo - bare) / 1024
-    printf "resident memory: +%.1f MB over the bare window (goal <= +15 MB): %s\n", extra, extra <= 15 ? "met" : "NOT met" }'
-awk -v woken="$(field brindo 2 "$work/rest")" 'BEGIN {
-    # Its own timers: the check-in tick every 30 s and the notch-clash poll
-    # every 10 s. A firing wakes the main thread once, and once more while it
-    # waits for the X server to answer the poll.
-    firings = 60 / 30 + 60 / 10
-    printf "main-thread wake-ups at rest: %.1f/min; its own timers fire %d times a minute, up to %d wake-ups with the X replies they wait for: %s\n",
-        woken, firings, 2 * firings, woken <= 2 * firings ? "met" : "NOT met" }'
-awk -v drawn="$(field brindo+timer 3 "$work/drawing")" 'BEGIN {
-    if (drawn == "-") exit
-    printf "ring repaints with a draining 30-minute timer: %.1f/min (goal <= 10/min): %s\n", drawn, drawn <= 10 ? "met" : "NOT met" }'
 if [ "$still_running" = "1" ]; then
     echo "(the timer ran through the draining-timer window and was banked on exit)"
 else

@@ -589,9 +589,9 @@ struct SQLiteTaskRepository::Connection {
 
     // Runs `work` in one transaction that commits when it returns and rolls
     // back when it throws; every failure leaves as a StorageError that says
-    // it was doing `action`.
-    template <typename Work>
-    auto transact(Access access, const QString& action, Work&& work) -> std::invoke_result_t<Work>
+    // it was doing what `action()` tells, which is asked only then.
+    template <typename Action, typename Work>
+    auto transact(Access access, Action&& action, Work&& work) -> std::invoke_result_t<Work>
     {
         const auto behavior =
             access == Access::write ? SQLite::TransactionBehavior::IMMEDIATE : SQLite::TransactionBehavior::DEFERRED;
@@ -609,14 +609,14 @@ struct SQLiteTaskRepository::Connection {
                     return result;
                 }
             } catch (const SQLite::Exception& error) {
-                throw StorageError::fromSQLite(error, action, systemErrno());
+                throw StorageError::fromSQLite(error, action(), systemErrno());
             } catch (const BadValue& bad) {
                 throw StorageError(StorageError::Kind::invalidValue,
-                                   QStringLiteral("could not %1: %2").arg(action, bad.problem));
+                                   QStringLiteral("could not %1: %2").arg(action(), bad.problem));
             }
         } catch (const SQLite::Exception& error) {
             // The transaction could not even begin.
-            throw StorageError::fromSQLite(error, action, systemErrno());
+            throw StorageError::fromSQLite(error, action(), systemErrno());
         }
     }
 
@@ -627,7 +627,7 @@ struct SQLiteTaskRepository::Connection {
     {
         const QString action = openAction();
         QStringList applied;
-        transact(Access::read, action, [&] {
+        transact(Access::read, [&] { return action; }, [&] {
             checkPages(action);
             SQLite::Statement hasTable(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
             hasTable.bind(1, migrationTable);
@@ -651,7 +651,10 @@ struct SQLiteTaskRepository::Connection {
             const QString identifier = QString::fromUtf8(migration.identifier);
             if (applied.contains(identifier))
                 continue;
-            transact(Access::write, QStringLiteral("update %1 with change %2").arg(name, quoted(identifier)), [&] {
+            const auto action = [&] {
+                return QStringLiteral("update %1 with change %2").arg(name, quoted(identifier));
+            };
+            transact(Access::write, action, [&] {
                 db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + migrationTable +
                         " (identifier TEXT NOT NULL PRIMARY KEY)");
                 for (const char* statement : migration.statements)
@@ -776,13 +779,14 @@ SQLiteTaskRepository::~SQLiteTaskRepository() = default;
 
 DayState SQLiteTaskRepository::loadDay(const QString& day)
 {
-    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the day %1").arg(day),
-                              [&] { return dbQueue_->fetchDay(day); });
+    const auto action = [&] { return QStringLiteral("read the day %1").arg(day); };
+    return dbQueue_->transact(Connection::Access::read, action, [&] { return dbQueue_->fetchDay(day); });
 }
 
 QList<TaskItem> SQLiteTaskRepository::openTasks(const QString& before)
 {
-    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the open tasks before %1").arg(before), [&] {
+    const auto action = [&] { return QStringLiteral("read the open tasks before %1").arg(before); };
+    return dbQueue_->transact(Connection::Access::read, action, [&] {
         QList<TaskItem> found;
         StatementUse query(dbQueue_->statements->openTasksBefore);
         query->bind(1, utf8(before));
@@ -795,7 +799,8 @@ QList<TaskItem> SQLiteTaskRepository::openTasks(const QString& before)
 
 QList<TaskItem> SQLiteTaskRepository::tasksAfter(const QString& day)
 {
-    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the tasks after %1").arg(day), [&] {
+    const auto action = [&] { return QStringLiteral("read the tasks after %1").arg(day); };
+    return dbQueue_->transact(Connection::Access::read, action, [&] {
         QList<TaskItem> found;
         StatementUse query(dbQueue_->statements->tasksAfter);
         query->bind(1, utf8(day));
@@ -807,7 +812,8 @@ QList<TaskItem> SQLiteTaskRepository::tasksAfter(const QString& day)
 
 std::optional<QString> SQLiteTaskRepository::latestDayWithTasks(const QString& before)
 {
-    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the days before %1").arg(before),
+    const auto action = [&] { return QStringLiteral("read the days before %1").arg(before); };
+    return dbQueue_->transact(Connection::Access::read, action,
                               [&]() -> std::optional<QString> {
                                   StatementUse query(dbQueue_->statements->latestTaskDayBefore);
                                   query->bind(1, utf8(before));
@@ -822,7 +828,8 @@ std::optional<QString> SQLiteTaskRepository::latestDayWithTasks(const QString& b
 
 void SQLiteTaskRepository::deleteDays(const QString& before)
 {
-    dbQueue_->transact(Connection::Access::write, QStringLiteral("delete the days before %1").arg(before), [&] {
+    const auto action = [&] { return QStringLiteral("delete the days before %1").arg(before); };
+    dbQueue_->transact(Connection::Access::write, action, [&] {
         const std::string key = utf8(before);
         {
             StatementUse tasks(dbQueue_->statements->deleteTasksBefore);
@@ -837,7 +844,8 @@ void SQLiteTaskRepository::deleteDays(const QString& before)
 
 std::optional<QString> SQLiteTaskRepository::setting(const QString& key)
 {
-    return dbQueue_->transact(Connection::Access::read, QStringLiteral("read the setting %1").arg(quoted(key)),
+    const auto action = [&] { return QStringLiteral("read the setting %1").arg(quoted(key)); };
+    return dbQueue_->transact(Connection::Access::read, action,
                               [&]() -> std::optional<QString> {
                                   StatementUse query(dbQueue_->statements->selectSetting);
                                   query->bind(1, utf8(key));
@@ -852,7 +860,8 @@ std::optional<QString> SQLiteTaskRepository::setting(const QString& key)
 
 void SQLiteTaskRepository::setSetting(const QString& key, const std::optional<QString>& to)
 {
-    dbQueue_->transact(Connection::Access::write, QStringLiteral("save the setting %1").arg(quoted(key)), [&] {
+    const auto action = [&] { return QStringLiteral("save the setting %1").arg(quoted(key)); };
+    dbQueue_->transact(Connection::Access::write, action, [&] {
         if (to) {
             StatementUse upsert(dbQueue_->statements->upsertSetting);
             upsert->bind(1, utf8(key));
@@ -868,7 +877,8 @@ void SQLiteTaskRepository::setSetting(const QString& key, const std::optional<QS
 
 DayState SQLiteTaskRepository::saveDay(const DayState& day)
 {
-    return dbQueue_->transact(Connection::Access::write, QStringLiteral("save the day %1").arg(day.day), [&] {
+    const auto action = [&] { return QStringLiteral("save the day %1").arg(day.day); };
+    return dbQueue_->transact(Connection::Access::write, action, [&] {
         const std::string key = utf8(day.day);
 
         std::string keptIDs = "[";

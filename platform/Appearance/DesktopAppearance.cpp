@@ -1,5 +1,7 @@
 #include "platform/Appearance/DesktopAppearance.h"
 
+#include "platform/Motion/ReduceMotion.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -17,19 +19,24 @@ bool paletteIsDark()
 
 DesktopAppearance::DesktopAppearance(QObject* parent)
     : QObject(parent)
-    , colorScheme_(new PortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), this))
 {
-    if (const auto& value = colorScheme_->value()) {
-        portalDark_ = fromColorScheme(*value);
-    }
-    colorScheme_->onChange = [this](const QVariant& value) {
-        portalDark_ = fromColorScheme(value);
-        paletteChanged();
-    };
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
     }
     lastDark_ = isDark();
+}
+
+void DesktopAppearance::follow()
+{
+    if (colorScheme_) {
+        return;
+    }
+    colorScheme_ = new PortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), this);
+    colorScheme_->onChange = [this](const QVariant& value) {
+        portalDark_ = fromColorScheme(value);
+        paletteChanged();
+    };
+    ReduceMotion::followDesktop();
 }
 
 bool DesktopAppearance::isDark() const

@@ -14,8 +14,9 @@ namespace brindo {
 // The desktop's appearance from the settings portal's
 // org.freedesktop.appearance color-scheme (1 prefers dark, 2 prefers light),
 // kept current by the portal's change signal. Where the portal has no
-// preference or is missing, the application palette decides: a dark window
-// colour means dark.
+// preference, is missing or has not been asked yet (before follow()), the
+// application palette decides: a dark window colour means dark. follow()
+// also has reduce motion follow the desktop.
 class DesktopAppearance final : public QObject, public Appearance {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ public:
     explicit DesktopAppearance(QObject* parent = nullptr);
 
     bool isDark() const override;
+    void follow() override;
 
     // What a color-scheme value says: dark, light, or nothing (0, or not a
     // number).
@@ -34,7 +36,7 @@ protected:
 private:
     void paletteChanged();
 
-    PortalSetting* colorScheme_;
+    PortalSetting* colorScheme_ = nullptr;
     std::optional<bool> portalDark_;
     bool lastDark_ = false;
 };

@@ -8,6 +8,10 @@ namespace brindo {
 class FakeAppearance final : public Appearance {
 public:
     bool isDark() const override { return dark_; }
+    void follow() override { following = true; }
+
+    // Whether follow() was called.
+    bool following = false;
 
     void set(bool dark)
     {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <limits>
+#include <utility>
 
 namespace brindo {
 
@@ -26,19 +27,28 @@ public:
 
 } // namespace
 
+void WatcherServices::open()
+{
+    if (const auto make = std::exchange(opener, nullptr)) {
+        make(*this);
+    }
+}
+
 WatcherServices WatcherServices::system(const Screens& screens, const Clock& clock, MainQueue& queue)
 {
     WatcherServices services;
     services.timeZone = std::make_unique<SystemTimeZoneChanges>(queue);
-    if (auto connection = X11Connection::open()) {
-        services.windows = std::make_unique<X11WindowList>(connection, screens);
-        services.workspace = std::make_unique<X11WorkspaceNotifications>(connection);
-        services.idle = std::make_unique<X11IdleTime>(connection, clock, queue);
-        return services;
-    }
-    services.windows = std::make_unique<NoWindowList>();
-    services.workspace = std::make_unique<WorkspaceNotifications>();
-    services.idle = std::make_unique<NoIdleTime>();
+    services.opener = [&screens, &clock, &queue](WatcherServices& opened) {
+        if (auto connection = X11Connection::open()) {
+            opened.windows = std::make_unique<X11WindowList>(connection, screens);
+            opened.workspace = std::make_unique<X11WorkspaceNotifications>(connection);
+            opened.idle = std::make_unique<X11IdleTime>(connection, clock, queue);
+            return;
+        }
+        opened.windows = std::make_unique<NoWindowList>();
+        opened.workspace = std::make_unique<WorkspaceNotifications>();
+        opened.idle = std::make_unique<NoIdleTime>();
+    };
     return services;
 }
 

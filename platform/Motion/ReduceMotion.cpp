@@ -44,15 +44,7 @@ DesktopSetting* desktopSetting = nullptr;
 
 bool desktopReduceMotion()
 {
-    if (desktopSetting == nullptr) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) {
-            return false;
-        }
-        desktopSetting = new DesktopSetting(app);
-        QObject::connect(desktopSetting, &QObject::destroyed, [] { desktopSetting = nullptr; });
-    }
-    return desktopSetting->reduceMotion;
+    return desktopSetting != nullptr && desktopSetting->reduceMotion;
 }
 
 } // namespace
@@ -81,6 +73,16 @@ std::optional<bool> ReduceMotion::fromEnableAnimations(const QVariant& value)
         return std::nullopt;
     }
     return !plain.toBool();
+}
+
+void ReduceMotion::followDesktop()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (desktopSetting != nullptr || app == nullptr) {
+        return;
+    }
+    desktopSetting = new DesktopSetting(app);
+    QObject::connect(desktopSetting, &QObject::destroyed, [] { desktopSetting = nullptr; });
 }
 
 void ReduceMotion::resetDesktopSetting()

@@ -8,8 +8,9 @@ namespace brindo {
 
 // The desktop's reduce-motion preference, read afresh at each decision.
 // Order: a test override, then BRINDO_REDUCE_MOTION=1/0, then the desktop
-// setting (GNOME's enable-animations through the settings portal, read once
-// and then kept up to date by the portal's change signal).
+// setting (GNOME's enable-animations through the settings portal, asked for
+// once followDesktop() has been called and then kept up to date by the
+// portal's change signal); motion is allowed until the desktop answers.
 class ReduceMotion {
 public:
     static bool isOn();
@@ -20,8 +21,11 @@ public:
     // animations off asks for reduced motion. Anything but a boolean says nothing.
     static std::optional<bool> fromEnableAnimations(const QVariant& value);
 
-    // Forgets the desktop value so the next decision asks the portal again
-    // (tests that bring their own session bus).
+    // Asks the portal for the desktop setting, without waiting, and follows
+    // it from then on. Calling it again does nothing.
+    static void followDesktop();
+    // Forgets the desktop value and stops following it (tests that bring
+    // their own session bus).
     static void resetDesktopSetting();
 };
 

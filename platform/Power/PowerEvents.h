@@ -11,7 +11,9 @@ namespace brindo {
 
 // The machine going to sleep and waking, and the session asking us to quit.
 // Handlers run on the main thread, in the order they subscribed, for as long
-// as their subscription is kept.
+// as their subscription is kept. A quit request is heard from the start;
+// sleep and wake only once watchSleep() has been called, so that asking the
+// system for them holds up nothing before it.
 class PowerEvents {
 public:
     enum class Event {
@@ -26,6 +28,9 @@ public:
     virtual ~PowerEvents() = default;
 
     Subscription subscribe(Event event, std::function<void()> handler);
+    // Starts hearing sleep and wake; subscriptions may come before or after.
+    // Calling it again does nothing.
+    virtual void watchSleep() {}
 
 protected:
     void send(Event event);
@@ -39,6 +44,9 @@ private:
 class FakePowerEvents final : public PowerEvents {
 public:
     using PowerEvents::send;
+    void watchSleep() override { watchingSleep = true; }
+    // Whether watchSleep() was called.
+    bool watchingSleep = false;
 };
 
 } // namespace brindo

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,8 +34,9 @@ void onQuitSignal(int)
 } // namespace
 
 SystemPowerEvents::SystemPowerEvents(QObject* parent)
-    : SystemPowerEvents(QDBusConnection::systemBus(), parent)
+    : QObject(parent)
 {
+    installSignalHandlers();
 }
 
 SystemPowerEvents::SystemPowerEvents(const QDBusConnection& bus, QObject* parent)
@@ -42,11 +44,20 @@ SystemPowerEvents::SystemPowerEvents(const QDBusConnection& bus, QObject* parent
     , bus_(bus)
 {
     installSignalHandlers();
+}
 
-    if (!bus_.isConnected()) {
+void SystemPowerEvents::watchSleep()
+{
+    if (std::exchange(sleepAsked_, true)) {
         return;
     }
-    watchesSleep_ = bus_.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
+    if (!bus_) {
+        bus_ = QDBusConnection::systemBus();
+    }
+    if (!bus_->isConnected()) {
+        return;
+    }
+    watchesSleep_ = bus_->connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
         SLOT(prepareForSleep(bool)));
     if (watchesSleep_) {
         takeInhibitor();
@@ -86,7 +97,7 @@ void SystemPowerEvents::takeInhibitor()
         QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("brindo") << QStringLiteral("saving the running focus timer")
          << QStringLiteral("delay");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = bus_.call(call);
+    const QDBusReply<QDBusUnixFileDescriptor> reply = bus_->call(call);
     if (reply.isValid()) {
         inhibitor_ = reply.value();
     }

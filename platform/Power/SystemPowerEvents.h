@@ -6,6 +6,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
+#include <optional>
+
 class QSocketNotifier;
 
 namespace brindo {
@@ -14,7 +16,8 @@ namespace brindo {
 // delay inhibitor so that what willSleep saves is saved before the suspend;
 // SIGTERM and SIGHUP through a self-pipe, so a logout is handled on the main
 // thread like any other event. Without a system bus there are no sleep events.
-// One instance per process: it owns the two signals' handlers.
+// The signals are caught from construction; the bus is reached only by
+// watchSleep(). One instance per process: it owns the two signals' handlers.
 class SystemPowerEvents final : public QObject, public PowerEvents {
     Q_OBJECT
 public:
@@ -23,6 +26,9 @@ public:
     // Over the given bus, where logind (or a test's stand-in) answers.
     explicit SystemPowerEvents(const QDBusConnection& bus, QObject* parent = nullptr);
     ~SystemPowerEvents() override;
+
+    // Connects to logind and takes the first inhibitor.
+    void watchSleep() override;
 
     // Whether logind answered and sleep events will come.
     bool watchesSleep() const { return watchesSleep_; }
@@ -38,10 +44,12 @@ private:
     void installSignalHandlers();
     void readSignals();
 
-    QDBusConnection bus_;
+    // The bus given, or none for the system bus, reached when first needed.
+    std::optional<QDBusConnection> bus_;
     QDBusUnixFileDescriptor inhibitor_;
     QSocketNotifier* signalNotifier_ = nullptr;
     int pipe_[2] = {-1, -1};
+    bool sleepAsked_ = false;
     bool watchesSleep_ = false;
 };
 

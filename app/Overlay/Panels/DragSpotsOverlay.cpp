@@ -86,9 +86,18 @@ private:
 };
 
 DragSpotsOverlay::DragSpotsOverlay(const Screens& screens, std::shared_ptr<WindowSystem> windowSystem)
-    : panel_(std::make_unique<Panel>(PanelConfiguration::dragTargetOverlay(), screens, std::move(windowSystem)))
-    , view_(new OverlayView(*this))
+    : screens_(screens)
+    , windowSystem_(std::move(windowSystem))
 {
+}
+
+void DragSpotsOverlay::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::dragTargetOverlay(), screens_, windowSystem_);
+    view_ = new OverlayView(*this);
     panel_->setObjectName(QStringLiteral("DragSpotsOverlay"));
     panel_->setContentView(view_);
     panel_->setOutline([view = view_] { return view->outline(); });
@@ -99,18 +108,21 @@ DragSpotsOverlay::~DragSpotsOverlay()
     *alive_ = false;
 }
 
-Panel& DragSpotsOverlay::panel() const
+Panel& DragSpotsOverlay::panel()
 {
+    build();
     return *panel_;
 }
 
-QWidget& DragSpotsOverlay::view() const
+QWidget& DragSpotsOverlay::view()
 {
+    build();
     return *view_;
 }
 
 void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
 {
+    build();
     ++shows_;
     const Rect frame = screen.frame;
     spots_.clear();
@@ -135,11 +147,17 @@ void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
         return;
     }
     highlighted_ = spot;
+    if (!view_) {
+        return;
+    }
     withAnimation(Animation::easeOut(kHighlightDuration).ignoringReduceMotion(), [this] { view_->followHighlight(); });
 }
 
 void DragSpotsOverlay::hide()
 {
+    if (!panel_) {
+        return;
+    }
     panel_->animateAlpha(0, fade(),
         [alive = std::weak_ptr<bool>(alive_), this, shown = shows_] {
             const auto live = alive.lock();

@@ -26,7 +26,8 @@ class Screens;
 // would take there (the notch spot square against the top edge, the others
 // capsules). The spot a drop would snap to is darker, with a brighter and
 // thicker outline. Clicks go through to whatever lies beneath. The overlay
-// controller builds one and is its only user.
+// controller makes one and is its only user; its window is built at the
+// first drag.
 class DragSpotsOverlay {
 public:
     // One spot to draw, in the panel's space (origin at the screen's top-left, y down).
@@ -59,8 +60,11 @@ public:
 
     const std::vector<Spot>& spots() const { return spots_; }
     std::optional<GhostSpot> highlighted() const { return highlighted_; }
-    Panel& panel() const;
-    QWidget& view() const;
+    // Whether the window has been built (it is, once the overlay has shown).
+    bool isBuilt() const { return panel_ != nullptr; }
+    // The window and its view, built now if they were not yet.
+    Panel& panel();
+    QWidget& view();
 
     // The shape of a spot in `rect`: the notch shape (square top corners,
     // rounded bottom ones) for the notch spot, a capsule for the others.
@@ -68,11 +72,14 @@ public:
 
 private:
     class OverlayView;
+    void build();
 
+    const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::vector<Spot> spots_;
     std::optional<GhostSpot> highlighted_;
     std::unique_ptr<Panel> panel_;
-    OverlayView* view_;
+    OverlayView* view_ = nullptr;
     // Counts shows: a fade-out that ends after a newer show leaves it up.
     quint64 shows_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -14,9 +14,18 @@ namespace brindo {
 MessagePillPanel::MessagePillPanel(
     const Screens& screens, const ViewContext& context, std::shared_ptr<WindowSystem> windowSystem)
     : context_(context)
-    , panel_(std::make_unique<Panel>(PanelConfiguration::messagePill(), screens, std::move(windowSystem)))
-    , hostingView_(new HoverHostingView(new MessagePillView(context_, {PillMessage::empty()})))
+    , screens_(screens)
+    , windowSystem_(std::move(windowSystem))
 {
+}
+
+void MessagePillPanel::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::messagePill(), screens_, windowSystem_);
+    hostingView_ = new HoverHostingView(new MessagePillView(context_, {PillMessage::empty()}));
     panel_->setContentView(hostingView_);
     panel_->setOutline([this] {
         const MessagePillView* view = contentView();
@@ -33,13 +42,27 @@ MessagePillPanel::MessagePillPanel(
 MessagePillPanel::~MessagePillPanel()
 {
     // The window going away reports the pointer gone: nobody is listening.
-    hostingView_->onHoverChange = nullptr;
+    if (hostingView_) {
+        hostingView_->onHoverChange = nullptr;
+    }
     cancelExpiry();
+}
+
+Panel& MessagePillPanel::panel()
+{
+    build();
+    return *panel_;
+}
+
+HoverHostingView& MessagePillPanel::hostingView()
+{
+    build();
+    return *hostingView_;
 }
 
 MessagePillView* MessagePillPanel::contentView() const
 {
-    return qobject_cast<MessagePillView*>(hostingView_->rootView());
+    return hostingView_ ? qobject_cast<MessagePillView*>(hostingView_->rootView()) : nullptr;
 }
 
 bool MessagePillPanel::isExpiryPending() const
@@ -54,6 +77,7 @@ double MessagePillPanel::idealWidth(const PillMessage& message, const TextMeasur
 
 void MessagePillPanel::show(const PillMessage& message, const Rect& anchor)
 {
+    build();
     isShowing_ = true;
     anchor_ = anchor;
     message_ = message;

@@ -24,7 +24,8 @@ class Screens;
 // character, types its message out, hides itself after 30 s unless the
 // pointer rests on it, and reports the button pressed and when it has gone.
 //
-// Built once and only ordered in and out. Frames are screen rectangles (y up).
+// Its window is built when it first shows, then only ordered in and out.
+// Frames are screen rectangles (y up).
 class MessagePillPanel : public QObject {
     Q_OBJECT
 
@@ -69,14 +70,18 @@ public:
     const Palette& palette() const { return palette_; }
     void setPalette(const Palette& palette) { palette_ = palette; }
 
-    Panel& panel() const { return *panel_; }
-    HoverHostingView& hostingView() const { return *hostingView_; }
-    // The content shown (or last shown).
+    // Whether the window has been built (it is, once the pill has shown).
+    bool isBuilt() const { return panel_ != nullptr; }
+    // The window and its host view, built now if they were not yet.
+    Panel& panel();
+    HoverHostingView& hostingView();
+    // The content shown (or last shown); none before the window is built.
     MessagePillView* contentView() const;
     // Whether the automatic hide is waiting.
     bool isExpiryPending() const;
 
 private:
+    void build();
     // Where `message` stands fully open against the anchor.
     Rect openFrame(const PillMessage& message) const;
     // The 1-pt strip along the anchor's edge that the pill grows out of.
@@ -88,8 +93,10 @@ private:
     void buttonTapped(PillMessage::Button button);
 
     ViewContext context_;
+    const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Panel> panel_;
-    HoverHostingView* hostingView_;
+    HoverHostingView* hostingView_ = nullptr;
     WorkItemHandle expiry_;
     bool isShowing_ = false;
     std::optional<Rect> shownFrame_;

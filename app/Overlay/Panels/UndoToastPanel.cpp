@@ -25,13 +25,21 @@ Animation fade()
 UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& context, std::shared_ptr<WindowSystem> windowSystem)
     : context_(context)
     , screens_(screens)
-    , panel_(std::make_unique<Panel>(PanelConfiguration::undoToast(), screens, std::move(windowSystem)))
-    , view_(new UndoToastView(context_))
-    , hostingView_(new HoverHostingView(view_))
+    , windowSystem_(std::move(windowSystem))
 {
+}
+
+void UndoToastPanel::build()
+{
+    if (panel_) {
+        return;
+    }
+    panel_ = std::make_unique<Panel>(PanelConfiguration::undoToast(), screens_, windowSystem_);
+    view_ = new UndoToastView(context_);
+    hostingView_ = new HoverHostingView(view_);
     panel_->setContentView(hostingView_);
     panel_->setOutline([this] { return ContinuousShape::capsule(QRectF(panel_->rect())); });
-    setLook(false, std::nullopt);
+    setLook(isConfirming_, failure_);
     QPointer<UndoToastPanel> self(this);
     hostingView_->onHoverChange = [self](bool inside) {
         if (self) {
@@ -43,18 +51,38 @@ UndoToastPanel::UndoToastPanel(const Screens& screens, const ViewContext& contex
 UndoToastPanel::~UndoToastPanel()
 {
     // The window going away reports the pointer gone: nobody is listening.
-    hostingView_->onHoverChange = nullptr;
+    if (hostingView_) {
+        hostingView_->onHoverChange = nullptr;
+    }
     cancelExpiry();
+}
+
+Panel& UndoToastPanel::panel()
+{
+    build();
+    return *panel_;
+}
+
+HoverHostingView& UndoToastPanel::hostingView()
+{
+    build();
+    return *hostingView_;
+}
+
+UndoToastView& UndoToastPanel::contentView()
+{
+    build();
+    return *view_;
 }
 
 bool UndoToastPanel::isConfirming() const
 {
-    return view_->fields().isConfirming;
+    return isConfirming_;
 }
 
 const std::optional<QString>& UndoToastPanel::failure() const
 {
-    return view_->fields().failure;
+    return failure_;
 }
 
 bool UndoToastPanel::isExpiryPending() const
@@ -73,6 +101,11 @@ void UndoToastPanel::setPalette(const Palette& palette)
 
 void UndoToastPanel::setLook(bool confirming, std::optional<QString> failure)
 {
+    isConfirming_ = confirming;
+    failure_ = failure;
+    if (!view_) {
+        return;
+    }
     QPointer<UndoToastPanel> self(this);
     view_->setFields({confirming, palette_,
         [self] {
@@ -97,6 +130,7 @@ void UndoToastPanel::present(std::optional<QString> failure, const Rect& anchor,
 {
     anchor_ = anchor;
     centerX_ = centerX;
+    build();
     setLook(false, std::move(failure));
     panel_->setFrame(targetFrame());
     if (!isShowing_) {

@@ -25,7 +25,8 @@ class UndoToastView;
 // does not run. A change that could not be saved is told of in the same
 // place and for the same time, with nothing to click.
 //
-// Built once and only ordered in and out. Frames are screen rectangles (y up).
+// Its window is built when it first shows, then only ordered in and out.
+// Frames are screen rectangles (y up).
 class UndoToastPanel : public QObject {
     Q_OBJECT
 
@@ -81,11 +82,15 @@ public:
     // Whether the countdown or the end of the confirmation is waiting.
     bool isExpiryPending() const;
 
-    Panel& panel() const { return *panel_; }
-    HoverHostingView& hostingView() const { return *hostingView_; }
-    UndoToastView& contentView() const { return *view_; }
+    // Whether the window has been built (it is, once the toast has shown).
+    bool isBuilt() const { return panel_ != nullptr; }
+    // The window and its views, built now if they were not yet.
+    Panel& panel();
+    HoverHostingView& hostingView();
+    UndoToastView& contentView();
 
 private:
+    void build();
     void present(std::optional<QString> failure, const Rect& anchor, double centerX);
     void setLook(bool confirming, std::optional<QString> failure);
     void startCountdown();
@@ -95,10 +100,13 @@ private:
 
     ViewContext context_;
     const Screens& screens_;
+    std::shared_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Panel> panel_;
-    UndoToastView* view_;
-    HoverHostingView* hostingView_;
+    UndoToastView* view_ = nullptr;
+    HoverHostingView* hostingView_ = nullptr;
     WorkItemHandle expiry_;
+    bool isConfirming_ = false;
+    std::optional<QString> failure_;
     bool isShowing_ = false;
     bool isHovered_ = false;
     Rect anchor_;

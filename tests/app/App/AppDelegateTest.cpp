@@ -15,6 +15,7 @@
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
 #include "app/Overlay/Panels/UndoToastView.h"
+#include "app/Tour/TourBubble.h"
 #include "app/Tour/TourController.h"
 #include "core/Model/TaskItem.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
@@ -585,6 +586,123 @@ TEST_F(AppDelegateTest, aPasteIsAddedAndRenamedWholeAndOnOneLine)
         EXPECT_TRUE(renamed.title == c.title);
         EXPECT_EQ(renamed.durationMinutes, c.length);
     }
+// The top-level windows made since `before`, by class name.
+std::string windowsMadeSince(const QWidgetList& before)
+{
+    QStringList made;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget)) {
+            made << QString::fromLatin1(widget->metaObject()->className());
+        }
+    }
+    made.sort();
+    return made.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(AppDelegateTest, aLaunchThatMayWaitStartsTheDesktopServicesOnlyOnceTheCharacterIsOnScreen)
+{
+    waitsForFirstFrame = true;
+    // The window list, the workspace and the idle times are made when opened.
+    watchers.windows.reset();
+    watchers.workspace.reset();
+    watchers.idle.reset();
+    int opened = 0;
+    FakeWindowList* windows = nullptr;
+    watchers.opener = [&](WatcherServices& services) {
+        ++opened;
+        auto list = std::make_unique<FakeWindowList>();
+        // Another program's window over the character's place at the top centre.
+        WindowInfo editor;
+        editor.pid = 7;
+        editor.ownerName = QStringLiteral("Editor");
+        editor.bounds = Rect(900, 1080 - 24, 100, 24);
+        list->windows = {editor};
+        windows = list.get();
+        services.windows = std::move(list);
+        services.workspace = std::make_unique<FakeWorkspaceNotifications>();
+        services.idle = std::make_unique<FakeIdleTime>();
+    };
+    const QWidgetList before = QApplication::topLevelWidgets();
+    launch();
+
+    // Before the first frame: the character's window alone, and nothing asked of the desktop.
+    EXPECT_EQ(windowsMadeSince(before), "brindo::NotchPanel");
+    EXPECT_FALSE(delegate->undoToast().isBuilt());
+    EXPECT_FALSE(delegate->messagePill().isBuilt());
+    EXPECT_FALSE(delegate->tour().bubble().isBuilt());
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(power.watchingSleep);
+    EXPECT_FALSE(appearance.following);
+    EXPECT_EQ(delegate->hotkeys(), nullptr);
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notch().panel()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    ASSERT_NE(windows, nullptr);
+    EXPECT_GT(windows->reads, 0);
+    EXPECT_TRUE(notch().isNotchTaken()) << "the window found by the watchers' first look";
+    EXPECT_TRUE(power.watchingSleep);
+    EXPECT_TRUE(appearance.following);
+    EXPECT_NE(delegate->hotkeys(), nullptr);
+    // The hidden panels wait on: they are built when they first show.
+    EXPECT_FALSE(delegate->undoToast().isBuilt());
+    EXPECT_FALSE(delegate->messagePill().isBuilt());
+    EXPECT_FALSE(delegate->tour().bubble().isBuilt());
+
+    // The fallback that comes later starts nothing twice.
+    const int reads = windows->reads;
+    queue.advance(AppDelegate::kFirstFrameWait);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(windows->reads, reads);
+}
+
+TEST_F(AppDelegateTest, aCharacterKeptOffTheScreenHoldsTheDesktopServicesUpOneSecondAtMost)
+{
+    waitsForFirstFrame = true;
+    launch();
+    queue.advance(AppDelegate::kFirstFrameWait - 0.1);
+    EXPECT_FALSE(power.watchingSleep);
+    EXPECT_FALSE(appearance.following);
+    EXPECT_EQ(static_cast<FakeWindowList&>(*watchers.windows).reads, 0);
+    queue.advance(0.1);
+    EXPECT_TRUE(power.watchingSleep);
+    EXPECT_TRUE(appearance.following);
+    EXPECT_GT(static_cast<FakeWindowList&>(*watchers.windows).reads, 0);
+}
+
+TEST_F(AppDelegateTest, theHiddenPanelsAreBuiltWhenTheyFirstShowAndAChangeBeforeTheFirstFrameIsOfferedUndo)
+{
+    waitsForFirstFrame = true;
+    launch();
+    ASSERT_FALSE(delegate->undoToast().isBuilt());
+    // Through the list, before the character's first frame has come.
+    EXPECT_TRUE(notch().model().actions.add(QStringLiteral("stretch 1m")));
+    EXPECT_TRUE(toastShows());
+    ASSERT_TRUE(delegate->undoToast().isBuilt());
+    EXPECT_TRUE(delegate->undoToast().panel().isOrderedIn());
+
+    EXPECT_FALSE(delegate->messagePill().isBuilt());
+    queue.advance(61);
+    queue.runUntilIdle();
+    queue.advance(1);
+    ASSERT_TRUE(delegate->messagePill().isShowing());
+    ASSERT_TRUE(delegate->messagePill().isBuilt());
+    EXPECT_TRUE(delegate->messagePill().panel().isOrderedIn());
+}
+
+TEST_F(AppDelegateTest, theNudgesSwitchIsKeptByTheCheckInsAndSavedOnlyOffOrDeleted)
+{
+    saved[QStringLiteral("checkin.on")] = QStringLiteral("off");
+    launch();
+    SettingsWindow& settings = *delegate->settingsWindow();
+    EXPECT_FALSE(settings.nudgesOn());
+    settings.setNudgesOn(true);
+    EXPECT_TRUE(settings.nudgesOn());
+    EXPECT_EQ(store().setting(QStringLiteral("checkin.on")), std::nullopt);
+    settings.setNudgesOn(false);
+    EXPECT_FALSE(settings.nudgesOn());
+    EXPECT_EQ(store().setting(QStringLiteral("checkin.on")), QStringLiteral("off"));
+    EXPECT_TRUE(log->lines.empty());
 }
 
 TEST_F(AppDelegateTest, pickingAColourSavesItUnderItsRawName)

@@ -15,17 +15,44 @@ namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-// A repository whose setting writes fail while the test says so; reads work.
+// A repository whose setting writes fail while the test says so; reads work
+// and are counted.
 class WriteFailingRepository final : public fixtures::FlakyRepository {
 public:
     using FlakyRepository::FlakyRepository;
     bool failSettingWrites = false;
+    int reads = 0;
     void setSetting(const QString& key, const std::optional<QString>& to) override
     {
         if (failSettingWrites) {
             throw StorageError(StorageError::Kind::diskFull, QStringLiteral("could not save the setting"));
         }
         FlakyRepository::setSetting(key, to);
+    }
+    DayState loadDay(const QString& day) override
+    {
+        ++reads;
+        return FlakyRepository::loadDay(day);
+    }
+    QList<TaskItem> openTasks(const QString& before) override
+    {
+        ++reads;
+        return FlakyRepository::openTasks(before);
+    }
+    QList<TaskItem> tasksAfter(const QString& day) override
+    {
+        ++reads;
+        return FlakyRepository::tasksAfter(day);
+    }
+    std::optional<QString> latestDayWithTasks(const QString& before) override
+    {
+        ++reads;
+        return FlakyRepository::latestDayWithTasks(before);
+    }
+    std::optional<QString> setting(const QString& key) override
+    {
+        ++reads;
+        return FlakyRepository::setting(key);
     }
 };
 
@@ -36,6 +63,9 @@ struct Spoken {
     bool operator==(const Spoken&) const = default;
 };
 
+// The store, the idle times and the speech of a check-in controller, which
+// is made at start() (at the first tick when not before), after the settings
+// a test stores: brindo reads them once, when it makes the controller.
 class CheckInHarness {
 public:
     explicit CheckInHarness(std::unique_ptr<SQLiteTaskRepository> inner = SQLiteTaskRepository::inMemory())
@@ -46,6 +76,13 @@ public:
         store = std::make_unique<TaskStore>(std::move(repository), fixtures::utcDayClock(), [this] { return queue.now(); });
         // Reading something: the keyboard quiet for ten minutes, the mouse just moved.
         idle.seconds = {{InputKind::keyDown, 600}, {InputKind::pointerMoved, 5}};
+    }
+
+    CheckInController& start()
+    {
+        if (controller) {
+            return *controller;
+        }
         CheckInController::Speech speech;
         speech.say = [this](const TourLine& line, bool happy) { said.push_back({line.text, line.seconds, happy}); };
         speech.queue = [this](const TourLine& line, bool happy) { queued.push_back({line.text, line.seconds, happy}); };
@@ -56,11 +93,16 @@ public:
             return showable;
         };
         controller->onShown = [this] { ++shown; };
+        return *controller;
     }
 
     void addTask() { store->add(QStringLiteral("write the report"), false); }
     // One tick of the 30-second timer.
-    void tick() { queue.advance(CheckInController::kInterval); }
+    void tick()
+    {
+        start();
+        queue.advance(CheckInController::kInterval);
+    }
     std::optional<QString> setting(const QString& key) { return store->setting(key); }
     void set(const QString& key, const std::optional<QString>& value) { store->setSetting(key, value); }
 
@@ -198,7 +240,7 @@ TEST(CheckInController, firstCheckInSaysItsLineThenTheFollowUpAndLogsIt)
 {
     CheckInHarness h;
     h.addTask();
-    h.controller->chooseLine = [](const std::optional<QString>&) { return QStringLiteral("you got this :)"); };
+    h.start().chooseLine = [](const std::optional<QString>&) { return QStringLiteral("you got this :)"); };
     h.tick();
     ASSERT_EQ(h.said.size(), 1u);
     EXPECT_EQ(h.said[0], (Spoken{QStringLiteral("you got this :)"), 4.5, false}));
@@ -291,10 +333,83 @@ TEST(CheckInController, needsACurrentTask)
     EXPECT_EQ(h.said.size(), 1u);
 }
 
+TEST(CheckInController, aTickWithoutACurrentTaskOrWithCheckInsOffReadsAndAsksNothing)
+{
+    struct Case {
+        const char* name;
+        bool task;
+        std::optional<QString> stored;
+        bool switchedOff;
+    };
+    for (const Case& c : {Case{"no task", false, std::nullopt, false},
+             Case{"stored off", true, QStringLiteral("off"), false},
+             Case{"switched off", true, std::nullopt, true}}) {
+        CheckInHarness h;
+        if (c.task) {
+            h.addTask();
+        }
+        h.set(CheckInController::kOnKey, c.stored);
+        h.start();
+        if (c.switchedOff) {
+            h.controller->setNudgesOn(false);
+        }
+        const int readsBefore = h.repo->reads;
+        for (int tick = 0; tick < 10; ++tick) {
+            h.tick();
+        }
+        EXPECT_EQ(h.repo->reads, readsBefore) << c.name;
+        EXPECT_EQ(h.canShowAsked, 0) << c.name;
+        EXPECT_EQ(h.idle.queries, 0) << c.name << ": neither the keyboard nor the pointer";
+        EXPECT_TRUE(h.said.empty()) << c.name;
+    }
+}
+
+TEST(CheckInController, ticksWithATaskReadNoSettingFromTheStore)
+{
+    CheckInHarness h;
+    h.addTask();
+    h.start();
+    const int readsBefore = h.repo->reads;
+    // A check-in, then an hour of cool-down, then the next one.
+    h.tick();
+    h.queue.advance(3600);
+    EXPECT_EQ(h.said.size(), 2u);
+    EXPECT_EQ(h.repo->reads, readsBefore);
+    EXPECT_EQ(h.queued.size(), 1u) << "the follow-up once, without asking the store";
+}
+
+TEST(CheckInController, theSwitchHoldsWhatWasWrittenAndNotWhatFailed)
+{
+    CheckInHarness h;
+    h.addTask();
+    CheckInController& controller = h.start();
+    EXPECT_TRUE(controller.nudgesOn());
+
+    controller.setNudgesOn(false);
+    EXPECT_FALSE(controller.nudgesOn());
+    EXPECT_EQ(h.setting(CheckInController::kOnKey), QStringLiteral("off"));
+    h.tick();
+    EXPECT_TRUE(h.said.empty());
+
+    h.repo->failSettingWrites = true;
+    EXPECT_THROW(controller.setNudgesOn(true), StorageError);
+    EXPECT_FALSE(controller.nudgesOn()) << "the store still says off";
+    h.tick();
+    EXPECT_TRUE(h.said.empty());
+
+    h.repo->failSettingWrites = false;
+    controller.setNudgesOn(true);
+    EXPECT_TRUE(controller.nudgesOn());
+    EXPECT_EQ(h.setting(CheckInController::kOnKey), std::nullopt) << "turning them on deletes the row";
+    h.tick();
+    EXPECT_EQ(h.said.size(), 1u);
+}
+
 TEST(CheckInController, firstCheckComesAfterOneIntervalAndNothingOnceReleased)
 {
     CheckInHarness h;
     h.addTask();
+    h.start();
     h.queue.advance(29.9);
     EXPECT_TRUE(h.said.empty());
     h.queue.advance(0.1);

@@ -33,6 +33,9 @@ protected:
 
 TEST_F(TourBubbleTest, saysALineBesideThePointerAndFadesIn)
 {
+    // Its window is built by the first line, not before.
+    bubble.hide();
+    EXPECT_FALSE(bubble.isBuilt());
     bubble.say({QStringLiteral("hello"), 3}, true);
     EXPECT_TRUE(bubble.isShowing());
     EXPECT_EQ(bubble.model().text.peek(), QStringLiteral("hello"));

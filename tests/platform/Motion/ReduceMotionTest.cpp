@@ -27,11 +27,13 @@ class FakeSettingsPortal final : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     bool enableAnimations = true;
+    QAtomicInt reads = 0;
 
 public slots:
     // The portal's first version wraps the value in a second variant.
     QDBusVariant Read(const QString& group, const QString& key)
     {
+        reads.fetchAndAddOrdered(1);
         if (group != QLatin1String("org.gnome.desktop.interface") || key != QLatin1String("enable-animations")) {
             return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
         }
@@ -95,9 +97,18 @@ TEST(ReduceMotion, followsTheDesktopSettingThroughThePortal)
         QDBusConnection::ExportAllSlots));
 
     ReduceMotion::resetDesktopSetting();
+    // Until the desktop is followed, motion is allowed and the portal is not asked.
+    EXPECT_FALSE(ReduceMotion::isOn());
+    QTest::qWait(50);
+    EXPECT_FALSE(ReduceMotion::isOn());
+    EXPECT_EQ(portal->reads.loadAcquire(), 0);
+
+    ReduceMotion::followDesktop();
+    ReduceMotion::followDesktop();
     // The portal's answer comes on a later turn: nothing waits for it.
     EXPECT_FALSE(ReduceMotion::isOn()) << "no answer yet";
     EXPECT_TRUE(QTest::qWaitFor([] { return ReduceMotion::isOn(); }, 5000)) << "animations are off on the desktop";
+    EXPECT_EQ(portal->reads.loadAcquire(), 1) << "asked once";
 
     QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
@@ -118,6 +129,7 @@ TEST(ReduceMotion, withoutASessionBusTheDesktopSaysNothing)
     const test::ScopedEnvironment noAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     const test::ScopedEnvironment noRuntimeDir("XDG_RUNTIME_DIR", "/nonexistent");
     ReduceMotion::resetDesktopSetting();
+    ReduceMotion::followDesktop();
     EXPECT_FALSE(ReduceMotion::isOn());
     ReduceMotion::resetDesktopSetting();
 }

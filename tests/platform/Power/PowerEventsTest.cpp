@@ -104,6 +104,11 @@ TEST(PowerEventsTest, sleepIsSavedUnderADelayInhibitorThatIsTakenAgainOnWake)
     {
         QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
         SystemPowerEvents power(clientBus);
+        // Nothing is asked of logind until sleep is watched.
+        EXPECT_FALSE(power.watchesSleep());
+        EXPECT_EQ(logind->inhibits.loadAcquire(), 0);
+        power.watchSleep();
+        power.watchSleep();
         ASSERT_TRUE(power.watchesSleep());
         EXPECT_TRUE(power.holdsInhibitor());
         EXPECT_EQ(logind->inhibits.loadAcquire(), 1);

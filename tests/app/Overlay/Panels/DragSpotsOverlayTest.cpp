@@ -58,6 +58,10 @@ TEST_F(DragSpotsOverlayTest, coversTheScreenWithSpotsSeenFromItsTopLeftAndTakesN
 {
     // A second display right of the primary, whose frame does not start at 0.
     Screen second = FakeScreens::plainScreen(Rect(1920, 200, 1280, 800), 25);
+    // Its window is built by the first drag, not before.
+    overlay.highlight(GhostSpot::bottomLeft);
+    overlay.hide();
+    EXPECT_FALSE(overlay.isBuilt());
     overlay.show(second, {{GhostSpot::bottomLeft, Rect(1928, 208, 182, 25)}});
     EXPECT_EQ(overlay.panel().targetFrame(), second.frame);
     EXPECT_TRUE(overlay.panel().isOrderedIn());

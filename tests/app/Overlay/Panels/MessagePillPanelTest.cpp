@@ -45,6 +45,11 @@ protected:
 
 TEST_F(MessagePillPanelTest, growsOutOfTheCharactersEdgeIntoItsOpenFrame)
 {
+    // Following the character while hidden builds no window; the first show does.
+    pill.follow(kAnchor);
+    pill.hide();
+    EXPECT_FALSE(pill.isBuilt());
+    EXPECT_EQ(pill.contentView(), nullptr);
     const double h = heightAt(kAnchor.width);
     const struct {
         bool opensUp;

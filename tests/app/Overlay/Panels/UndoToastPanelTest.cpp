@@ -43,7 +43,13 @@ protected:
 
 TEST_F(UndoToastPanelTest, fadesInAndExpiresAfterSixSeconds)
 {
+    // Following the character while hidden builds no window; the first show does.
+    toast.setPalette(palette(Colorway::mint, false));
+    toast.reposition(kAnchor, kCentre);
+    toast.hide();
+    EXPECT_FALSE(toast.isBuilt());
     toast.show(kAnchor, kCentre);
+    EXPECT_TRUE(toast.isBuilt());
     EXPECT_TRUE(toast.isShowing());
     EXPECT_TRUE(toast.panel().isOrderedIn());
     EXPECT_DOUBLE_EQ(toast.panel().alpha(), 0);
