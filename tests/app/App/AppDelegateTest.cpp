@@ -586,6 +586,8 @@ TEST_F(AppDelegateTest, aPasteIsAddedAndRenamedWholeAndOnOneLine)
         EXPECT_TRUE(renamed.title == c.title);
         EXPECT_EQ(renamed.durationMinutes, c.length);
     }
+}
+
 // The top-level windows made since `before`, by class name.
 std::string windowsMadeSince(const QWidgetList& before)
 {
