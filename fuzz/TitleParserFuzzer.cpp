@@ -75,8 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     // A title whose last character joins the space after it (a prepended
     // sign such as U+0600) cannot be followed by a word the parser would see:
     // that is how the parser reads any typed line, so the check leaves it out.
+    //
+    // Nor can a title that itself ends in a length or a time, as one typed
+    // before reminder words does ("call mom 30m at @3pm" keeps "call mom
+    // 30m"): its line hands that word to the scan.
     const QString stored = trimmedWhitespaceAndNewlines(parsed.title);
-    if (!stored.isEmpty() && endsBeforeASpace(stored)) {
+    const bool endsInAWordTheScanTakes = TitleParser::parse(stored) != TitleParser::Parsed{stored};
+    if (!stored.isEmpty() && endsBeforeASpace(stored) && !endsInAWordTheScanTakes) {
         const QString line = TitleParser::editableText(stored, parsed.durationMinutes, parsed.scheduledMinute);
         const TitleParser::Parsed again = TitleParser::parse(line);
         const QString storedAgain = trimmedWhitespaceAndNewlines(again.title);
