@@ -246,11 +246,14 @@ fi
 ring_drawn="$(field brindo+timer 3 "$work/drawing")"
 ring_verdict="$(awk -v d="$ring_drawn" -v g="$goal_ring_repaints" 'BEGIN { if (d == "-") print "not measured"; else print (d <= g ? "met" : "NOT met") }')"
 woken="$(field brindo 2 "$work/rest")"
-# Its own timers: the check-in tick every 30 s and the notch-clash poll every
-# 10 s. A firing wakes the main thread once, and once more while it waits for
-# the X server to answer the poll.
+# Its own timers: the notch-clash poll every 10 s wakes the main thread for
+# its timer and for each of the two X replies it waits for (the window list
+# and the active window, which may arrive apart); the check-in tick every
+# 30 s asks nothing of the X server with no task, so it wakes it once at most
+# (none when it falls on a poll).
 firings=$((60 / 30 + 60 / 10))
-wake_verdict="$(awk -v w="$woken" -v f="$firings" 'BEGIN { print (w <= 2 * f ? "met" : "NOT met") }')"
+wake_bound=$((60 / 10 * 3 + 60 / 30))
+wake_verdict="$(awk -v w="$woken" -v b="$wake_bound" 'BEGIN { print (w <= b ? "met" : "NOT met") }')"
 
 mb() { awk -v k="$1" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k / 1024 }'; }
 row() { printf '%-40s %10s %10s %12s   %s\n' "$@"; }
@@ -270,7 +273,7 @@ row "proportional set size, MB" "$(mb "$(field bare 3 "$work/memory")")" "$(mb "
 row "CPU time at rest, ms/min" "$(field bare 2 "$work/cpu")" "$brindo_rest_cpu" "$(field brindo+timer 2 "$work/cpu")" \
     "<= $goal_rest_cpu_ms ms/min with no task over ${goal_rest_seconds}s (measured over ${rest}s): $rest_verdict"
 row "wake-ups/min, main thread" "$(field bare 2 "$work/rest")" "$woken" "$(field brindo+timer 2 "$work/rest")" \
-    "<= $((2 * firings)) with no task (its $firings timer firings and their X replies): $wake_verdict"
+    "<= $wake_bound with no task (its $firings timer firings and the X replies they wait for): $wake_verdict"
 row "wake-ups/min, all threads" "$(field bare 3 "$work/rest")" "$(field brindo 3 "$work/rest")" \
     "$(field brindo+timer 3 "$work/rest")" ""
 row "involuntary switches/min" "$(field bare 4 "$work/rest")" "$(field brindo 4 "$work/rest")" \
