@@ -12,6 +12,7 @@
 #include "platform/Appearance/DesktopAppearance.h"
 #include "platform/Desktop/WatcherServices.h"
 #include "platform/Http/OnDemandHttpFetch.h"
+#include "platform/Memory/HeapRelease.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
@@ -43,6 +44,9 @@ namespace {
 
 // The latest the icon and the tray wait for the character's first frame.
 constexpr int kIconAndTrayLatestMs = 1000;
+// The launch's scratch goes back to the system this long after the icon and
+// the tray, once the services started after the first frame are up.
+constexpr int kReleaseScratchAfterMs = 4000;
 
 // The panels, the key grabs and the window list are X11's: on a Wayland
 // session brindo runs through XWayland.
@@ -194,6 +198,7 @@ int main(int argc, char** argv)
         QObject::connect(trayMenu.get(), &QMenu::aboutToShow, trayMenu.get(),
             [&] { delegate.buildTrayMenu(*trayMenu); });
         tray->show();
+        QTimer::singleShot(kReleaseScratchAfterMs, &app, releaseFreeHeap);
     };
     delegate.notch()->panel().whenOnScreen(showIconAndTray);
     QTimer::singleShot(kIconAndTrayLatestMs, &app, showIconAndTray);
