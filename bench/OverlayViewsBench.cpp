@@ -7,8 +7,8 @@
 
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/Rows/TaskRowView.h"
-#include "app/Overlay/Views/ExpandedPanelView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Text/QtTextMeasurer.h"

@@ -9,7 +9,7 @@
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/PillMessage.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Drawing/ViewContext.h"
 #include "app/App/CheckInController.h"
 #include "app/App/DayWatcher.h"

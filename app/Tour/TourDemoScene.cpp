@@ -3,7 +3,7 @@
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/Panels/MessagePillView.h"
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Overlay/Views/TextLine.h"
 #include "platform/Text/TextMeasurer.h"
 

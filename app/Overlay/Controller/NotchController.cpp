@@ -6,7 +6,7 @@
 #include "app/Overlay/Panels/NotchPanel.h"
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "core/TaskStore.h"
 #include "platform/Animation/Transaction.h"
 #include "platform/Geometry/QtScreenSpace.h"

@@ -1,7 +1,5 @@
 #include "app/Overlay/Model/OverlayGeometry.h"
 
-#include "app/Overlay/Views/ExpandedPanelView.h"
-#include "app/Overlay/Model/NotchModel.h"
 #include "platform/Screens/Screens.h"
 
 #include <algorithm>
@@ -100,20 +98,6 @@ Rect notchBead(const Screen& screen)
 Rect notchBox(const Screen& screen)
 {
     return Rect(screen.frame.midX() - 20, screen.frame.maxY() - 32, 40, 32);
-}
-
-ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer)
-{
-    ExpandedPanelView::Fields fields;
-    fields.state = state;
-    fields.addWarning = model.addWarning.peek();
-    fields.leftoversOpen = model.leftoversOpen.peek();
-    fields.leftoversHidden = model.leftoversHiddenOn.peek() == std::optional<QString>(state.day);
-    fields.colorway = Colorway::black;
-    fields.inNotch = true;
-    return [fields = std::move(fields), &measurer](double width) {
-        return ExpandedPanelView::fittingSize(fields, width, measurer).height();
-    };
 }
 
 Rect expandedFrame(const Rect& compact, const NotchGeometry& geometry, const Screen& screen,

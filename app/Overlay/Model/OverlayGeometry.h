@@ -11,10 +11,7 @@
 
 namespace brindo {
 
-class NotchModel;
 class Screens;
-class TextMeasurer;
-struct DayState;
 
 // The frames of the overlay's three shapes, in y-up screen space, as pure
 // functions of the screen and the controller's placement. The layout pass
@@ -82,12 +79,6 @@ Rect notchBox(const Screen& screen);
 
 // The natural height of the expanded list at a proposed width.
 using ListHeight = std::function<double(double width)>;
-
-// The height the expanded frame asks of the list: the store's day, nothing
-// edited or flashing, the model's add warning and leftovers state (hidden
-// when folded on that day), black in the notch, inert actions. Reads the
-// model without following it.
-ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer);
 
 // The expanded list's frame around `compact`, which `geometry` produced in the
 // same layout pass. In the notch, when the current task has a length,

@@ -9,7 +9,7 @@
 #include "app/Input/HotkeyController.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/NotchPanel.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Tour/TourCardModel.h"
 #include "app/Tour/TourCardPanel.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"

@@ -5,8 +5,8 @@
 #include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/MessagePillView.h"
-#include "app/Overlay/Views/ExpandedPanelView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Overlay/Views/SwatchRow.h"
 #include "app/Tour/TourDemoScene.h"
 

@@ -1,7 +1,7 @@
 #include "app/Overlay/Controller/ControllerHarness.h"
 
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "platform/Panels/Panel.h"
 
 #include <QMouseEvent>

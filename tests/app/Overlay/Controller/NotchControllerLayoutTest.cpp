@@ -1,7 +1,7 @@
 #include "app/Overlay/Controller/ControllerHarness.h"
 
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "platform/Geometry/QtScreenSpace.h"
 #include "support/QtPrinters.h"
 

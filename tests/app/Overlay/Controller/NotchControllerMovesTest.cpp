@@ -3,7 +3,7 @@
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
 #include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Overlay/Views/GhostView.h"
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "platform/Geometry/QtScreenSpace.h"
 #include "support/Snapshot.h"
 

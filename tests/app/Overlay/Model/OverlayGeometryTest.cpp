@@ -1,10 +1,8 @@
 #include "app/Overlay/Model/OverlayGeometry.h"
 
-#include "app/Overlay/Model/NotchModel.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Screens/FakeScreens.h"
 #include "platform/Screens/QtScreens.h"
-#include "platform/Text/FakeTextMeasurer.h"
 
 #include <gtest/gtest.h>
 
@@ -371,36 +369,4 @@ TEST(OverlayPlacement, effectivePlacementColumnAndDirection)
     OverlayPlacement dragged = at(GhostSpot::bottomRight);
     dragged.dragOrigin = Point{};
     EXPECT_FALSE(dragged.opensUp());
-}
-
-TEST(OverlayGeometry, listIsMeasuredWithItsLeftoversOnlyWhenNotFoldedAwayThatDay)
-{
-    const FakeTextMeasurer measurer;
-    DayState day;
-    day.day = QStringLiteral("2026-03-02");
-    TaskItem task;
-    task.id = 1;
-    task.day = day.day;
-    task.title = QStringLiteral("stretch");
-    TaskItem leftover = task;
-    leftover.id = 2;
-    leftover.title = QStringLiteral("old");
-    leftover.carriedFrom = QStringLiteral("2026-03-01");
-    day.tasks = {task, leftover};
-    DayState withoutLeftover = day;
-    withoutLeftover.tasks = {task};
-
-    NotchModel model;
-    model.editing.set(EditTarget::task(1)); // not measured
-    const double shown = expandedListHeight(day, model, measurer)(380);
-    const double none = expandedListHeight(withoutLeftover, model, measurer)(380);
-    EXPECT_GT(shown, none);
-
-    model.leftoversHiddenOn.set(day.day);
-    EXPECT_EQ(expandedListHeight(day, model, measurer)(380), none);
-    model.leftoversHiddenOn.set(QStringLiteral("2026-03-01"));
-    EXPECT_EQ(expandedListHeight(day, model, measurer)(380), shown) << "folded on another day";
-
-    model.addWarning.set(QStringLiteral("already on the list"));
-    EXPECT_GT(expandedListHeight(day, model, measurer)(380), shown) << "the warning line counts";
 }

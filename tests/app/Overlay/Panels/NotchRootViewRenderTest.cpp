@@ -1,4 +1,4 @@
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 
 #include "app/Overlay/Model/OverlayGeometry.h"
 #include "platform/Animation/AnimationDriver.h"

@@ -1,5 +1,6 @@
-#include "app/Overlay/Views/ExpandedPanelView.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
 
+#include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/PanelHarness.h"
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/DragAutoScroller.h"
@@ -7,6 +8,7 @@
 #include "app/Overlay/Views/ProgressRing.h"
 #include "app/Overlay/Views/SwatchRow.h"
 #include "app/Overlay/Views/ThinScrollView.h"
+#include "platform/Text/FakeTextMeasurer.h"
 #include "platform/Text/QtTextMeasurer.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
@@ -147,6 +149,38 @@ TEST(ExpandedPanelLayout, partsStackWithTheirSpacingAndTheWarningSitsCloserToThe
     ASSERT_TRUE(warned.warning);
     EXPECT_DOUBLE_EQ(warned.warning->top(), warned.addRow.bottom() + 6);
     EXPECT_DOUBLE_EQ(warned.swatches.top(), warned.warning->bottom() + 12);
+}
+
+TEST(ExpandedPanelLayout, theListIsMeasuredWithItsLeftoversOnlyWhenNotFoldedAwayThatDay)
+{
+    const FakeTextMeasurer measurer;
+    DayState day;
+    day.day = QStringLiteral("2026-03-02");
+    TaskItem task;
+    task.id = 1;
+    task.day = day.day;
+    task.title = QStringLiteral("stretch");
+    TaskItem leftover = task;
+    leftover.id = 2;
+    leftover.title = QStringLiteral("old");
+    leftover.carriedFrom = QStringLiteral("2026-03-01");
+    day.tasks = {task, leftover};
+    DayState withoutLeftover = day;
+    withoutLeftover.tasks = {task};
+
+    NotchModel model;
+    model.editing.set(EditTarget::task(1)); // not measured
+    const double shown = expandedListHeight(day, model, measurer)(380);
+    const double none = expandedListHeight(withoutLeftover, model, measurer)(380);
+    EXPECT_GT(shown, none);
+
+    model.leftoversHiddenOn.set(day.day);
+    EXPECT_EQ(expandedListHeight(day, model, measurer)(380), none);
+    model.leftoversHiddenOn.set(QStringLiteral("2026-03-01"));
+    EXPECT_EQ(expandedListHeight(day, model, measurer)(380), shown) << "folded on another day";
+
+    model.addWarning.set(QStringLiteral("already on the list"));
+    EXPECT_GT(expandedListHeight(day, model, measurer)(380), shown) << "the warning line counts";
 }
 
 TEST(ExpandedPanelLayout, aPanelCutShortScrollsItsListInTheRoomLeft)

@@ -1,9 +1,10 @@
-#include "app/Overlay/Views/ExpandedPanelView.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
 
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/KeyedRows.h"
 #include "app/Overlay/Rows/LeftoverSection.h"
+#include "app/Overlay/Model/NotchModel.h"
 #include "app/Drawing/PaletteEnvironment.h"
 #include "app/Overlay/Views/ProgressRing.h"
 #include "app/Overlay/Views/Retire.h"
@@ -517,6 +518,20 @@ void ExpandedPanelView::clicked(const QPointF&)
         const PanelActions actions = fields_.actions;
         actions.setEditing(std::nullopt);
     }
+}
+
+ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer)
+{
+    ExpandedPanelView::Fields fields;
+    fields.state = state;
+    fields.addWarning = model.addWarning.peek();
+    fields.leftoversOpen = model.leftoversOpen.peek();
+    fields.leftoversHidden = model.leftoversHiddenOn.peek() == std::optional<QString>(state.day);
+    fields.colorway = Colorway::black;
+    fields.inNotch = true;
+    return [fields = std::move(fields), &measurer](double width) {
+        return ExpandedPanelView::fittingSize(fields, width, measurer).height();
+    };
 }
 
 } // namespace brindo

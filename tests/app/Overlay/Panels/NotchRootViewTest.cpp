@@ -1,4 +1,4 @@
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 
 #include "app/Character/FaceView.h"
 #include "app/Overlay/PanelHarness.h"

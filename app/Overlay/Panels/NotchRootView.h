@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Overlay/Views/CoalescedTracking.h"
-#include "app/Overlay/Views/ExpandedPanelView.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Drawing/ViewContext.h"

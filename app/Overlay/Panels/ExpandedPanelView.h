@@ -4,6 +4,7 @@
 #include "app/Overlay/Views/ClickableView.h"
 #include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Model/EditTarget.h"
+#include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Rows/TaskRowView.h"
 #include "app/Drawing/ViewContext.h"
@@ -20,6 +21,7 @@ namespace brindo {
 
 class AddTaskRow;
 class LeftoverSection;
+class NotchModel;
 class ProgressRing;
 class SwatchRow;
 class ThinScrollView;
@@ -180,5 +182,11 @@ private:
     QSize laidOutSize_;
     OwnText ownText_;
 };
+
+// The height the expanded frame asks of the list, as the panel measures it: the store's day, nothing
+// edited or flashing, the model's add warning and leftovers state (hidden
+// when folded on that day), black in the notch, inert actions. Reads the
+// model without following it.
+ListHeight expandedListHeight(const DayState& state, const NotchModel& model, const TextMeasurer& measurer);
 
 } // namespace brindo

@@ -1,4 +1,4 @@
-#include "app/Overlay/Views/NotchRootView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Drawing/PaletteEnvironment.h"
