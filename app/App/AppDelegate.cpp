@@ -579,6 +579,13 @@ std::optional<QString> AppDelegate::change(const QString& label, std::optional<q
     return failure;
 }
 
+void AppDelegate::runStoreActionOrTell(const QString& label, const std::function<void()>& action)
+{
+    if (const std::optional<QString> failure = runStoreAction(label, action)) {
+        tellFailure(label, *failure);
+    }
+}
+
 void AppDelegate::tellFailure(const QString& label, const QString& reason)
 {
     if (notch_) {
@@ -603,9 +610,7 @@ void AppDelegate::undoLastChange()
         return;
     }
     const auto store = store_;
-    if (const auto failure = runStoreAction(QStringLiteral("undo"), [store] { store->undo(); })) {
-        tellFailure(QStringLiteral("undo"), *failure);
-    }
+    runStoreActionOrTell(QStringLiteral("undo"), [store] { store->undo(); });
     if (undoTarget_ && notch_) {
         const qint64 target = *undoTarget_;
         const auto& tasks = store_->state().tasks;
@@ -689,11 +694,8 @@ void AppDelegate::installPanelActions()
         app.change(QStringLiteral("added all to today"), std::nullopt, [store] { store->bringInAll(); });
     });
     actions.hideLeftovers = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, const QString& day) {
-        const QString label = QStringLiteral("save hidden leftovers");
-        if (const auto failure = app.runStoreAction(
-                label, [store, day] { store->setSetting(QStringLiteral("leftovers.hiddenOn"), day); })) {
-            app.tellFailure(label, *failure);
-        }
+        app.runStoreActionOrTell(QStringLiteral("save hidden leftovers"),
+            [store, day] { store->setSetting(QStringLiteral("leftovers.hiddenOn"), day); });
     });
     actions.move = withStore([](AppDelegate& app, std::shared_ptr<TaskStore> store, qint64 id, int index) {
         app.change(QStringLiteral("moved"), id, [store, id, index] { store->move(id, index); });
@@ -767,11 +769,8 @@ void AppDelegate::pickColorway(Colorway colorway)
     handleTour(TourEvent::colorPicked(tourName(colorway)));
     if (store_) {
         const auto store = store_;
-        const QString label = QStringLiteral("save colorway");
-        if (const auto failure = runStoreAction(label,
-                [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); })) {
-            tellFailure(label, *failure);
-        }
+        runStoreActionOrTell(QStringLiteral("save colorway"),
+            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); });
     }
 }
 
@@ -837,11 +836,8 @@ void AppDelegate::installPlacementCallbacks()
     notch_->onPlacementChosen = [self, weakStore](const GhostPlacement& placement) {
         const auto store = weakStore.lock();
         if (self && store) {
-            const QString label = QStringLiteral("save placement");
-            if (const auto failure = self->runStoreAction(label,
-                    [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); })) {
-                self->tellFailure(label, *failure);
-            }
+            self->runStoreActionOrTell(QStringLiteral("save placement"),
+                [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); });
         }
     };
     notch_->onDragBegan = [self] {

@@ -188,7 +188,7 @@ void UndoToastPanel::reposition(const Rect& anchor, double centerX, bool animate
 
 Rect UndoToastPanel::targetFrame() const
 {
-    const QSizeF size = UndoToastView::fittingSize(UndoToastView::labelText({isConfirming_, palette_, {}, failure_}), context_.measurer);
+    const QSizeF size = UndoToastView::fittingSize(UndoToastView::labelText(isConfirming_, failure_), context_.measurer);
     const double w = size.width();
     const double h = size.height();
     double x = 0;

@@ -27,7 +27,7 @@ void UndoToastView::setFields(Fields fields)
     const bool changesLook = fields.isConfirming != fields_.isConfirming || fields.palette != fields_.palette
         || fields.failure != fields_.failure;
     fields_ = std::move(fields);
-    setAccessibleName(labelText(fields_));
+    setAccessibleName(labelText(fields_.isConfirming, fields_.failure));
     PaletteEnvironment::setPalette(this, fields_.palette);
     if (changesLook) {
         updateGeometry();
@@ -40,9 +40,9 @@ QString UndoToastView::labelText(bool isConfirming)
     return isConfirming ? QStringLiteral("undone") : QStringLiteral("undo");
 }
 
-QString UndoToastView::labelText(const Fields& fields)
+QString UndoToastView::labelText(bool isConfirming, const std::optional<QString>& failure)
 {
-    return fields.failure.value_or(labelText(fields.isConfirming));
+    return failure.value_or(labelText(isConfirming));
 }
 
 QSizeF UndoToastView::fittingSize(bool isConfirming, const TextMeasurer& measurer)
@@ -56,11 +56,6 @@ QSizeF UndoToastView::fittingSize(const QString& label, const TextMeasurer& meas
     const double text = measurer.width(label, font);
     const double line = std::max(TextLine::height(measurer, font), kSymbolSide);
     return {std::ceil(2 * kHorizontalPadding + kSymbolSide + kSpacing + text), std::ceil(2 * kVerticalPadding + line)};
-}
-
-UndoToastView::Layout UndoToastView::layout(bool isConfirming, const QSizeF& size, const TextMeasurer& measurer)
-{
-    return layout(labelText(isConfirming), size, measurer);
 }
 
 UndoToastView::Layout UndoToastView::layout(const QString& label, const QSizeF& size, const TextMeasurer& measurer)
@@ -77,7 +72,7 @@ UndoToastView::Layout UndoToastView::layout(const QString& label, const QSizeF& 
 
 QSize UndoToastView::sizeHint() const
 {
-    return fittingSize(labelText(fields_), context_.measurer).toSize();
+    return fittingSize(labelText(fields_.isConfirming, fields_.failure), context_.measurer).toSize();
 }
 
 void UndoToastView::paintEvent(QPaintEvent*)
@@ -92,7 +87,7 @@ void UndoToastView::paintEvent(QPaintEvent*)
     if (isHovered() && !fields_.isConfirming && !fields_.failure) {
         painter.fillPath(capsule, palette.row);
     }
-    const QString label = labelText(fields_);
+    const QString label = labelText(fields_.isConfirming, fields_.failure);
     const Layout parts = layout(label, bounds.size(), context_.measurer);
     const Symbol symbol = fields_.failure ? Symbol::exclamationmark
         : fields_.isConfirming           ? Symbol::checkmark

@@ -48,10 +48,9 @@ public:
     // "undo", or "undone" while confirming.
     static QString labelText(bool isConfirming);
     // What the row says: the failure when there is one, else as above.
-    static QString labelText(const Fields& fields);
+    static QString labelText(bool isConfirming, const std::optional<QString>& failure);
     static QSizeF fittingSize(bool isConfirming, const TextMeasurer& measurer);
     static QSizeF fittingSize(const QString& label, const TextMeasurer& measurer);
-    static Layout layout(bool isConfirming, const QSizeF& size, const TextMeasurer& measurer);
     static Layout layout(const QString& label, const QSizeF& size, const TextMeasurer& measurer);
 
     QSize sizeHint() const override;

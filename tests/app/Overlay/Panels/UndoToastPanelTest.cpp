@@ -35,6 +35,25 @@ protected:
 
     QSizeF size(bool confirming) const { return UndoToastView::fittingSize(confirming, measurer); }
 
+    // Still up 5.9 s from now, gone at 6.
+    void expectSixSecondsLeft()
+    {
+        queue.advance(5.9);
+        EXPECT_TRUE(toast.isShowing());
+        queue.advance(0.1);
+        EXPECT_FALSE(toast.isShowing());
+    }
+
+    // The pointer holds the toast while it rests there; leaving starts a full six seconds.
+    void expectHeldByThePointer()
+    {
+        enter(toast.hostingView());
+        queue.advance(20);
+        EXPECT_TRUE(toast.isShowing());
+        leave(toast.hostingView());
+        expectSixSecondsLeft();
+    }
+
     UndoToastPanel toast{screens, context, windowSystem};
     std::vector<std::string> events;
 };
@@ -76,23 +95,14 @@ TEST_F(UndoToastPanelTest, aSecondChangeMovesTheShowingToastAndStartsAFreshCount
     EXPECT_DOUBLE_EQ(toast.panel().alpha(), 1);
     EXPECT_EQ(toast.panel().frame(), toast.targetFrame());
     EXPECT_DOUBLE_EQ(toast.panel().frame().maxY(), lower.minY() - 6);
-    queue.advance(5.9);
-    EXPECT_TRUE(toast.isShowing());
-    queue.advance(0.1);
-    EXPECT_FALSE(toast.isShowing());
+    expectSixSecondsLeft();
 }
 
 TEST_F(UndoToastPanelTest, thePointerHoldsTheToastAndLeavingStartsAFullSixSeconds)
 {
     toast.show(kAnchor, kCentre);
     queue.advance(1);
-    enter(toast.hostingView());
-    queue.advance(20);
-    EXPECT_TRUE(toast.isShowing());
-    leave(toast.hostingView());
-    queue.advance(5.9);
-    EXPECT_TRUE(toast.isShowing());
-    queue.advance(0.1);
+    expectHeldByThePointer();
     EXPECT_EQ(events, (std::vector<std::string>{"hover in", "hover out", "expire"}));
 }
 
@@ -159,9 +169,7 @@ TEST_F(UndoToastPanelTest, aNewChangeDuringAConfirmationCountsDownAgain)
     click(&toast.contentView());
     toast.show(kAnchor, kCentre);
     EXPECT_FALSE(toast.isConfirming());
-    queue.advance(5.9);
-    EXPECT_TRUE(toast.isShowing());
-    queue.advance(0.1);
+    expectSixSecondsLeft();
     EXPECT_EQ(events.back(), "expire");
 }
 
@@ -345,14 +353,7 @@ TEST_F(UndoToastPanelTest, aFailureTakesThePlaceOfTheOfferForAsLongAndOffersNoth
     click(&toast.contentView());
     EXPECT_TRUE(events.empty()) << "nothing to undo";
     // The pointer holds it as it holds an offer; then the full six seconds.
-    enter(toast.hostingView());
-    queue.advance(20);
-    EXPECT_TRUE(toast.isShowing());
-    leave(toast.hostingView());
-    queue.advance(5.9);
-    EXPECT_TRUE(toast.isShowing());
-    queue.advance(0.1);
-    EXPECT_FALSE(toast.isShowing());
+    expectHeldByThePointer();
     // The offer it replaced ended with it.
     EXPECT_EQ(events, (std::vector<std::string>{"hover in", "hover out", "expire"}));
 
@@ -374,10 +375,7 @@ TEST_F(UndoToastPanelTest, anUndoThatCannotBeSavedSaysSoInsteadOfUndone)
     EXPECT_EQ(toast.failure(), why);
     EXPECT_FALSE(toast.isConfirming());
     // Not the confirmation's 1.2 s: the failure's own six.
-    queue.advance(5.9);
-    EXPECT_TRUE(toast.isShowing());
-    queue.advance(0.1);
-    EXPECT_FALSE(toast.isShowing());
+    expectSixSecondsLeft();
     EXPECT_EQ(events, (std::vector<std::string>{"undo", "expire"}));
 }
 
