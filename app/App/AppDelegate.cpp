@@ -601,7 +601,14 @@ Rect AppDelegate::toastAnchor() const
     if (!notch_) {
         return Rect {};
     }
-    return notch_->windowIsExpanded() ? notch_->expandedFrame() : notch_->compactFrame();
+    const Rect character = notch_->windowIsExpanded() ? notch_->expandedFrame() : notch_->compactFrame();
+    // The open add field hangs from the character, and its warning line may
+    // be saying why a task was not saved: the toast goes past the field, so
+    // neither message covers the other.
+    if (addPanel_ && addPanel_->isOpen()) {
+        return character.united(addPanel_->openFrame());
+    }
+    return character;
 }
 
 void AppDelegate::undoLastChange()
@@ -902,6 +909,14 @@ void AppDelegate::installAddPanelCallbacks()
     addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
         return self ? self->warningBeforeAdding(text) : std::nullopt;
     };
+    // The toast lies past the field: it moves with the field's warning line,
+    // along the same slide.
+    addPanel_->onOpenFrameChange = [self] {
+        if (self && self->notch_) {
+            self->undoToast_->reposition(
+                self->toastAnchor(), self->notch_->notchCenterX(), true, AddTaskPanel::kSlideSeconds);
+        }
+    };
     // A task that could not be saved keeps the panel open with its text,
     // and the warning line says why.
     addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) -> std::optional<QString> {
@@ -929,6 +944,7 @@ void AppDelegate::addTaskShortcut()
     notch_->inputFieldHeight = kInputFieldHeight;
     notch_->relayout(true);
     addPanel_->show(notch_->compactFrame(), kAddPanelDelay);
+    reaimToast();
 }
 
 void AppDelegate::markDoneShortcut()
