@@ -579,11 +579,13 @@ std::optional<QString> AppDelegate::change(const QString& label, std::optional<q
     return failure;
 }
 
-void AppDelegate::runStoreActionOrTell(const QString& label, const std::function<void()>& action)
+bool AppDelegate::runStoreActionOrTell(const QString& label, const std::function<void()>& action)
 {
     if (const std::optional<QString> failure = runStoreAction(label, action)) {
         tellFailure(label, *failure);
+        return false;
     }
+    return true;
 }
 
 void AppDelegate::tellFailure(const QString& label, const QString& reason)
@@ -770,15 +772,20 @@ QString AppDelegate::tourName(Colorway colorway)
 
 void AppDelegate::pickColorway(Colorway colorway)
 {
+    if (!store_) {
+        return;
+    }
+    // The colour shows once it is stored: one that could not be kept would
+    // be gone at the next launch.
+    const auto store = store_;
+    if (!runStoreActionOrTell(QStringLiteral("save colorway"),
+            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); })) {
+        return;
+    }
     if (notch_) {
         notch_->setColorway(colorway);
     }
     handleTour(TourEvent::colorPicked(tourName(colorway)));
-    if (store_) {
-        const auto store = store_;
-        runStoreActionOrTell(QStringLiteral("save colorway"),
-            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); });
-    }
 }
 
 // MARK: Following the character
@@ -840,12 +847,12 @@ void AppDelegate::installPlacementCallbacks()
 {
     QPointer<AppDelegate> self(this);
     std::weak_ptr<TaskStore> weakStore = store_;
+    // A place that could not be stored is not taken: the character goes back.
     notch_->onPlacementChosen = [self, weakStore](const GhostPlacement& placement) {
         const auto store = weakStore.lock();
-        if (self && store) {
-            self->runStoreActionOrTell(QStringLiteral("save placement"),
+        return !self || !store
+            || self->runStoreActionOrTell(QStringLiteral("save placement"),
                 [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); });
-        }
     };
     notch_->onDragBegan = [self] {
         if (!self || !self->notch_) {

@@ -51,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -609,6 +610,53 @@ TEST_F(AppDelegateTest, theToastSlidesWithTheAddFieldsWarningLine)
         follow("the warning line goes");
         repository->failSaves = false;
     }
+}
+
+// What shows is what is stored: a colour or a place that could not be saved
+// is not kept on screen, so the next launch shows what this one showed.
+TEST_F(AppDelegateTest, aColourOrAPlaceThatCannotBeSavedIsPutBack)
+{
+    saved = {{QStringLiteral("ghost.colorway"), QStringLiteral("lavender")},
+        {QStringLiteral("ghost.spot"), QStringLiteral("topLeft")}, {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    const Rect home = notch().compactFrame();
+    const GhostPlacement topLeft = GhostPlacement::spot(GhostSpot::topLeft);
+    ASSERT_EQ(notch().chosen, topLeft);
+    repository->failSettings = true;
+
+    notch().model().actions.setColorway(Colorway::mint);
+    queue.runUntilIdle();
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't keep that colour: the disk is full"));
+    EXPECT_EQ(notch().colorway(), Colorway::lavender);
+    EXPECT_EQ(notch().model().colorway.peek(), Colorway::lavender) << "the swatches ring the stored colour";
+    EXPECT_EQ(notch().model().palette.peek(), palette(Colorway::lavender, false));
+    EXPECT_EQ(delegate->undoToast().palette(), palette(Colorway::lavender, false));
+
+    // Dragged to the bottom-right spot and dropped there.
+    pointer.setLocation(home.center());
+    notch().model().onDragBegan();
+    const Point bottomRight {1850, 20};
+    pointer.setLocation(bottomRight);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    pointer.send(drag);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    pointer.send(up);
+    notch().model().onDragEnded();
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't remember this spot: the disk is full"));
+    EXPECT_EQ(notch().chosen, topLeft);
+    queue.advance(2);
+    EXPECT_FALSE(notch().isMoving());
+    EXPECT_EQ(notch().compactFrame(), home) << "the character went back to its stored place";
+    EXPECT_EQ(notch().panel().frame(), home);
+
+    repository->failSettings = false;
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("lavender"));
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.spot")), QStringLiteral("topLeft"));
+
+    // With room again, a pick shows and stays.
+    notch().model().actions.setColorway(Colorway::mint);
+    EXPECT_EQ(notch().colorway(), Colorway::mint);
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("mint"));
 }
 
 TEST_F(AppDelegateTest, theDoneShortcutFinishesTheCurrentTaskAndNothingWithoutOne)
