@@ -579,11 +579,13 @@ std::optional<QString> AppDelegate::change(const QString& label, std::optional<q
     return failure;
 }
 
-void AppDelegate::runStoreActionOrTell(const QString& label, const std::function<void()>& action)
+bool AppDelegate::runStoreActionOrTell(const QString& label, const std::function<void()>& action)
 {
     if (const std::optional<QString> failure = runStoreAction(label, action)) {
         tellFailure(label, *failure);
+        return false;
     }
+    return true;
 }
 
 void AppDelegate::tellFailure(const QString& label, const QString& reason)
@@ -601,7 +603,14 @@ Rect AppDelegate::toastAnchor() const
     if (!notch_) {
         return Rect {};
     }
-    return notch_->windowIsExpanded() ? notch_->expandedFrame() : notch_->compactFrame();
+    const Rect character = notch_->windowIsExpanded() ? notch_->expandedFrame() : notch_->compactFrame();
+    // The open add field hangs from the character, and its warning line may
+    // be saying why a task was not saved: the toast goes past the field, so
+    // neither message covers the other.
+    if (addPanel_ && addPanel_->isOpen()) {
+        return character.united(addPanel_->openFrame());
+    }
+    return character;
 }
 
 void AppDelegate::undoLastChange()
@@ -763,15 +772,20 @@ QString AppDelegate::tourName(Colorway colorway)
 
 void AppDelegate::pickColorway(Colorway colorway)
 {
+    if (!store_) {
+        return;
+    }
+    // The colour shows once it is stored: one that could not be kept would
+    // be gone at the next launch.
+    const auto store = store_;
+    if (!runStoreActionOrTell(QStringLiteral("save colorway"),
+            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); })) {
+        return;
+    }
     if (notch_) {
         notch_->setColorway(colorway);
     }
     handleTour(TourEvent::colorPicked(tourName(colorway)));
-    if (store_) {
-        const auto store = store_;
-        runStoreActionOrTell(QStringLiteral("save colorway"),
-            [store, colorway] { store->setSetting(QStringLiteral("ghost.colorway"), toString(colorway)); });
-    }
 }
 
 // MARK: Following the character
@@ -833,12 +847,12 @@ void AppDelegate::installPlacementCallbacks()
 {
     QPointer<AppDelegate> self(this);
     std::weak_ptr<TaskStore> weakStore = store_;
+    // A place that could not be stored is not taken: the character goes back.
     notch_->onPlacementChosen = [self, weakStore](const GhostPlacement& placement) {
         const auto store = weakStore.lock();
-        if (self && store) {
-            self->runStoreActionOrTell(QStringLiteral("save placement"),
+        return !self || !store
+            || self->runStoreActionOrTell(QStringLiteral("save placement"),
                 [store, placement] { store->setSetting(QStringLiteral("ghost.spot"), placement.saved()); });
-        }
     };
     notch_->onDragBegan = [self] {
         if (!self || !self->notch_) {
@@ -902,6 +916,14 @@ void AppDelegate::installAddPanelCallbacks()
     addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
         return self ? self->warningBeforeAdding(text) : std::nullopt;
     };
+    // The toast lies past the field: it moves with the field's warning line,
+    // along the same slide.
+    addPanel_->onOpenFrameChange = [self] {
+        if (self && self->notch_) {
+            self->undoToast_->reposition(
+                self->toastAnchor(), self->notch_->notchCenterX(), true, AddTaskPanel::kSlideSeconds);
+        }
+    };
     // A task that could not be saved keeps the panel open with its text,
     // and the warning line says why.
     addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) -> std::optional<QString> {
@@ -929,6 +951,7 @@ void AppDelegate::addTaskShortcut()
     notch_->inputFieldHeight = kInputFieldHeight;
     notch_->relayout(true);
     addPanel_->show(notch_->compactFrame(), kAddPanelDelay);
+    reaimToast();
 }
 
 void AppDelegate::markDoneShortcut()

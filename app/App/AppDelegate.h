@@ -177,8 +177,8 @@ private:
     std::optional<QString> change(const QString& label, std::optional<qint64> target,
         const std::function<void()>& action, FailureShown shown = FailureShown::inToast);
     // A store action that changes nothing on the list (a setting, an undo):
-    // a failure is told of in the undo toast's place.
-    void runStoreActionOrTell(const QString& label, const std::function<void()>& action);
+    // a failure is told of in the undo toast's place. True when it went through.
+    bool runStoreActionOrTell(const QString& label, const std::function<void()>& action);
     // Tells the user that the store action under `label` could not be saved.
     void tellFailure(const QString& label, const QString& reason);
     Rect toastAnchor() const;

@@ -163,6 +163,9 @@ void AddTaskPanel::showWarning(const QString& text, const QString& warning)
     view_->setWarning(warning);
     warningLabel()->show();
     slide(openFrame());
+    if (onOpenFrameChange) {
+        onOpenFrameChange();
+    }
 }
 
 void AddTaskPanel::escapePressed()
@@ -211,6 +214,9 @@ void AddTaskPanel::clearWarning()
     warningLabel()->hide();
     if (wasShown && isOpen_) {
         slide(openFrame());
+        if (onOpenFrameChange) {
+            onOpenFrameChange();
+        }
     }
 }
 

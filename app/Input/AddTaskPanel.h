@@ -71,6 +71,9 @@ public:
     // As soon as the panel starts to close.
     std::function<void()> willDismiss;
     std::function<std::optional<QString>(const QString&)> warningBeforeAdding;
+    // The open panel grows or shrinks by the warning line: it slides to its
+    // new openFrame() over kSlideSeconds (at once where motion is reduced).
+    std::function<void()> onOpenFrameChange;
 
     bool isOpen() const { return isOpen_; }
     const std::optional<QString>& warnedText() const { return warnedText_; }

@@ -648,13 +648,15 @@ void NotchController::dragEnded()
 
     const GhostPlacement dropped
         = GhostPlacement::drop(centre, dragSpots_, pillArea(*screen, isFullScreenAppInFront_));
-    const bool changed = dropped != chosen;
+    const GhostPlacement before = chosen;
     chosen = dropped;
-    moveToSpot();
-    if (changed) {
-        onPlacementChosen(dropped);
+    // What is shown is what is stored: a place that could not be kept is
+    // not taken, and the move goes back from the drop point.
+    if (dropped != before && !onPlacementChosen(dropped)) {
+        chosen = before;
     }
-    onDropped(dropped);
+    moveToSpot();
+    onDropped(chosen);
 }
 
 void NotchController::highlightSnapTarget()

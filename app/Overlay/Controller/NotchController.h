@@ -245,9 +245,11 @@ public:
     std::function<void(const Rect& compact, double duration)> onWillCollapse = [](const Rect&, double) {};
     // While a drag of the character starts.
     std::function<void()> onDragBegan = [] {};
-    // After a drop that changed the chosen placement.
-    std::function<void(const GhostPlacement&)> onPlacementChosen = [](const GhostPlacement&) {};
-    // After every drop.
+    // After a drop that changed the chosen placement, before the character
+    // moves: answers whether the placement was kept. One that was not is
+    // given up, and the character goes back to where it was.
+    std::function<bool(const GhostPlacement&)> onPlacementChosen = [](const GhostPlacement&) { return true; };
+    // After every drop, with the placement the character now goes to.
     std::function<void(const GhostPlacement&)> onDropped = [](const GhostPlacement&) {};
 
     // MARK: Scheduling

@@ -81,6 +81,8 @@ public:
 
     void refresh()
     {
+        // Taken before the rebuild: the row under it may be going.
+        const std::optional<QPointF> pointer = restingPointer();
         const Fields& fields = panel_.fields();
         std::vector<TaskRowView::Fields> wanted = rowFields(fields);
         std::vector<qint64> keys;
@@ -98,7 +100,7 @@ public:
             },
             [&](TaskRowView& row, size_t i) { row.setFields(wanted[i]); });
         refreshSection(fields);
-        place();
+        place(pointer);
         updateGeometry();
     }
 
@@ -137,7 +139,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        place();
+        place(restingPointer());
     }
 
 private:
@@ -167,7 +169,23 @@ private:
         }
     }
 
-    void place()
+    // Where the pointer rests on one of the rows, in global coordinates.
+    std::optional<QPointF> restingPointer() const
+    {
+        for (TaskRowView* row : rows_.views()) {
+            if (row != nullptr) {
+                if (const std::optional<QPointF> pointer = row->hoveredPointer()) {
+                    return pointer;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Stacks the rows. Rows that move under a pointer resting at `pointer`
+    // hear of no enter or leave from Qt: the hover follows the pointer there,
+    // not the row that moved away from it.
+    void place(const std::optional<QPointF>& pointer)
     {
         const int width = this->width();
         int y = 0;
@@ -181,6 +199,13 @@ private:
         }
         if (section_) {
             section_->setGeometry(0, y, width, section_->heightForWidth(width));
+        }
+        if (pointer) {
+            for (TaskRowView* row : rows_.views()) {
+                if (row != nullptr) {
+                    row->followPointer(*pointer);
+                }
+            }
         }
     }
 

@@ -139,6 +139,13 @@ public:
     bool isHovered() const { return isHovered_; }
     // Whether the move-up and delete controls show (and take clicks).
     bool controlsShown() const { return isHovered_ && !fields_.isEditing; }
+    // While hovered: where the pointer was last seen over the row, in
+    // global coordinates.
+    std::optional<QPointF> hoveredPointer() const;
+    // The row was placed anew under a pointer resting at `global`: Qt tells
+    // no enter or leave then, so the hover is decided from there. A row
+    // held by a press keeps its hover.
+    void followPointer(const QPointF& global);
     // The row's height with its margins as laid out; 24 until then.
     double rowHeight() const;
     double dragOffset() const { return dragOffset_; }
@@ -207,6 +214,7 @@ private:
     Fields fields_;
 
     bool isHovered_ = false;
+    QPointF lastPointer_;
     Animated<QColor> fill_{QColor(0, 0, 0, 0)};
 
     QLineEdit* editor_ = nullptr;

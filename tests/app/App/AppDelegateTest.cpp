@@ -51,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -480,6 +481,182 @@ TEST_F(AppDelegateTest, anUndoOrAColourThatCannotBeSavedSaysSo)
     repository->failSettings = true;
     actions.setColorway(Colorway::mint);
     EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't keep that colour: the disk is full"));
+}
+
+// Two messages never lie over each other: with the add field open and its
+// warning line saying why the task was not saved, another change's failure
+// shows past the field, whichever came first and wherever the character
+// sits, and follows the field as it shrinks and closes.
+TEST_F(AppDelegateTest, aFailureWhileTheAddFieldIsOpenShowsPastTheFieldNotOverIt)
+{
+    struct Case {
+        const char* spot;
+        bool opensUp;
+    };
+    const std::vector<Case> cases = {
+        {"notch", false},
+        {"topLeft", false},
+        {"rightMiddle", false},
+        {"bottomLeft", true},
+        {"bottomMiddle", true},
+        {"bottomRight", true},
+        {"free:0.3000,0.2000", true},
+    };
+    const QString unsaved = QStringLiteral("i couldn't save this task: the disk is full");
+    const QString notDone = QStringLiteral("i couldn't mark it done: the disk is full");
+    for (const Case& k : cases) {
+        for (const bool addFailsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(k.spot) + (addFailsFirst ? ", the add fails first" : ", the done fails first"));
+            delegate.reset();
+            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(k.spot)},
+                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+            launch();
+            store().add(QStringLiteral("write report"), false);
+            delegate->addTaskShortcut();
+            queue.advance(1);
+            AddTaskPanel& field = delegate->addPanel();
+            UndoToastPanel& toast = delegate->undoToast();
+            QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
+            repository->failSaves = true;
+            if (addFailsFirst) {
+                field.returnPressed(false);
+                delegate->markDoneShortcut();
+            } else {
+                delegate->markDoneShortcut();
+                field.returnPressed(false);
+            }
+            queue.advance(0.5);
+            ASSERT_TRUE(field.isOpen());
+            ASSERT_EQ(field.warningText(), unsaved);
+            ASSERT_TRUE(toastShows());
+            ASSERT_EQ(toast.failure(), notDone);
+            EXPECT_EQ(field.opensUp(), k.opensUp);
+
+            const Rect screen = screens.screens().front().frame;
+            const auto expectApart = [&](const char* when) {
+                SCOPED_TRACE(when);
+                const Rect toastFrame = toast.panel().frame();
+                EXPECT_FALSE(toastFrame.intersects(field.frame()));
+                EXPECT_FALSE(toastFrame.intersects(notch().compactFrame()));
+                EXPECT_TRUE(screen.contains(toastFrame));
+                // Past the field, on its open side, as far from it as from the character.
+                if (k.opensUp) {
+                    EXPECT_EQ(toastFrame.minY(), field.frame().maxY() + UndoToastPanel::kGap);
+                } else {
+                    EXPECT_EQ(toastFrame.maxY(), field.frame().minY() - UndoToastPanel::kGap);
+                }
+            };
+            expectApart("both messages show");
+
+            // Typing takes the warning line away: the toast follows the field back.
+            QTest::keyClick(field.field(), Qt::Key_Backspace);
+            queue.advance(0.5);
+            ASSERT_FALSE(field.warnedText());
+            ASSERT_TRUE(toastShows());
+            expectApart("the warning line has gone");
+
+            // The field closes: the toast hangs from the character again.
+            field.escapePressed();
+            queue.advance(0.5);
+            ASSERT_TRUE(toastShows());
+            const Rect compact = notch().compactFrame();
+            const Rect toastFrame = toast.panel().frame();
+            if (k.opensUp) {
+                EXPECT_EQ(toastFrame.minY(), compact.maxY() + UndoToastPanel::kGap);
+            } else {
+                EXPECT_EQ(toastFrame.maxY(), compact.minY() - UndoToastPanel::kGap);
+            }
+            repository->failSaves = false;
+        }
+    }
+}
+
+// With motion, the toast moves along the same slide as the field's warning
+// line, coming and going: at no frame does one cover the other.
+TEST_F(AppDelegateTest, theToastSlidesWithTheAddFieldsWarningLine)
+{
+    for (const char* spot : {"notch", "bottomMiddle"}) {
+        SCOPED_TRACE(spot);
+        delegate.reset();
+        ReduceMotion::setOverride(false);
+        saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
+            {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+        launch();
+        store().add(QStringLiteral("write report"), false);
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& field = delegate->addPanel();
+        const Panel& toast = delegate->undoToast().panel();
+        QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
+        repository->failSaves = true;
+        delegate->markDoneShortcut();
+        queue.advance(0.5);
+        ASSERT_TRUE(toastShows());
+
+        const auto follow = [&](const char* what) {
+            SCOPED_TRACE(what);
+            int overlapping = 0;
+            for (double t = 0; t <= 2 * AddTaskPanel::kSlideSeconds; t += 1.0 / 120) {
+                overlapping += toast.frame().intersects(field.frame()) ? 1 : 0;
+                queue.advance(1.0 / 120);
+            }
+            EXPECT_EQ(overlapping, 0);
+        };
+        field.returnPressed(false);
+        ASSERT_TRUE(field.warnedText());
+        follow("the warning line comes");
+        QTest::keyClick(field.field(), Qt::Key_Backspace);
+        ASSERT_FALSE(field.warnedText());
+        follow("the warning line goes");
+        repository->failSaves = false;
+    }
+}
+
+// What shows is what is stored: a colour or a place that could not be saved
+// is not kept on screen, so the next launch shows what this one showed.
+TEST_F(AppDelegateTest, aColourOrAPlaceThatCannotBeSavedIsPutBack)
+{
+    saved = {{QStringLiteral("ghost.colorway"), QStringLiteral("lavender")},
+        {QStringLiteral("ghost.spot"), QStringLiteral("topLeft")}, {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    const Rect home = notch().compactFrame();
+    const GhostPlacement topLeft = GhostPlacement::spot(GhostSpot::topLeft);
+    ASSERT_EQ(notch().chosen, topLeft);
+    repository->failSettings = true;
+
+    notch().model().actions.setColorway(Colorway::mint);
+    queue.runUntilIdle();
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't keep that colour: the disk is full"));
+    EXPECT_EQ(notch().colorway(), Colorway::lavender);
+    EXPECT_EQ(notch().model().colorway.peek(), Colorway::lavender) << "the swatches ring the stored colour";
+    EXPECT_EQ(notch().model().palette.peek(), palette(Colorway::lavender, false));
+    EXPECT_EQ(delegate->undoToast().palette(), palette(Colorway::lavender, false));
+
+    // Dragged to the bottom-right spot and dropped there.
+    pointer.setLocation(home.center());
+    notch().model().onDragBegan();
+    const Point bottomRight {1850, 20};
+    pointer.setLocation(bottomRight);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    pointer.send(drag);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    pointer.send(up);
+    notch().model().onDragEnded();
+    EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't remember this spot: the disk is full"));
+    EXPECT_EQ(notch().chosen, topLeft);
+    queue.advance(2);
+    EXPECT_FALSE(notch().isMoving());
+    EXPECT_EQ(notch().compactFrame(), home) << "the character went back to its stored place";
+    EXPECT_EQ(notch().panel().frame(), home);
+
+    repository->failSettings = false;
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("lavender"));
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.spot")), QStringLiteral("topLeft"));
+
+    // With room again, a pick shows and stays.
+    notch().model().actions.setColorway(Colorway::mint);
+    EXPECT_EQ(notch().colorway(), Colorway::mint);
+    EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("mint"));
 }
 
 TEST_F(AppDelegateTest, theDoneShortcutFinishesTheCurrentTaskAndNothingWithoutOne)

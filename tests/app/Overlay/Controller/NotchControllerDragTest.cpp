@@ -47,6 +47,7 @@ protected:
         c.onPlacementChosen = [this](const GhostPlacement& p) {
             events.push_back("chosen " + p.saved().toStdString());
             chosenDuringCallback = controller->chosen;
+            return true;
         };
         c.onDropped = [this](const GhostPlacement& p) { events.push_back("dropped " + p.saved().toStdString()); };
         return c;
@@ -321,6 +322,50 @@ TEST_F(NotchControllerDrag, aDropOntoTheChosenSpotMovesBackWithoutChoosingAgain)
     EXPECT_EQ(c.panel().targetFrame(), home);
     settle();
     EXPECT_EQ(c.panel().frame(), home);
+}
+
+// A place the application could not keep is not taken: the character goes
+// back to where it was, by the move a drop there would make.
+TEST_F(NotchControllerDrag, aPlaceTheApplicationCouldNotKeepIsNotTakenAndTheCharacterGoesBack)
+{
+    struct Case {
+        const char* name;
+        GhostPlacement home;
+        Point dropAt;
+    };
+    const std::vector<Case> cases = {
+        {"from a spot: it flies back", GhostPlacement::spot(GhostSpot::topRight), offset(kBottomLeftCentre, 30, 20)},
+        {"from the notch: it goes back into the notch", GhostPlacement(), offset(kTopLeftCentre, 30, -20)},
+        {"from a free place", GhostPlacement::free(0.25, 0.5), offset(kRightMiddleCentre, -30, 20)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NotchController& c = makeRecording();
+        c.onPlacementChosen = [this](const GhostPlacement& p) {
+            events.push_back("chosen " + p.saved().toStdString());
+            return false;
+        };
+        c.chosen = k.home;
+        c.shownInNotch = k.home.isNotch();
+        c.relayout();
+        settle();
+        const Rect home = c.compactFrame();
+        events.clear();
+
+        beginDrag(home.center());
+        dragTo(k.dropAt);
+        release(k.dropAt);
+        EXPECT_EQ(c.chosen, k.home);
+        EXPECT_EQ(c.shownInNotch, k.home.isNotch());
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[2], "dropped " + k.home.saved().toStdString()) << "the drop ends where the character goes";
+        EXPECT_NE(c.panel().frame(), home) << "it moves back from the drop point";
+        settle();
+        EXPECT_FALSE(c.isMoving());
+        EXPECT_EQ(c.compactFrame(), home);
+        EXPECT_EQ(c.panel().frame(), home);
+        controller.reset();
+    }
 }
 
 TEST_F(NotchControllerDrag, aReleaseNeverSeenStillEndsTheDrag)

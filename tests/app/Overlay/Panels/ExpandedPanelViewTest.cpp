@@ -14,11 +14,14 @@
 #include "support/Snapshot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace brindo;
@@ -467,4 +470,55 @@ TEST_F(ExpandedPanelViewTest, equalFieldsLayNothingOutAgainButPassTheLatestActio
     QTest::mouseClick(row, Qt::LeftButton, {}, row->currentLayout().tick.center().toPoint());
     EXPECT_EQ(later.calls, QStringList{QStringLiteral("setDone(1,true)")}) << "the rows have the latest actions";
     EXPECT_TRUE(log.calls.isEmpty());
+}
+
+// Rows that change places under a pointer that stays put: the hover, with its
+// move-up and delete marks, is on the row under the pointer, not on the row
+// that was clicked and has gone from under it.
+TEST_F(ExpandedPanelViewTest, rowsThatMoveUnderAStillPointerHandTheHoverToTheRowNowUnderIt)
+{
+    struct Case {
+        const char* name;
+        // The control clicked on the second row, and what it asks.
+        std::function<QRectF(const TaskRowView::Layout&)> control;
+        QString asked;
+        // The list the store then hands back, and the title now under the pointer.
+        std::vector<TaskItem> after;
+        QString underThePointer;
+    };
+    const std::vector<Case> cases = {
+        {"move up", [](const TaskRowView::Layout& at) { return *at.moveUp; }, QStringLiteral("move(2,0)"),
+            {dayTask(2, "read"), dayTask(1, "write"), dayTask(3, "swim")}, QStringLiteral("write")},
+        {"delete", [](const TaskRowView::Layout& at) { return at.deleteControl; }, QStringLiteral("delete(2)"),
+            {dayTask(1, "write"), dayTask(3, "swim")}, QStringLiteral("swim")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.calls.clear();
+        ExpandedPanelView::Fields fields;
+        fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")});
+        ExpandedPanelView& shown = shownPanel(fields);
+        TaskRowView* read = shown.rowViews()[1];
+        const QPoint at = k.control(read->currentLayout()).center().toPoint();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(read->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(read, &move);
+        ASSERT_TRUE(read->controlsShown());
+        QTest::mouseClick(read, Qt::LeftButton, {}, at);
+        ASSERT_EQ(log.calls, QStringList{k.asked});
+
+        fields.state = dayOf(k.after);
+        fields.actions = panelActions(log);
+        shown.setFields(fields);
+        rows.queue.runUntilIdle();
+
+        for (TaskRowView* row : shown.rowViews()) {
+            const bool under = row->fields().task.title == k.underThePointer;
+            EXPECT_EQ(row->isHovered(), under) << row->fields().task.title.toStdString();
+            EXPECT_EQ(row->controlsShown(), under) << row->fields().task.title.toStdString();
+        }
+        if (k.asked.startsWith(QStringLiteral("move"))) {
+            EXPECT_EQ(shown.rowViews()[0], read) << "the clicked row moved up, keeping its view";
+        }
+    }
 }
