@@ -193,6 +193,19 @@ void UpdateController::offer(Trigger trigger, const QString& version, const std:
         .message = newerMessage(version),
         .informativeText = newerInformative(currentVersion_, page.has_value()),
         .buttons = page ? QStringList{kOpenPageButton, kNotNowButton} : QStringList{kOkButton}};
+    if (trigger == Trigger::daily) {
+        // Nobody asked: the user may be typing in another program. The offer
+        // must not take their keys (a space would open the page) nor hold
+        // the program while it waits; only a click answers it.
+        std::weak_ptr<UpdateController*> weak = self_;
+        services_.alerts.showWithoutFocus(alert, [weak, page](int answer) {
+            auto self = weak.lock();
+            if (self && page && answer == 0) {
+                (*self)->services_.urls.open(*page);
+            }
+        });
+        return;
+    }
     // The alert runs its own event loop; copy what is needed after it.
     UrlOpener& urls = services_.urls;
     std::weak_ptr<UpdateController*> weak = self_;

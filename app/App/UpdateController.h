@@ -37,7 +37,9 @@ struct HttpResult;
 // since the last one (kept in the settings, so restarts and sleep do not reset
 // the day): looked at after launch, after wake and hourly while running. It
 // speaks only to offer a newer version, and each version at most once a run;
-// its failures are only logged.
+// its failures are only logged. Its offer comes unasked, so it shows without
+// taking the keyboard or holding the program (Alerts::showWithoutFocus); the
+// answers to a check the user asked for are ordinary modal alerts.
 class UpdateController {
 public:
     struct Services {

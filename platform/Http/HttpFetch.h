@@ -30,7 +30,9 @@ struct HttpResult {
 class HttpFetch {
 public:
     static constexpr int kDefaultTimeoutMs = 10000;
-    // Bodies larger than this are cut off and reported as a transport error.
+    // Bodies larger than this are reported as a transport error, however
+    // they are framed (a length, chunks, or until the server closes): the
+    // fetch stops reading one byte past it and keeps nothing of them.
     static constexpr qint64 kMaximumBodyBytes = 4 * 1024 * 1024;
 
     virtual ~HttpFetch() = default;

@@ -6,8 +6,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace brindo {
+
+namespace {
+
+// The most of an answer Qt holds before we take it.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+} // namespace
 
 QtHttpFetch::QtHttpFetch() = default;
 
@@ -27,6 +35,11 @@ QString QtHttpFetch::timeoutDescription(int timeoutMs)
     return QStringLiteral("the request timed out after %1 s").arg(timeoutMs / 1000.0, 0, 'g', 3);
 }
 
+QString QtHttpFetch::tooLargeDescription()
+{
+    return QStringLiteral("the answer was larger than %1 bytes").arg(kMaximumBodyBytes);
+}
+
 void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done)
 {
     QNetworkRequest request(url);
@@ -37,37 +50,63 @@ void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const H
     // request, counted by a timer of our own.
     request.setTransferTimeout(0);
     QNetworkReply* reply = manager_.get(request);
+    // Unbounded, Qt's HTTP thread reads the whole answer into memory as fast
+    // as it comes, long before we could count it; bounded, it waits for us.
+    reply->setReadBufferSize(kReadBufferBytes);
 
-    // Why we aborted a reply, if we did.
+    // Why we aborted a reply, if we did, and the body taken so far.
     enum class Cut { none, timedOut, tooLarge };
-    auto cut = std::make_shared<Cut>(Cut::none);
+    struct Transfer {
+        Cut cut = Cut::none;
+        QByteArray body;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    const auto cutOff = [reply, transfer](Cut cut) {
+        if (transfer->cut == Cut::none) {
+            transfer->cut = cut;
+            transfer->body = QByteArray();
+            reply->abort();
+        }
+    };
     auto* limit = new QTimer(reply);
     limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, reply, [reply, cut] {
-        if (*cut == Cut::none) {
-            *cut = Cut::timedOut;
-            reply->abort();
-        }
-    });
+    QObject::connect(limit, &QTimer::timeout, reply, [cutOff] { cutOff(Cut::timedOut); });
     limit->start(std::max(timeoutMs, 0));
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut](qint64 received, qint64) {
-        if (received > kMaximumBodyBytes && *cut == Cut::none) {
-            *cut = Cut::tooLarge;
-            reply->abort();
+    // An announced length beyond the limit ends it before the body comes.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cutOff](qint64, qint64 total) {
+        if (total > kMaximumBodyBytes) {
+            cutOff(Cut::tooLarge);
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, cut, timeoutMs, done = std::move(done)] {
+    // The body is taken as it arrives and counted whatever its framing (a
+    // length, chunks, or until the server closes): one byte past the limit
+    // ends the transfer.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, cutOff] {
+        if (transfer->cut != Cut::none) {
+            return;
+        }
+        if (transfer->body.size() + reply->bytesAvailable() > kMaximumBodyBytes) {
+            cutOff(Cut::tooLarge);
+            return;
+        }
+        transfer->body += reply->readAll();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, transfer, timeoutMs, done = std::move(done)] {
         limit->stop();
         reply->deleteLater();
+        if (transfer->cut == Cut::none && transfer->body.size() + reply->bytesAvailable() > kMaximumBodyBytes) {
+            transfer->cut = Cut::tooLarge;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         HttpResult result;
-        if (*cut == Cut::tooLarge) {
-            result = HttpResult::failure(QStringLiteral("the answer was larger than %1 bytes").arg(kMaximumBodyBytes));
-        } else if (*cut == Cut::timedOut || reply->error() == QNetworkReply::TimeoutError) {
+        if (transfer->cut == Cut::tooLarge) {
+            result = HttpResult::failure(tooLargeDescription());
+        } else if (transfer->cut == Cut::timedOut || reply->error() == QNetworkReply::TimeoutError) {
             result = HttpResult::failure(timeoutDescription(timeoutMs));
         } else if (status.isValid() && status.toInt() > 0) {
             // An HTTP answer, whatever its status: 404 is a status, not a failure.
-            result = HttpResult::response(status.toInt(), reply->read(kMaximumBodyBytes));
+            transfer->body += reply->readAll();
+            result = HttpResult::response(status.toInt(), std::exchange(transfer->body, QByteArray()));
         } else {
             result = HttpResult::failure(reply->errorString());
         }

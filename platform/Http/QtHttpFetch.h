@@ -18,6 +18,8 @@ public:
 
     // The text a transfer that ran out of time reports.
     static QString timeoutDescription(int timeoutMs);
+    // The text an answer cut off at kMaximumBodyBytes reports.
+    static QString tooLargeDescription();
 
 private:
     QNetworkAccessManager manager_;

@@ -467,3 +467,57 @@ TEST_F(UpdateControllerTest, settingsThatCannotBeWrittenBringNoHourlyChecks)
     queue.advance(2 * 3600);
     EXPECT_EQ(fake.requests().size(), 2u);
 }
+
+TEST_F(UpdateControllerTest, theDailyOfferTakesNoKeyboardAndOnlyAClickAnswersIt)
+{
+    struct Case {
+        int click;
+        bool opensPage;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{-1, false}}) {
+        FakeHttpFetch fake;
+        FakeAlerts offers;
+        FakeUrlOpener pages;
+        UpdateController updates(installedInfo(kFeed),
+            UpdateController::Services{fake, offers, pages, queue, queue, power});
+        queue.advance(UpdateController::kSettleDelay);
+        ASSERT_TRUE(fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.3.0")))));
+
+        // Shown without focus, and the check is over: nothing waits on it.
+        EXPECT_EQ(offers.modalCount, 0);
+        ASSERT_EQ(offers.unfocused.size(), 1u);
+        EXPECT_EQ(offers.unfocused.front().alert.message, UpdateController::newerMessage(QStringLiteral("0.3.0")));
+        EXPECT_EQ(offers.unfocused.front().alert.buttons,
+            (QStringList{UpdateController::kOpenPageButton, UpdateController::kNotNowButton}));
+        EXPECT_TRUE(pages.opened.empty());
+
+        ASSERT_TRUE(offers.click(c.click));
+        EXPECT_EQ(pages.opened.size(), c.opensPage ? 1u : 0u) << c.click;
+        settings.clear();
+    }
+}
+
+TEST_F(UpdateControllerTest, aDailyOfferAnsweredAfterTheControllerIsGoneOpensNothing)
+{
+    FakeHttpFetch fake;
+    auto updates = controller(fake, installedInfo(kFeed));
+    queue.advance(UpdateController::kSettleDelay);
+    ASSERT_TRUE(fake.answer(HttpResult::response(200, appcast(QStringLiteral("0.3.0")))));
+    updates.reset();
+    ASSERT_TRUE(alerts.click(0));
+    EXPECT_TRUE(urls.opened.empty());
+}
+
+TEST_F(UpdateControllerTest, whatTheUserAskedForIsAnsweredModally)
+{
+    FakeHttpFetch fake;
+    auto updates = controller(fake, installedInfo(kFeed));
+    for (const HttpResult& answer : {HttpResult::response(200, appcast(QStringLiteral("0.3.0"))),
+             HttpResult::response(200, appcast(QStringLiteral("0.2.0"))), HttpResult::failure(QStringLiteral("offline"))}) {
+        updates->checkNow();
+        ASSERT_TRUE(fake.answer(answer));
+    }
+    EXPECT_EQ(alerts.modalCount, 3);
+    EXPECT_TRUE(alerts.unfocused.empty());
+    EXPECT_EQ(urls.opened.size(), 1u);
+}

@@ -159,6 +159,9 @@ TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
         {"http://[::1]:9000/appcast.xml", true},
         {"http://brindo.example/appcast.xml", false},
         {"http://127.0.0.1.brindo.example/appcast.xml", false},
+        // What stands before '@' is user info, not the host.
+        {"http://127.0.0.1:80@example.com/feed", false},
+        {"http://localhost:1@example.com/feed", false},
         {"http://10.0.0.1/appcast.xml", false},
         {"http://[::ffff:127.0.0.1]/appcast.xml", false},
         {"ftp://brindo.example/appcast.xml", false},

@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace brindo;
 
@@ -57,4 +60,73 @@ TEST(MessageBoxAlertsTest, anAlertWithoutButtonsGetsOk)
     std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build({Alert::Style::warning, QStringLiteral("hm"), {}, {}}));
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("ok"));
+}
+
+TEST(MessageBoxAlertsTest, anAlertShownWithoutFocusTakesNoKeyboardAndHasNoDefault)
+{
+    std::unique_ptr<QMessageBox> box(MessageBoxAlerts::buildWithoutFocus(kOffer));
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    const auto buttons = box->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    for (QPushButton* button : buttons) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
+    }
+}
+
+TEST(MessageBoxAlertsTest, anAlertShownWithoutFocusReturnsAtOnceAndOnlyAClickAnswers)
+{
+    for (const auto& [text, index] : {std::pair{"not now", 1}, std::pair{"open the download page", 0}}) {
+        MessageBoxAlerts alerts;
+        std::vector<int> answers;
+        alerts.showWithoutFocus(kOffer, [&answers](int answer) { answers.push_back(answer); });
+        QPointer<QMessageBox> box;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible()) {
+                box = found;
+            }
+        }
+        ASSERT_TRUE(box) << text;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // Showing makes the first accept button the default; it must not stay so.
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        }
+
+        // Keys that would press a default or focused button press nothing.
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(box.data(), key);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(answers.empty()) << text;
+        ASSERT_TRUE(box && box->isVisible()) << text;
+
+        buttonWithText(*box, QString::fromLatin1(text))->click();
+        EXPECT_EQ(answers, std::vector<int>{index}) << text;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(box.isNull()) << "an answered box goes";
+    }
+}
+
+TEST(MessageBoxAlertsTest, anAlertStillUpWhenTheAlertsGoIsClosedUnanswered)
+{
+    int answers = 0;
+    QPointer<QMessageBox> box;
+    {
+        MessageBoxAlerts alerts;
+        alerts.showWithoutFocus(kOffer, [&answers](int) { ++answers; });
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible()) {
+                box = found;
+            }
+        }
+        ASSERT_TRUE(box);
+    }
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(answers, 0);
 }

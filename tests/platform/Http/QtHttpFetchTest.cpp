@@ -1,21 +1,81 @@
 #include "platform/Http/QtHttpFetch.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/StreamingHttpServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace brindo;
 
 namespace {
 
+// The highest resident memory of this process while it lives, looked at
+// every few milliseconds from a thread of its own.
+class ResidentPeak {
+public:
+    ResidentPeak()
+        : start_(resident())
+        , peak_(start_)
+        , thread_([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), resident());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    ~ResidentPeak() { stop(); }
+    ResidentPeak(const ResidentPeak&) = delete;
+    ResidentPeak& operator=(const ResidentPeak&) = delete;
+
+    // How far above its start the resident memory rose.
+    qint64 growth()
+    {
+        stop();
+        return peak_ - start_;
+    }
+
+private:
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    static qint64 resident()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    }
+
+    qint64 start_;
+    std::atomic<qint64> peak_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 class QtHttpFetchTest : public ::testing::Test {
 protected:
     // Waits on the event loop (not a sleep) for the one answer.
-    std::optional<HttpResult> fetch(const QUrl& url, int timeoutMs = 2000)
+    std::optional<HttpResult> fetch(const QUrl& url, int timeoutMs = 2000, int waitMs = 5000)
     {
         std::optional<HttpResult> result;
         int calls = 0;
@@ -23,7 +83,7 @@ protected:
             result = answer;
             ++calls;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, waitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(calls, 1);
         return result;
@@ -64,6 +124,50 @@ TEST_F(QtHttpFetchTest, aBodyBeyondTheLimitIsAFailure)
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->isResponse());
     EXPECT_TRUE(result->body.isEmpty());
+}
+
+TEST_F(QtHttpFetchTest, aChunkedBodyIsCutOffAtTheLimitWithoutReadingOrKeepingTheRest)
+{
+    // No length up front: only counting what arrives finds the limit.
+    constexpr qint64 streamed = 100 * 1024 * 1024;
+    test::StreamingHttpServer stream(streamed);
+    ASSERT_TRUE(stream.isListening());
+    // Qt Network's own start-up is not what is measured.
+    server.answer(200, "warm");
+    ASSERT_TRUE(fetch(server.url()));
+    ResidentPeak peak;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::optional<HttpResult> result = fetch(stream.url(), 30000, 30000);
+    const qint64 tookMs = elapsed.elapsed();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError, QtHttpFetch::tooLargeDescription());
+    EXPECT_TRUE(result->body.isEmpty());
+
+    // The client hung up soon after the limit, long before the end; what it
+    // took stayed near the limit until the server was done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isDone(); }, 10000));
+    QTest::qWait(50);
+    const qint64 growth = peak.growth();
+    EXPECT_TRUE(stream.clientLeftEarly());
+    // The limit, Qt's read buffer and what the kernel buffers on both ends.
+    EXPECT_LT(stream.bytesSent(), 3 * HttpFetch::kMaximumBodyBytes) << "after " << tookMs << " ms";
+    // The body once, a copy or two in flight, and the sanitizers' share.
+    EXPECT_LT(growth, 10 * HttpFetch::kMaximumBodyBytes) << "after " << tookMs << " ms";
+}
+
+TEST_F(QtHttpFetchTest, aChunkedBodyUpToTheLimitIsReadWhole)
+{
+    for (const qint64 size : {qint64(64 * 1024), qint64(3 * 1024 * 1024), HttpFetch::kMaximumBodyBytes}) {
+        test::StreamingHttpServer server(size);
+        ASSERT_TRUE(server.isListening());
+        const std::optional<HttpResult> result = fetch(server.url());
+        ASSERT_TRUE(result) << size;
+        EXPECT_TRUE(result->isResponse()) << size << ": " << result->transportError.toStdString();
+        EXPECT_EQ(result->status, 200) << size;
+        EXPECT_EQ(result->body, QByteArray(size, ' ')) << size;
+    }
 }
 
 TEST_F(QtHttpFetchTest, aFetchStillRunningWhenTheFetcherGoesIsNeverAnswered)
