@@ -1,9 +1,7 @@
 #include "platform/Shortcuts/GlobalShortcuts.h"
 
 #include "platform/Log/Logger.h"
-
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "platform/Shortcuts/ShortcutSettings.h"
 
 #include <algorithm>
 
@@ -34,27 +32,7 @@ const QString& GlobalShortcuts::keyPrefix()
     return prefix;
 }
 
-QString GlobalShortcuts::defaultSettingsPath()
-{
-    // Where QSettings(organisation "brindo", application "shortcuts") keeps them.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/brindo/shortcuts.conf");
-}
-
-std::unique_ptr<QSettings> GlobalShortcuts::openSettings(const QString& path, Logger& log)
-{
-    const QFileInfo file(path);
-    if (file.exists() && !file.isFile()) {
-        log.error(QStringLiteral("%1 is not a regular file: it is not read, the default shortcuts apply and "
-                                 "changes are not saved")
-                      .arg(path));
-        // Settings without a file: held in memory, written nowhere.
-        return std::make_unique<QSettings>(QString(), QSettings::NativeFormat);
-    }
-    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
-}
-
-GlobalShortcuts::GlobalShortcuts(QSettings& settings, Logger& log)
+GlobalShortcuts::GlobalShortcuts(ShortcutSettings& settings, Logger& log)
     : settings_(settings)
     , log_(log)
 {
@@ -105,15 +83,13 @@ void GlobalShortcuts::setShortcut(const QString& name, const std::optional<Short
     } else {
         settings_.setValue(entryKey(name), false);
     }
-    settings_.sync();
     sync();
     changes_.notifyChanged();
 }
 
 void GlobalShortcuts::reset(const QString& name)
 {
-    settings_.remove(entryKey(name));
-    settings_.sync();
+    settings_.remove({entryKey(name)});
     sync();
     changes_.notifyChanged();
 }
@@ -129,10 +105,11 @@ std::optional<QString> GlobalShortcuts::displayText(const QString& name) const
 
 void GlobalShortcuts::removeStoredEntries(const QStringList& names)
 {
+    QStringList keys;
     for (const QString& name : names) {
-        settings_.remove(entryKey(name));
+        keys.append(entryKey(name));
     }
-    settings_.sync();
+    settings_.remove(keys);
 }
 
 void GlobalShortcuts::onKeyDown(const QString& name, std::function<void()> handler)

@@ -4,7 +4,6 @@
 #include "platform/Shortcuts/Shortcut.h"
 
 #include <QHash>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +15,7 @@
 namespace brindo {
 
 class Logger;
+class ShortcutSettings;
 
 // Named system-wide shortcuts. Each name has a default; the user's own choice
 // is kept in the settings under the key prefix followed by the name, as the
@@ -34,16 +34,8 @@ class GlobalShortcuts {
 public:
     static const QString& keyPrefix();
 
-    // Where the choices live: "brindo/shortcuts.conf" in the user's config folder.
-    static QString defaultSettingsPath();
-    // The settings at `path`, read only when it is a regular file or absent:
-    // a FIFO there would hold the launch up waiting for a writer, a device
-    // would never end. Anything else is logged, and the choices then live in
-    // memory for this run and are saved nowhere.
-    static std::unique_ptr<QSettings> openSettings(const QString& path, Logger& log);
-
     // `settings` and `log` must outlive the service.
-    GlobalShortcuts(QSettings& settings, Logger& log);
+    GlobalShortcuts(ShortcutSettings& settings, Logger& log);
     virtual ~GlobalShortcuts();
     GlobalShortcuts(const GlobalShortcuts&) = delete;
     GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
@@ -106,7 +98,7 @@ private:
     // Logs, once for each, the stored choices that are too plain to grab.
     void reportPlainChoices();
 
-    QSettings& settings_;
+    ShortcutSettings& settings_;
     Logger& log_;
     QHash<QString, Shortcut> defaults_;
     QStringList order_;
@@ -118,12 +110,12 @@ private:
     Changes changes_;
 };
 
-// For tests: grabs succeed unless the shortcut is listed as held elsewhere,
-// and a press is whatever the test says.
 // The desktop's shortcuts: grabs on the X server when Qt runs on xcb, else a
 // stand-in that registers everything and never fires.
-std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logger& log);
+std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(ShortcutSettings& settings, Logger& log);
 
+// For tests: grabs succeed unless the shortcut is listed as held elsewhere,
+// and a press is whatever the test says.
 class FakeGlobalShortcuts final : public GlobalShortcuts {
 public:
     using GlobalShortcuts::GlobalShortcuts;

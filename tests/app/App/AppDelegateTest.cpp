@@ -37,6 +37,7 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Screens/FakeScreens.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Text/FakeTextMeasurer.h"
 #include "platform/TimeZone/FakeTimeZoneChanges.h"
 #include "platform/Urls/FakeUrlOpener.h"
@@ -51,7 +52,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -155,9 +155,9 @@ protected:
     FakeAlerts alerts;
     FakeLoginItemService loginItems;
     QTemporaryDir settingsFolder;
-    QSettings shortcutSettings {settingsFolder.filePath(QStringLiteral("shortcuts.ini")), QSettings::IniFormat};
     std::shared_ptr<FakeLogger> log;
     FakeLogger shortcutLog;
+    ShortcutSettings shortcutSettings {settingsFolder.filePath(QStringLiteral("shortcuts.conf")), shortcutLog};
     FakeGlobalShortcuts shortcuts {shortcutSettings, shortcutLog};
     FakeHttpFetch http;
     FakeUrlOpener urls;
