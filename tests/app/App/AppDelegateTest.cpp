@@ -2,6 +2,7 @@
 
 #include "app/App/Log.h"
 #include "app/App/NotchClashWatcher.h"
+#include "app/App/Settings/SettingsRow.h"
 #include "app/App/Settings/SettingsView.h"
 #include "app/App/Settings/SettingsWindow.h"
 #include "app/App/UpdateController.h"
@@ -37,6 +38,7 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Screens/FakeScreens.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutRecorder.h"
 #include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Text/FakeTextMeasurer.h"
 #include "platform/TimeZone/FakeTimeZoneChanges.h"
@@ -60,6 +62,7 @@
 
 #include <map>
 #include <string_view>
+#include <tuple>
 
 namespace brindo {
 namespace {
@@ -998,6 +1001,32 @@ TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     ASSERT_NE(delegate->settingsWindow()->view(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
+}
+
+// The recorder's note about keys the other shortcut holds names that
+// shortcut as its row in the settings window does.
+TEST_F(AppDelegateTest, theSettingsRecorderNamesTheShortcutThatHoldsTheKeysAsItsRowDoes)
+{
+    launch();
+    delegate->openSettings();
+    SettingsView* view = delegate->settingsWindow()->view();
+    ASSERT_NE(view, nullptr);
+    const std::vector<SettingsRow*> rows = view->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    SettingsRow* const add = rows[2];
+    SettingsRow* const done = rows[3];
+    for (const auto& [row, other, keys] : {std::tuple{add, done, HotkeyController::defaultMarkDone()},
+             std::tuple{done, add, HotkeyController::defaultAddTask()}}) {
+        SCOPED_TRACE(row->title().toStdString());
+        auto* recorder = qobject_cast<ShortcutRecorder*>(row->control());
+        ASSERT_NE(recorder, nullptr);
+        recorder->setFocus();
+        QTest::keyClick(recorder, keys.key, keys.modifiers);
+        EXPECT_EQ(recorder->note(), "already used for " + other->title());
+        recorder->clearFocus();
+    }
+    EXPECT_EQ(shortcuts.shortcut(HotkeyController::addTask), HotkeyController::defaultAddTask());
+    EXPECT_EQ(shortcuts.shortcut(HotkeyController::markDone), HotkeyController::defaultMarkDone());
 }
 
 } // namespace

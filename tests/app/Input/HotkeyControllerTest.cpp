@@ -136,6 +136,51 @@ TEST_F(HotkeyControllerTest, theRecorderPausesTheGrabsWhileItListensAndRefusesPl
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// Keys the other name holds would make one press do both: the recorder
+// refuses them with a note that names the other shortcut as the settings
+// window does, and keeps listening.
+TEST_F(HotkeyControllerTest, theRecorderRefusesTheKeysTheOtherShortcutHolds)
+{
+    struct Case {
+        QString name;
+        Shortcut keys;
+        QString note;
+    };
+    const Case cases[] = {
+        {HotkeyController::markDone, kCtrlT, "already used for add a task"},
+        {HotkeyController::addTask, kCtrlF, "already used for finish current task"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        launch();
+        calls.clear();
+        std::unique_ptr<ShortcutRecorder> recorder(controller->makeRecorder(c.name));
+        recorder->show();
+        recorder->activateWindow();
+        recorder->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hasFocus(); }, 2000));
+        const std::optional<Shortcut> before = service->shortcut(c.name);
+
+        QTest::keyClick(recorder.get(), c.keys.key, c.keys.modifiers);
+        EXPECT_EQ(recorder->note(), c.note);
+        EXPECT_EQ(recorder->toolTip(), c.note);
+        EXPECT_EQ(service->shortcut(c.name), before);
+        EXPECT_TRUE(recorder->hasFocus());
+
+        // Other keys are taken, and the note goes.
+        const Shortcut free{Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier};
+        QTest::keyClick(recorder.get(), free.key, free.modifiers);
+        EXPECT_TRUE(recorder->note().isEmpty());
+        EXPECT_EQ(service->shortcut(c.name), free);
+        service->press(kCtrlT);
+        service->press(kCtrlF);
+        service->press(free);
+        EXPECT_EQ(calls, (QStringList{c.name == HotkeyController::addTask ? "done" : "add", c.name}));
+        recorder.reset();
+        service->reset(c.name);
+    }
+}
+
 // A lock another program left beside the file, or a folder in its place,
 // must not hold up the launch's rewrite of the file (it drops the entries of
 // an earlier version) nor a shortcut the user records later.

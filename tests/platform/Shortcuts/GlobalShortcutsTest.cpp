@@ -141,6 +141,59 @@ TEST_F(GlobalShortcutsTest, aStoredChoiceWithoutAModifierIsNotGrabbedAndIsLogged
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A hand-edited file may give both names the same keys: one press would then
+// do both. The first name keeps the keys, the other gets none, and the log
+// says so once.
+TEST_F(GlobalShortcutsTest, keysTwoNamesWouldShareGoToTheFirstAndTheOtherIsLogged)
+{
+    const QString altN = "{\"carbonKeyCode\":45,\"carbonModifiers\":2048}";
+    const QString ctrlT = "{\"carbonKeyCode\":17,\"carbonModifiers\":4096}";
+    const QString ctrlF = "{\"carbonKeyCode\":3,\"carbonModifiers\":4096}";
+    struct Case {
+        QString add;
+        QString done;
+        Shortcut shared;
+    };
+    const Case cases[] = {
+        {altN, altN, kAltN},
+        // A stored choice that takes the other name's default.
+        {ctrlF, {}, kCtrlF},
+        {{}, ctrlT, kCtrlT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("add=%1 done=%2").arg(c.add, c.done).toStdString());
+        for (const auto& [name, entry] : {std::pair{QStringLiteral("add"), c.add}, std::pair{QStringLiteral("done"), c.done}}) {
+            if (entry.isEmpty()) {
+                settings->remove({GlobalShortcuts::keyPrefix() + name});
+            } else {
+                settings->setValue(GlobalShortcuts::keyPrefix() + name, entry);
+            }
+        }
+        log.lines.clear();
+        launch();
+        QStringList calls;
+        service->onKeyDown("add", [&] { calls << "add"; });
+        service->onKeyDown("done", [&] { calls << "done"; });
+
+        EXPECT_EQ(service->shortcut("add"), c.shared);
+        EXPECT_EQ(service->shortcut("done"), std::nullopt);
+        EXPECT_EQ(service->displayText("done"), std::nullopt);
+        EXPECT_EQ(service->grabbed(), std::vector<Shortcut>{c.shared});
+        service->press(c.shared);
+        EXPECT_EQ(calls, QStringList{"add"});
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::error);
+        EXPECT_EQ(log.lines[0].message,
+            QStringLiteral("Not using the shortcut %1 for \"done\": \"add\" already uses it").arg(c.shared.displayText()));
+
+        // Said once; the entries are left for the user to see.
+        service->setPaused(true);
+        service->setPaused(false);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(stored("done").toString(), c.done);
+    }
+}
+
 // The settings file is read only when it is a regular file: opening a FIFO
 // would wait for a writer that never comes.
 TEST(GlobalShortcutsSettings, aPathThatIsNoRegularFileIsNotReadAndChoicesLiveInMemory)
