@@ -8,10 +8,10 @@
 #include "platform/Log/Logger.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Shortcuts/Shortcut.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -48,8 +48,8 @@ void checkFile(const QByteArray& contents)
             fail("the fuzzer could not write its settings file");
     }
     {
-        QSettings settings(path, QSettings::IniFormat);
         FakeLogger log;
+        ShortcutSettings settings(path, log);
         FakeGlobalShortcuts shortcuts(settings, log);
         const Shortcut add{Qt::Key_T, Qt::ControlModifier};
         const Shortcut finish{Qt::Key_F, Qt::ControlModifier};

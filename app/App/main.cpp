@@ -14,6 +14,7 @@
 #include "platform/Http/OnDemandHttpFetch.h"
 #include "platform/Memory/HeapRelease.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
 #include "platform/Pointer/QtPointer.h"
@@ -31,7 +32,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -143,9 +143,8 @@ int main(int argc, char** argv)
     DesktopAppearance appearance;
     WatcherServices watchers = WatcherServices::system(screens, clock, queue);
     // The shortcut choices live in the user's settings, not in the database.
-    const std::unique_ptr<QSettings> shortcutSettings =
-        GlobalShortcuts::openSettings(GlobalShortcuts::defaultSettingsPath(), Log::app());
-    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(*shortcutSettings, Log::app());
+    ShortcutSettings shortcutSettings(ShortcutSettings::defaultPath(), Log::app());
+    std::unique_ptr<GlobalShortcuts> shortcuts = systemGlobalShortcuts(shortcutSettings, Log::app());
 
     fontConfig.wait();
     AppDelegate delegate(AppDelegate::Services {

@@ -7,6 +7,8 @@ namespace brindo {
 
 const QString HotkeyController::addTask = QStringLiteral("add");
 const QString HotkeyController::markDone = QStringLiteral("done");
+const QString HotkeyController::addTaskTitle = QStringLiteral("add a task");
+const QString HotkeyController::markDoneTitle = QStringLiteral("finish current task");
 
 Shortcut HotkeyController::defaultAddTask()
 {
@@ -26,8 +28,8 @@ const QStringList& HotkeyController::legacyNames()
 
 void HotkeyController::declareNames(GlobalShortcuts& shortcuts)
 {
-    shortcuts.declare(addTask, defaultAddTask());
-    shortcuts.declare(markDone, defaultMarkDone());
+    shortcuts.declare(addTask, defaultAddTask(), addTaskTitle);
+    shortcuts.declare(markDone, defaultMarkDone(), markDoneTitle);
 }
 
 HotkeyController::HotkeyController(GlobalShortcuts& shortcuts, std::function<void()> onAddTask,

@@ -24,12 +24,15 @@ class HotkeyController {
 public:
     static const QString addTask;
     static const QString markDone;
+    // What the user knows them by: the titles of their rows in the settings window.
+    static const QString addTaskTitle;
+    static const QString markDoneTitle;
     static Shortcut defaultAddTask();
     static Shortcut defaultMarkDone();
     // Names an earlier version stored: removed at every launch.
     static const QStringList& legacyNames();
 
-    // Makes both names known to the service with their defaults.
+    // Makes both names known to the service with their defaults and titles.
     static void declareNames(GlobalShortcuts& shortcuts);
 
     // The service must outlive the controller.

@@ -1,9 +1,7 @@
 #include "platform/Shortcuts/GlobalShortcuts.h"
 
 #include "platform/Log/Logger.h"
-
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "platform/Shortcuts/ShortcutSettings.h"
 
 #include <algorithm>
 
@@ -26,6 +24,20 @@ bool isRemoved(const QVariant& value)
     return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("false");
 }
 
+// Whether `unused` is news for `name`: the last one said for it was other keys, or none.
+bool isNews(QHash<QString, Shortcut>& said, const QString& name, const std::optional<Shortcut>& unused)
+{
+    if (!unused) {
+        said.remove(name);
+        return false;
+    }
+    if (said.contains(name) && said.value(name) == *unused) {
+        return false;
+    }
+    said.insert(name, *unused);
+    return true;
+}
+
 } // namespace
 
 const QString& GlobalShortcuts::keyPrefix()
@@ -34,27 +46,7 @@ const QString& GlobalShortcuts::keyPrefix()
     return prefix;
 }
 
-QString GlobalShortcuts::defaultSettingsPath()
-{
-    // Where QSettings(organisation "brindo", application "shortcuts") keeps them.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/brindo/shortcuts.conf");
-}
-
-std::unique_ptr<QSettings> GlobalShortcuts::openSettings(const QString& path, Logger& log)
-{
-    const QFileInfo file(path);
-    if (file.exists() && !file.isFile()) {
-        log.error(QStringLiteral("%1 is not a regular file: it is not read, the default shortcuts apply and "
-                                 "changes are not saved")
-                      .arg(path));
-        // Settings without a file: held in memory, written nowhere.
-        return std::make_unique<QSettings>(QString(), QSettings::NativeFormat);
-    }
-    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
-}
-
-GlobalShortcuts::GlobalShortcuts(QSettings& settings, Logger& log)
+GlobalShortcuts::GlobalShortcuts(ShortcutSettings& settings, Logger& log)
     : settings_(settings)
     , log_(log)
 {
@@ -62,12 +54,15 @@ GlobalShortcuts::GlobalShortcuts(QSettings& settings, Logger& log)
 
 GlobalShortcuts::~GlobalShortcuts() = default;
 
-void GlobalShortcuts::declare(const QString& name, const Shortcut& defaultShortcut)
+void GlobalShortcuts::declare(const QString& name, const Shortcut& defaultShortcut, const QString& title)
 {
     if (defaults_.contains(name)) {
         return;
     }
     defaults_.insert(name, defaultShortcut);
+    if (!title.isEmpty()) {
+        titles_.insert(name, title);
+    }
     order_.append(name);
     sync();
 }
@@ -81,7 +76,7 @@ std::optional<Shortcut> GlobalShortcuts::storedShortcut(const QString& name) con
     return Shortcut::fromJson(stored.toString());
 }
 
-std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
+std::optional<Shortcut> GlobalShortcuts::chosen(const QString& name) const
 {
     if (isRemoved(settings_.value(entryKey(name)))) {
         return std::nullopt;
@@ -97,6 +92,38 @@ std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
     return *found;
 }
 
+std::optional<QString> GlobalShortcuts::earlierHolder(const QString& name, const Shortcut& keys) const
+{
+    for (const QString& earlier : std::as_const(order_)) {
+        if (earlier == name) {
+            break;
+        }
+        if (shortcut(earlier) == keys) {
+            return earlier;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Shortcut> GlobalShortcuts::shortcut(const QString& name) const
+{
+    const std::optional<Shortcut> candidate = chosen(name);
+    if (candidate && earlierHolder(name, *candidate)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+std::optional<QString> GlobalShortcuts::holder(const Shortcut& keys, const QString& except) const
+{
+    for (const QString& name : std::as_const(order_)) {
+        if (name != except && shortcut(name) == keys) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 void GlobalShortcuts::setShortcut(const QString& name, const std::optional<Shortcut>& shortcut)
 {
     const std::optional<QString> json = shortcut ? shortcut->json() : std::nullopt;
@@ -105,15 +132,13 @@ void GlobalShortcuts::setShortcut(const QString& name, const std::optional<Short
     } else {
         settings_.setValue(entryKey(name), false);
     }
-    settings_.sync();
     sync();
     changes_.notifyChanged();
 }
 
 void GlobalShortcuts::reset(const QString& name)
 {
-    settings_.remove(entryKey(name));
-    settings_.sync();
+    settings_.remove({entryKey(name)});
     sync();
     changes_.notifyChanged();
 }
@@ -129,10 +154,11 @@ std::optional<QString> GlobalShortcuts::displayText(const QString& name) const
 
 void GlobalShortcuts::removeStoredEntries(const QStringList& names)
 {
+    QStringList keys;
     for (const QString& name : names) {
-        settings_.remove(entryKey(name));
+        keys.append(entryKey(name));
     }
-    settings_.sync();
+    settings_.remove(keys);
 }
 
 void GlobalShortcuts::onKeyDown(const QString& name, std::function<void()> handler)
@@ -186,27 +212,33 @@ void GlobalShortcuts::regrab()
     sync();
 }
 
-void GlobalShortcuts::reportPlainChoices()
+void GlobalShortcuts::reportUnusedChoices()
 {
     for (const QString& name : std::as_const(order_)) {
-        const std::optional<Shortcut> stored = storedShortcut(name);
-        if (!stored || !stored->isTooPlain()) {
-            refused_.remove(name);
-            continue;
+        std::optional<Shortcut> plain = storedShortcut(name);
+        if (plain && !plain->isTooPlain()) {
+            plain.reset();
         }
-        if (refused_.value(name) == *stored) {
-            continue;
+        if (isNews(plainChoices_, name, plain)) {
+            log_.error(QStringLiteral("Not using the shortcut %1 stored for \"%2\": without ctrl, alt or super it "
+                                      "would fire while typing")
+                           .arg(plain->displayText(), name));
         }
-        refused_.insert(name, *stored);
-        log_.error(QStringLiteral("Not using the shortcut %1 stored for \"%2\": without ctrl, alt or super it "
-                                  "would fire while typing")
-                       .arg(stored->displayText(), name));
+        std::optional<Shortcut> shared = chosen(name);
+        const std::optional<QString> holder = shared ? earlierHolder(name, *shared) : std::nullopt;
+        if (!holder) {
+            shared.reset();
+        }
+        if (isNews(sharedChoices_, name, shared)) {
+            log_.error(QStringLiteral("Not using the shortcut %1 for \"%2\": \"%3\" already uses it")
+                           .arg(shared->displayText(), name, *holder));
+        }
     }
 }
 
 void GlobalShortcuts::sync()
 {
-    reportPlainChoices();
+    reportUnusedChoices();
     std::vector<Shortcut> wanted;
     if (!paused_) {
         for (const QString& name : std::as_const(order_)) {

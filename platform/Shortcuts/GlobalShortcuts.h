@@ -4,7 +4,6 @@
 #include "platform/Shortcuts/Shortcut.h"
 
 #include <QHash>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +15,7 @@
 namespace brindo {
 
 class Logger;
+class ShortcutSettings;
 
 // Named system-wide shortcuts. Each name has a default; the user's own choice
 // is kept in the settings under the key prefix followed by the name, as the
@@ -29,31 +29,31 @@ class Logger;
 // logged, and the name simply does not fire. A stored choice without a
 // modifier (the recorder never makes one; a hand edit or a damaged file
 // might) would take a plain key from every program: it is logged and counts
-// as no choice.
+// as no choice. Keys that two names would share (a hand edit again) stay
+// with the name declared first; the other name has no shortcut, and that
+// is logged too, as one press must not do two things.
 class GlobalShortcuts {
 public:
     static const QString& keyPrefix();
 
-    // Where the choices live: "brindo/shortcuts.conf" in the user's config folder.
-    static QString defaultSettingsPath();
-    // The settings at `path`, read only when it is a regular file or absent:
-    // a FIFO there would hold the launch up waiting for a writer, a device
-    // would never end. Anything else is logged, and the choices then live in
-    // memory for this run and are saved nowhere.
-    static std::unique_ptr<QSettings> openSettings(const QString& path, Logger& log);
-
     // `settings` and `log` must outlive the service.
-    GlobalShortcuts(QSettings& settings, Logger& log);
+    GlobalShortcuts(ShortcutSettings& settings, Logger& log);
     virtual ~GlobalShortcuts();
     GlobalShortcuts(const GlobalShortcuts&) = delete;
     GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
 
-    // Makes a name known with its default; declaring it again changes nothing.
-    void declare(const QString& name, const Shortcut& defaultShortcut);
+    // Makes a name known with its default and the title the user knows it
+    // by (the name itself when none is given); declaring it again changes
+    // nothing.
+    void declare(const QString& name, const Shortcut& defaultShortcut, const QString& title = {});
     bool isDeclared(const QString& name) const { return defaults_.contains(name); }
+    QString title(const QString& name) const { return titles_.value(name, name); }
 
-    // The stored choice, else the default; nothing once the user removed it.
+    // The stored choice, else the default; nothing once the user removed it,
+    // nor while a name declared earlier has the same keys.
     std::optional<Shortcut> shortcut(const QString& name) const;
+    // The declared name other than `except` whose shortcut these keys are.
+    std::optional<QString> holder(const Shortcut& keys, const QString& except) const;
     // Stores the choice (nothing stores false) and grabs it at once.
     void setShortcut(const QString& name, const std::optional<Shortcut>& shortcut);
     // Forgets the stored choice: the default applies again.
@@ -103,27 +103,35 @@ private:
     // The shortcut a name's entry holds, whether or not it may be used;
     // nothing for no entry, a removed shortcut or an entry we cannot read.
     std::optional<Shortcut> storedShortcut(const QString& name) const;
-    // Logs, once for each, the stored choices that are too plain to grab.
-    void reportPlainChoices();
+    // The stored choice, else the default, whether or not an earlier name has the keys.
+    std::optional<Shortcut> chosen(const QString& name) const;
+    // The name declared before `name` that has `keys`.
+    std::optional<QString> earlierHolder(const QString& name, const Shortcut& keys) const;
+    // Logs, once for each, the choices that are not used: too plain to grab,
+    // or keys a name declared earlier has.
+    void reportUnusedChoices();
 
-    QSettings& settings_;
+    ShortcutSettings& settings_;
     Logger& log_;
     QHash<QString, Shortcut> defaults_;
+    QHash<QString, QString> titles_;
     QStringList order_;
     QHash<QString, std::vector<std::function<void()>>> handlers_;
     std::vector<Shortcut> grabbed_;
     std::vector<Shortcut> failed_;
-    QHash<QString, Shortcut> refused_;
+    // The unused choices already logged, by name.
+    QHash<QString, Shortcut> plainChoices_;
+    QHash<QString, Shortcut> sharedChoices_;
     bool paused_ = false;
     Changes changes_;
 };
 
-// For tests: grabs succeed unless the shortcut is listed as held elsewhere,
-// and a press is whatever the test says.
 // The desktop's shortcuts: grabs on the X server when Qt runs on xcb, else a
 // stand-in that registers everything and never fires.
-std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logger& log);
+std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(ShortcutSettings& settings, Logger& log);
 
+// For tests: grabs succeed unless the shortcut is listed as held elsewhere,
+// and a press is whatever the test says.
 class FakeGlobalShortcuts final : public GlobalShortcuts {
 public:
     using GlobalShortcuts::GlobalShortcuts;

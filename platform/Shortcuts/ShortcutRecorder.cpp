@@ -28,6 +28,11 @@ const QString& ShortcutRecorder::needsModifierNote()
     return note;
 }
 
+QString ShortcutRecorder::alreadyUsedNote(const QString& title)
+{
+    return QStringLiteral("already used for ") + title;
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 {
     const auto key = static_cast<Qt::Key>(event->key());
@@ -52,6 +57,11 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
     }
     if (recorded->isTooPlain()) {
         setNote(needsModifierNote());
+        event->accept();
+        return;
+    }
+    if (const std::optional<QString> other = shortcuts_.holder(*recorded, name_)) {
+        setNote(alreadyUsedNote(shortcuts_.title(*other)));
         event->accept();
         return;
     }

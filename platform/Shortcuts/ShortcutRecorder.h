@@ -11,11 +11,14 @@ class GlobalShortcuts;
 // service's grabs are paused while it has the focus, so pressing the current
 // shortcut records it instead of firing it. Backspace or Delete alone
 // removes the shortcut, Escape leaves it as it was, and a plain letter (that
-// would fire while typing) is refused with a short note.
+// would fire while typing) or the keys of another name (one press would do
+// both) are refused with a short note.
 class ShortcutRecorder : public QKeySequenceEdit {
     Q_OBJECT
 public:
     static const QString& needsModifierNote();
+    // The note for keys the shortcut titled `title` has.
+    static QString alreadyUsedNote(const QString& title);
 
     ShortcutRecorder(GlobalShortcuts& shortcuts, QString name, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;

@@ -47,7 +47,7 @@ constexpr quint16 kShortcutModifiers =
 
 } // namespace
 
-std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logger& log)
+std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(ShortcutSettings& settings, Logger& log)
 {
     if (auto x11 = X11GlobalShortcuts::fromQt(settings, log)) {
         return x11;
@@ -55,7 +55,7 @@ std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(QSettings& settings, Logg
     return std::make_unique<FakeGlobalShortcuts>(settings, log);
 }
 
-std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(QSettings& settings, Logger& log)
+std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(ShortcutSettings& settings, Logger& log)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return nullptr;
@@ -72,7 +72,7 @@ std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(QSettings& settin
     return std::make_unique<X11GlobalShortcuts>(connection, it.data->root, settings, log);
 }
 
-X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, QSettings& settings,
+X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, ShortcutSettings& settings,
     Logger& log)
     : GlobalShortcuts(settings, log)
     , connection_(connection)

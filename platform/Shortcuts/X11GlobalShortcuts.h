@@ -23,9 +23,9 @@ namespace brindo {
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter {
 public:
     // Nothing unless Qt runs on xcb.
-    static std::unique_ptr<X11GlobalShortcuts> fromQt(QSettings& settings, Logger& log);
+    static std::unique_ptr<X11GlobalShortcuts> fromQt(ShortcutSettings& settings, Logger& log);
 
-    X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, QSettings& settings, Logger& log);
+    X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, ShortcutSettings& settings, Logger& log);
     ~X11GlobalShortcuts() override;
 
     // The X keysym of a Qt key (the unshifted symbol); nothing when unknown.

@@ -9,6 +9,7 @@
 #include "app/App/Settings/SettingsType.h"
 #include "app/Character/FaceView.h"
 #include "app/Drawing/PaletteEnvironment.h"
+#include "app/Input/HotkeyController.h"
 #include "app/Overlay/Views/TextLine.h"
 
 #include <QKeyEvent>
@@ -41,8 +42,6 @@ constexpr double kFaceRoom = 8;
 const QString kGreeting = QStringLiteral("hi, i'm brindo");
 const QString kIntro = QStringLiteral("thanks for trying me out :)");
 const QString kSection = QStringLiteral("your shortcuts");
-const QString kAddRowTitle = QStringLiteral("add a task");
-const QString kDoneRowTitle = QStringLiteral("finish current task");
 const QString kRecorderCaption = QStringLiteral("to change: click one, then press the keys you want.");
 const QString kSeparator = QStringLiteral("·");
 const QString kVersionPrefix = QStringLiteral("version ");
@@ -181,8 +180,11 @@ void SettingsView::build()
 
     // The shortcuts.
     sectionLabel_ = new SettingsText(context_.measurer, kSection, SettingsType::section(), SettingsText::Tone::muted, this);
-    addRow_ = new SettingsRow(context_.measurer, kAddRowTitle, std::nullopt, makeRecorder(kAddShortcutName), this);
-    doneRow_ = new SettingsRow(context_.measurer, kDoneRowTitle, std::nullopt, makeRecorder(kDoneShortcutName), this);
+    // Titled as the recorders' notes name the shortcuts.
+    addRow_ = new SettingsRow(context_.measurer, HotkeyController::addTaskTitle, std::nullopt,
+        makeRecorder(kAddShortcutName), this);
+    doneRow_ = new SettingsRow(context_.measurer, HotkeyController::markDoneTitle, std::nullopt,
+        makeRecorder(kDoneShortcutName), this);
     recorderCaption_ = new SettingsText(context_.measurer, kRecorderCaption, SettingsType::caption(),
         SettingsText::Tone::muted, this);
 

@@ -2,6 +2,7 @@
 
 #include "app/App/Log.h"
 #include "app/App/NotchClashWatcher.h"
+#include "app/App/Settings/SettingsRow.h"
 #include "app/App/Settings/SettingsView.h"
 #include "app/App/Settings/SettingsWindow.h"
 #include "app/App/UpdateController.h"
@@ -37,6 +38,8 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Screens/FakeScreens.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutRecorder.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Text/FakeTextMeasurer.h"
 #include "platform/TimeZone/FakeTimeZoneChanges.h"
 #include "platform/Urls/FakeUrlOpener.h"
@@ -52,7 +55,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -61,6 +63,7 @@
 
 #include <map>
 #include <string_view>
+#include <tuple>
 
 namespace brindo {
 namespace {
@@ -156,9 +159,9 @@ protected:
     FakeAlerts alerts;
     FakeLoginItemService loginItems;
     QTemporaryDir settingsFolder;
-    QSettings shortcutSettings {settingsFolder.filePath(QStringLiteral("shortcuts.ini")), QSettings::IniFormat};
     std::shared_ptr<FakeLogger> log;
     FakeLogger shortcutLog;
+    ShortcutSettings shortcutSettings {settingsFolder.filePath(QStringLiteral("shortcuts.conf")), shortcutLog};
     FakeGlobalShortcuts shortcuts {shortcutSettings, shortcutLog};
     FakeHttpFetch http;
     FakeUrlOpener urls;
@@ -1175,6 +1178,32 @@ TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     ASSERT_NE(delegate->settingsWindow()->view(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
+}
+
+// The recorder's note about keys the other shortcut holds names that
+// shortcut as its row in the settings window does.
+TEST_F(AppDelegateTest, theSettingsRecorderNamesTheShortcutThatHoldsTheKeysAsItsRowDoes)
+{
+    launch();
+    delegate->openSettings();
+    SettingsView* view = delegate->settingsWindow()->view();
+    ASSERT_NE(view, nullptr);
+    const std::vector<SettingsRow*> rows = view->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    SettingsRow* const add = rows[2];
+    SettingsRow* const done = rows[3];
+    for (const auto& [row, other, keys] : {std::tuple{add, done, HotkeyController::defaultMarkDone()},
+             std::tuple{done, add, HotkeyController::defaultAddTask()}}) {
+        SCOPED_TRACE(row->title().toStdString());
+        auto* recorder = qobject_cast<ShortcutRecorder*>(row->control());
+        ASSERT_NE(recorder, nullptr);
+        recorder->setFocus();
+        QTest::keyClick(recorder, keys.key, keys.modifiers);
+        EXPECT_EQ(recorder->note(), "already used for " + other->title());
+        recorder->clearFocus();
+    }
+    EXPECT_EQ(shortcuts.shortcut(HotkeyController::addTask), HotkeyController::defaultAddTask());
+    EXPECT_EQ(shortcuts.shortcut(HotkeyController::markDone), HotkeyController::defaultMarkDone());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/Log/Logger.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ protected:
     QTemporaryDir folder;
     QString path = folder.path() + "/brindo.conf";
     FakeLogger log;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<ShortcutSettings> settings;
     std::unique_ptr<FakeGlobalShortcuts> service;
 
     void SetUp() override { launch(); }
@@ -38,7 +40,7 @@ protected:
     void launch()
     {
         service.reset();
-        settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+        settings = std::make_unique<ShortcutSettings>(path, log);
         service = std::make_unique<FakeGlobalShortcuts>(*settings, log);
         service->declare("add", kCtrlT);
         service->declare("done", kCtrlF);
@@ -113,7 +115,6 @@ TEST_F(GlobalShortcutsTest, aStoredChoiceWithoutAModifierIsNotGrabbedAndIsLogged
         SCOPED_TRACE(c.entry);
         log.lines.clear();
         settings->setValue(GlobalShortcuts::keyPrefix() + "add", QString::fromUtf8(c.entry));
-        settings->sync();
         launch();
         EXPECT_EQ(service->shortcut("add"), kCtrlT);
         EXPECT_EQ(service->grabbed(), (std::vector<Shortcut>{kCtrlT, kCtrlF}));
@@ -134,11 +135,63 @@ TEST_F(GlobalShortcutsTest, aStoredChoiceWithoutAModifierIsNotGrabbedAndIsLogged
 
     // A function key stands alone, as the recorder lets it.
     settings->setValue(GlobalShortcuts::keyPrefix() + "add", "{\"carbonKeyCode\":96,\"carbonModifiers\":0}");
-    settings->sync();
     log.lines.clear();
     launch();
     EXPECT_EQ(service->shortcut("add"), (Shortcut{Qt::Key_F5, {}}));
     EXPECT_TRUE(log.lines.empty());
+}
+
+// A hand-edited file may give both names the same keys: one press would then
+// do both. The first name keeps the keys, the other gets none, and the log
+// says so once.
+TEST_F(GlobalShortcutsTest, keysTwoNamesWouldShareGoToTheFirstAndTheOtherIsLogged)
+{
+    const QString altN = "{\"carbonKeyCode\":45,\"carbonModifiers\":2048}";
+    const QString ctrlT = "{\"carbonKeyCode\":17,\"carbonModifiers\":4096}";
+    const QString ctrlF = "{\"carbonKeyCode\":3,\"carbonModifiers\":4096}";
+    struct Case {
+        QString add;
+        QString done;
+        Shortcut shared;
+    };
+    const Case cases[] = {
+        {altN, altN, kAltN},
+        // A stored choice that takes the other name's default.
+        {ctrlF, {}, kCtrlF},
+        {{}, ctrlT, kCtrlT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("add=%1 done=%2").arg(c.add, c.done).toStdString());
+        for (const auto& [name, entry] : {std::pair{QStringLiteral("add"), c.add}, std::pair{QStringLiteral("done"), c.done}}) {
+            if (entry.isEmpty()) {
+                settings->remove({GlobalShortcuts::keyPrefix() + name});
+            } else {
+                settings->setValue(GlobalShortcuts::keyPrefix() + name, entry);
+            }
+        }
+        log.lines.clear();
+        launch();
+        QStringList calls;
+        service->onKeyDown("add", [&] { calls << "add"; });
+        service->onKeyDown("done", [&] { calls << "done"; });
+
+        EXPECT_EQ(service->shortcut("add"), c.shared);
+        EXPECT_EQ(service->shortcut("done"), std::nullopt);
+        EXPECT_EQ(service->displayText("done"), std::nullopt);
+        EXPECT_EQ(service->grabbed(), std::vector<Shortcut>{c.shared});
+        service->press(c.shared);
+        EXPECT_EQ(calls, QStringList{"add"});
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::error);
+        EXPECT_EQ(log.lines[0].message,
+            QStringLiteral("Not using the shortcut %1 for \"done\": \"add\" already uses it").arg(c.shared.displayText()));
+
+        // Said once; the entries are left for the user to see.
+        service->setPaused(true);
+        service->setPaused(false);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(stored("done").toString(), c.done);
+    }
 }
 
 // The settings file is read only when it is a regular file: opening a FIFO
@@ -156,7 +209,7 @@ TEST(GlobalShortcutsSettings, aPathThatIsNoRegularFileIsNotReadAndChoicesLiveInM
     for (const QString& path : {fifo, link, directory}) {
         SCOPED_TRACE(path.toStdString());
         FakeLogger log;
-        auto opening = std::async(std::launch::async, [&] { return GlobalShortcuts::openSettings(path, log); });
+        auto opening = std::async(std::launch::async, [&] { return std::make_unique<ShortcutSettings>(path, log); });
         if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "opening the settings waits on the FIFO";
             // A writer that goes at once lets the stuck read end.
@@ -165,7 +218,7 @@ TEST(GlobalShortcutsSettings, aPathThatIsNoRegularFileIsNotReadAndChoicesLiveInM
                 ::close(writer);
             }
         }
-        const std::unique_ptr<QSettings> settings = opening.get();
+        const std::unique_ptr<ShortcutSettings> settings = opening.get();
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].level, LogLevel::error);
         EXPECT_EQ(log.lines[0].message,
@@ -192,14 +245,14 @@ TEST(GlobalShortcutsSettings, aRegularFileOrNoneIsReadAndWritten)
     const QString path = folder.filePath("brindo/shortcuts.conf");
     FakeLogger log;
     {
-        const std::unique_ptr<QSettings> settings = GlobalShortcuts::openSettings(path, log);
-        FakeGlobalShortcuts service(*settings, log);
+        ShortcutSettings settings(path, log);
+        FakeGlobalShortcuts service(settings, log);
         service.declare("add", kCtrlT);
         service.setShortcut("add", kAltN);
     }
     ASSERT_TRUE(QFileInfo(path).isFile());
-    const std::unique_ptr<QSettings> settings = GlobalShortcuts::openSettings(path, log);
-    FakeGlobalShortcuts service(*settings, log);
+    ShortcutSettings settings(path, log);
+    FakeGlobalShortcuts service(settings, log);
     service.declare("add", kCtrlT);
     EXPECT_EQ(service.shortcut("add"), kAltN);
     EXPECT_TRUE(log.lines.empty());

@@ -6,6 +6,7 @@
 #include "platform/Scheduling/Clock.h"
 #include "platform/Scheduling/QtMainQueue.h"
 #include "platform/Screens/QtScreens.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Shortcuts/X11GlobalShortcuts.h"
 
 #include <QCursor>
@@ -41,7 +42,7 @@ protected:
         }
         windowSystem = X11WindowSystem::fromQt();
         ASSERT_TRUE(windowSystem);
-        settings = std::make_unique<QSettings>(folder.path() + "/brindo.conf", QSettings::NativeFormat);
+        settings = std::make_unique<ShortcutSettings>(folder.path() + "/brindo.conf", log);
         shortcuts = X11GlobalShortcuts::fromQt(*settings, log);
         ASSERT_TRUE(shortcuts);
         panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
@@ -55,7 +56,7 @@ protected:
     QtScreens screens{queue};
     std::shared_ptr<X11WindowSystem> windowSystem;
     QTemporaryDir folder;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<ShortcutSettings> settings;
     FakeLogger log;
     std::unique_ptr<X11GlobalShortcuts> shortcuts;
     std::unique_ptr<AddTaskPanel> panel;

@@ -1,5 +1,6 @@
 #include "app/Input/HotkeyController.h"
 #include "platform/Log/Logger.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Shortcuts/X11GlobalShortcuts.h"
 
 #include <QGuiApplication>
@@ -89,7 +90,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        settings = std::make_unique<QSettings>(folder.path() + "/brindo.conf", QSettings::NativeFormat);
+        settings = std::make_unique<ShortcutSettings>(folder.path() + "/brindo.conf", log);
     }
 
     std::unique_ptr<X11GlobalShortcuts> makeService()
@@ -98,7 +99,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<ShortcutSettings> settings;
     FakeLogger log;
 };
 
