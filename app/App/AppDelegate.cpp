@@ -1003,7 +1003,7 @@ PillMessage messageFor(const Nudge& nudge)
     const QString when = nudge.scheduledMinute
         ? TitleParser::formatMinuteOfDay(static_cast<int>(*nudge.scheduledMinute))
         : QStringLiteral("time");
-    return PillMessage {QStringLiteral("it's %1: %2").arg(when, nudge.title), {}};
+    return PillMessage {QStringLiteral("it's %1: %2").arg(when, TitleParser::shownTitle(nudge.title)), {}};
 }
 
 } // namespace

@@ -59,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace brindo {
@@ -91,6 +92,8 @@ protected:
 
     // Settings the database holds before the launch.
     std::map<QString, QString> saved;
+    // A day the database holds before the launch, written as given.
+    std::optional<DayState> savedDay;
     bool databaseFails = false;
     // Whether the launch first finds the data folder, as the program does.
     bool findsDataFolder = false;
@@ -111,6 +114,9 @@ protected:
                 auto repository = SQLiteTaskRepository::inMemory();
                 for (const auto& [key, value] : saved) {
                     repository->setSetting(key, value);
+                }
+                if (savedDay) {
+                    repository->saveDay(*savedDay);
                 }
                 return breakable(std::move(repository));
             },
@@ -799,6 +805,21 @@ TEST_F(AppDelegateTest, aReminderWaitsWhileTheAddPanelIsOpenAndShowsAfter)
     ASSERT_TRUE(delegate->messagePill().isShowing());
     EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("it's 10:01am: pay rent"));
     EXPECT_TRUE(delegate->messagePill().message()->buttons.empty());
+}
+
+// A title stored before the typing rule shows in the pill as one line.
+TEST_F(AppDelegateTest, aReminderForATitleStoredWithControlCharactersShowsItOnOneLine)
+{
+    TaskItem task {.day = QStringLiteral("2026-12-14"),
+        .title = QStringLiteral("pay\nrent\u202e\t") + QChar(0),
+        .createdAt = QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc()),
+        .scheduledMinute = 10 * 60 + 1};
+    savedDay = DayState {.day = task.day, .tasks = {task}};
+    launch();
+    queue.advance(61);
+    queue.runUntilIdle();
+    ASSERT_TRUE(delegate->messagePill().isShowing());
+    EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("it's 10:01am: pay rent"));
 }
 
 TEST_F(AppDelegateTest, sleepBanksTheRunningTimerAndWakeResumesIt)
