@@ -79,6 +79,34 @@ QString failureText(const QString& label, const QString& reason)
     return notDone.value(label, QStringLiteral("i couldn't save that")) + QStringLiteral(": ") + reason;
 }
 
+// What the store action under `label` set out to do, worded to follow
+// "Could not" in the log.
+QString logAction(const QString& label)
+{
+    static const QHash<QString, QString> action {
+        {QStringLiteral("added"), QStringLiteral("save the new task")},
+        {QStringLiteral("done"), QStringLiteral("mark the task done")},
+        {QStringLiteral("reopened"), QStringLiteral("reopen the task")},
+        {QStringLiteral("renamed"), QStringLiteral("rename the task")},
+        {QStringLiteral("deleted"), QStringLiteral("delete the task")},
+        {QStringLiteral("moved"), QStringLiteral("move the task")},
+        {QStringLiteral("added to today"), QStringLiteral("bring the leftover into today")},
+        {QStringLiteral("added all to today"), QStringLiteral("bring the leftovers into today")},
+        {QStringLiteral("extend timer"), QStringLiteral("add 10 minutes to the timer")},
+        {QStringLiteral("undo"), QStringLiteral("undo the last change")},
+        {QStringLiteral("save colorway"), QStringLiteral("save the colour scheme")},
+        {QStringLiteral("save placement"), QStringLiteral("save the character's place")},
+        {QStringLiteral("save hidden leftovers"), QStringLiteral("save the folded leftovers")},
+        {QStringLiteral("refresh day"), QStringLiteral("refresh the day")},
+        {QStringLiteral("pause timers"), QStringLiteral("pause the timers")},
+        {QStringLiteral("resume timers"), QStringLiteral("resume the timers")},
+        {QStringLiteral("save nudges"), QStringLiteral("save the check-in setting")},
+        {QStringLiteral("remember the tour"), QStringLiteral("remember that the tour was seen")},
+        {QStringLiteral("mark message shown"), QStringLiteral("mark the message shown")},
+    };
+    return action.value(label, label);
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(Services services, QObject* parent)
@@ -543,13 +571,13 @@ std::optional<QString> AppDelegate::runStoreAction(const QString& label, const s
         // no longer holds was asked for by a view a moment behind, which the
         // next layout puts right.
         if (error.kind() != TaskRuleError::Kind::emptyTitle) {
-            Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+            Log::app().error(QStringLiteral("Could not %1: %2").arg(logAction(label), describe(error)));
         }
     } catch (const StorageError& error) {
-        Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+        Log::app().error(QStringLiteral("Could not %1: %2").arg(logAction(label), describe(error)));
         return error.reason();
     } catch (const std::exception& error) {
-        Log::app().error(QStringLiteral("Could not %1: %2").arg(label, describe(error)));
+        Log::app().error(QStringLiteral("Could not %1: %2").arg(logAction(label), describe(error)));
         return QStringLiteral("something went wrong");
     }
     return std::nullopt;
@@ -998,7 +1026,7 @@ PillMessage messageFor(const Nudge& nudge)
     const QString when = nudge.scheduledMinute
         ? TitleParser::formatMinuteOfDay(static_cast<int>(*nudge.scheduledMinute))
         : QStringLiteral("time");
-    return PillMessage {QStringLiteral("it's %1: %2").arg(when, nudge.title), {}};
+    return PillMessage {QStringLiteral("it's %1: %2").arg(when, TitleParser::shownTitle(nudge.title)), {}};
 }
 
 } // namespace

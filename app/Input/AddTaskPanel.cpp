@@ -134,6 +134,12 @@ void AddTaskPanel::setPalette(const Palette& palette)
 
 void AddTaskPanel::returnPressed(bool makeCurrent)
 {
+    // One submission per opening: the field keeps the keyboard while the
+    // panel fades out, and a Return that bounces or repeats must not add the
+    // task again. A refused text keeps the panel open for another try.
+    if (!isOpen_) {
+        return;
+    }
     const QString text = field()->text();
     if (!warnedText_ || *warnedText_ != text) {
         if (warningBeforeAdding) {

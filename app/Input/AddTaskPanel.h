@@ -90,7 +90,8 @@ public:
     QLineEdit* field() const;
     QLabel* warningLabel() const;
 
-    // The field's Return (Shift held or not) and Escape.
+    // The field's Return (Shift held or not) and Escape. Return does nothing
+    // once the panel has started to close.
     void returnPressed(bool makeCurrent);
     void escapePressed();
 

@@ -395,8 +395,14 @@ TitleParser::Parsed TitleParser::parse(const QString& text)
     return Parsed{time ? removingReminderWords(rest) : rest, length, time};
 }
 
+QString TitleParser::shownTitle(const QString& stored)
+{
+    return trimmedWhitespaceAndNewlines(cleanText(stored));
+}
+
 QString TitleParser::formatMinutes(int minutes)
 {
+    minutes = std::max(minutes, 0);
     const int hours = minutes / minutesPerHour;
     const int rest = minutes % minutesPerHour;
     if (hours == 0)

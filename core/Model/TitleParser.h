@@ -32,7 +32,13 @@ struct TitleParser {
     // beside it. Right-to-left letters, marks and joiners stay as typed.
     static QString cleanText(const QString& typed);
 
-    // 45m, 1h, 1h30m.
+    // A stored title as every view shows it: cleanText() and trimmed, as if
+    // typed today, so a title saved before that rule (or edited by hand)
+    // draws as one line and turns no text around it. What is stored stays
+    // as it is until the user renames the task.
+    static QString shownTitle(const QString& stored);
+
+    // 45m, 1h, 1h30m; a negative count reads as 0m.
     static QString formatMinutes(int minutes);
     // "time's up", "<1m left", 25m left, 1h left, 1h 5m left.
     static QString formatSecondsLeft(qint64 secondsLeft);

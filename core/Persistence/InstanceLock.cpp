@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -17,27 +18,31 @@ namespace brindo {
 
 namespace {
 
+StorageError lockError(const QString& folder, StorageError::Kind kind, const QString& reason)
+{
+    return StorageError(kind, QStringLiteral("could not take the lock in %1: %2").arg(folder, reason));
+}
+
+// A failure that has nothing to do with what lies at the lock's path.
 StorageError lockError(const QString& folder, int error)
 {
-    StorageError::Kind kind = StorageError::Kind::fileSystem;
-    QString reason;
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        kind = StorageError::Kind::diskFull;
-        reason = QStringLiteral("the disk is full");
-        break;
+        return lockError(folder, StorageError::Kind::diskFull, QStringLiteral("the disk is full"));
     case EROFS:
     case EACCES:
     case EPERM:
-        kind = StorageError::Kind::readOnly;
-        reason = QStringLiteral("the folder cannot be written");
-        break;
+        return lockError(folder, StorageError::Kind::readOnly, QStringLiteral("the folder cannot be written"));
     default:
-        reason = QString::fromLocal8Bit(std::generic_category().message(error));
-        break;
+        return lockError(folder, StorageError::Kind::fileSystem,
+                         QString::fromLocal8Bit(std::generic_category().message(error)));
     }
-    return StorageError(kind, QStringLiteral("could not take the lock in %1: %2").arg(folder, reason));
+}
+
+StorageError notAFile(const QString& folder, const QString& path)
+{
+    return lockError(folder, StorageError::Kind::fileSystem, QStringLiteral("%1 is not a regular file").arg(path));
 }
 
 // Whether a running process holds the lock on the file at `path`: asked
@@ -45,7 +50,7 @@ StorageError lockError(const QString& folder, int error)
 // a folder that became read-only still turns a second launch away.
 bool heldByAnother(const QByteArray& path)
 {
-    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (file < 0)
         return false;
     const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -96,13 +101,21 @@ bool InstanceLock::tryLock()
     const QByteArray path = QFile::encodeName(path_);
     // Never created exclusively and never removed: every launch opens the
     // same file, so the kernel's lock alone decides, with no moment in which
-    // two launches could each hold a file of their own.
-    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // two launches could each hold a file of their own. A link at the path is
+    // never followed: the lock's text would overwrite whatever it points to.
+    // Nor does a pipe or a device there make the launch wait.
+    const int file =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
     if (file < 0) {
         const int error = errno;
         if (heldByAnother(path))
             return false;
-        throw lockError(folder_, error);
+        throw openFailure(error);
+    }
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file);
+        throw notAFile(folder_, path_);
     }
     if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -120,6 +133,33 @@ bool InstanceLock::tryLock()
     }
     file_ = file;
     return true;
+}
+
+StorageError InstanceLock::openFailure(int error) const
+{
+    struct stat status {};
+    const bool somethingThere = ::lstat(QFile::encodeName(path_).constData(), &status) == 0;
+    switch (error) {
+    case ELOOP:
+        if (somethingThere && S_ISLNK(status.st_mode))
+            return lockError(folder_, StorageError::Kind::fileSystem,
+                             QStringLiteral("%1 is a symbolic link").arg(path_));
+        break;
+    case EISDIR:
+    case ENXIO:
+        return notAFile(folder_, path_);
+    case EACCES:
+    case EPERM:
+        // A file that is there but refuses us is the file's doing, not the
+        // folder's: the folder let us find it.
+        if (somethingThere)
+            return lockError(folder_, StorageError::Kind::readOnly,
+                             QStringLiteral("the file %1 cannot be written").arg(path_));
+        break;
+    default:
+        break;
+    }
+    return lockError(folder_, error);
 }
 
 void InstanceLock::unlock()

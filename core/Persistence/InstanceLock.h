@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Persistence/StorageError.h"
+
 #include <QString>
 
 namespace brindo {
@@ -25,11 +27,17 @@ public:
 
     // Takes the lock, creating the folder when missing. False only when a
     // running brindo holds it; throws StorageError, with the reason, when the
-    // folder or the lock file cannot be made or written.
+    // folder or the lock file cannot be made or written, or when what is at
+    // the lock's path is not a plain file (a link is never followed).
     bool tryLock();
     bool isLocked() const { return file_ >= 0; }
     // Lets go of the lock; the file stays for the next launch to take.
     void unlock();
+
+    // Why the lock file could not be opened, the open having failed with
+    // `error`: judged by that and by what is at the path now, so that a file
+    // the user cannot write is named as such, not blamed on its folder.
+    StorageError openFailure(int error) const;
 
 private:
     QString folder_;

@@ -1,5 +1,6 @@
 #include "core/Persistence/SQLiteTaskRepository.h"
 
+#include "core/Model/TitleParser.h"
 #include "core/Persistence/DataFolder.h"
 #include "core/Persistence/FileManager.h"
 #include "core/Persistence/StorageError.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -90,6 +92,8 @@ struct BadValue {
 // and reads back a few per task, so the form is made and read by hand on the
 // proleptic Gregorian calendar rather than through QDate and text formats.
 constexpr int storedDateLength = 23;
+// A reminder is a minute of the day.
+constexpr qint64 lastMinuteOfDay = 24 * 60 - 1;
 constexpr int firstStorableYear = 1;
 constexpr int lastStorableYear = 9999;
 constexpr qint64 msecsPerDay = 86'400'000;
@@ -256,10 +260,12 @@ public:
             .status = status(),
             .createdAt = date(createdAtColumn, "created_at"),
             .completedAt = optional(completedAtColumn, &TaskRow::date, "completed_at"),
-            .durationMinutes = optional(durationMinutesColumn, &TaskRow::integer, "duration_minutes"),
-            .focusSeconds = integer(focusSecondsColumn, "focus_seconds"),
+            .durationMinutes = withinRange(optional(durationMinutesColumn, &TaskRow::integer, "duration_minutes"),
+                                           1, TitleParser::maxMinutes),
+            .focusSeconds = std::max<qint64>(integer(focusSecondsColumn, "focus_seconds"), 0),
             .runningSince = optional(runningSinceColumn, &TaskRow::date, "running_since"),
-            .scheduledMinute = optional(scheduledMinuteColumn, &TaskRow::integer, "scheduled_minute"),
+            .scheduledMinute = withinRange(optional(scheduledMinuteColumn, &TaskRow::integer, "scheduled_minute"),
+                                           0, lastMinuteOfDay),
             // Any non-zero integer reads as true.
             .timeUpNudged = integer(timeUpNudgedColumn, "time_up_nudged") != 0,
             .scheduledNudged = integer(scheduledNudgedColumn, "scheduled_nudged") != 0,
@@ -268,6 +274,17 @@ public:
     }
 
 private:
+    // A length or a reminder time that typing can never give (a hand edit,
+    // a damaged file) reads as none, and banked focus time below zero as
+    // none spent: no view then shows a negative or runaway length. The row
+    // keeps its value until the day is saved again.
+    static std::optional<qint64> withinRange(std::optional<qint64> value, qint64 lowest, qint64 highest)
+    {
+        if (value && (*value < lowest || *value > highest))
+            return std::nullopt;
+        return value;
+    }
+
     BadValue unreadable(const char* column, const SQLite::Column& value) const
     {
         if (value.isNull())

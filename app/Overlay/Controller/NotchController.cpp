@@ -7,6 +7,7 @@
 #include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Panels/NotchRootView.h"
+#include "core/Model/TitleParser.h"
 #include "core/TaskStore.h"
 #include "platform/Animation/Transaction.h"
 #include "platform/Geometry/QtScreenSpace.h"
@@ -32,6 +33,16 @@ auto guarded(std::weak_ptr<bool> alive, Body body)
             body(std::forward<decltype(arguments)>(arguments)...);
         }
     };
+}
+
+// Today's list as the views show it: every title as TitleParser::shownTitle
+// leaves it, measured and drawn alike. The store keeps the titles as stored.
+DayState shownDay(DayState day)
+{
+    for (TaskItem& task : day.tasks) {
+        task.title = TitleParser::shownTitle(task.title);
+    }
+    return day;
 }
 
 } // namespace
@@ -165,7 +176,7 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
 
     const Rect oldCompact = compactFrame_;
     const std::optional<Rect> oldInput = inputFrame_;
-    const DayState day = store_.state();
+    const DayState day = shownDay(store_.state());
     const GhostContent shown = heldContent_.value_or(content(day));
     const OverlayPlacement where = placement();
     const bool pillMode = !where.effective().isNotch() || where.isDragging();

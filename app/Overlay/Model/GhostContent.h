@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Model/TitleParser.h"
+
 #include <QString>
 
 namespace brindo {
@@ -10,13 +12,14 @@ public:
     enum class Kind { task, empty, allDone, greeting };
 
     GhostContent() = default;
-    static GhostContent task(QString title) { return GhostContent(Kind::task, std::move(title)); }
+    // The title as stored; it is shown as TitleParser::shownTitle leaves it.
+    static GhostContent task(const QString& title) { return GhostContent(Kind::task, TitleParser::shownTitle(title)); }
     static GhostContent empty() { return GhostContent(Kind::empty, {}); }
     static GhostContent allDone() { return GhostContent(Kind::allDone, {}); }
     static GhostContent greeting() { return GhostContent(Kind::greeting, {}); }
 
     Kind kind() const { return kind_; }
-    // The task's title; empty for the other kinds.
+    // The task's title as shown; empty for the other kinds.
     const QString& title() const { return title_; }
 
     // The title, "add a task", "all done" or the greeting.

@@ -38,7 +38,8 @@ public:
     Observed<NotchGeometry> geometry;
     // What the compact row says.
     Observed<GhostContent> content{GhostContent::empty()};
-    // Today's list as the store holds it.
+    // Today's list as the store holds it, its titles as shown
+    // (TitleParser::shownTitle).
     Observed<DayState> state;
     // The compact row shows no title.
     Observed<bool> hidesText{false};

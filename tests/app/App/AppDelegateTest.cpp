@@ -62,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -95,6 +96,8 @@ protected:
 
     // Settings the database holds before the launch.
     std::map<QString, QString> saved;
+    // A day the database holds before the launch, written as given.
+    std::optional<DayState> savedDay;
     bool databaseFails = false;
     // Whether the launch first finds the data folder, as the program does.
     bool findsDataFolder = false;
@@ -115,6 +118,9 @@ protected:
                 auto repository = SQLiteTaskRepository::inMemory();
                 for (const auto& [key, value] : saved) {
                     repository->setSetting(key, value);
+                }
+                if (savedDay) {
+                    repository->saveDay(*savedDay);
                 }
                 return breakable(std::move(repository));
             },
@@ -354,7 +360,7 @@ TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndo
     EXPECT_FALSE(toastShows());
     ASSERT_EQ(log->lines.size(), 1u);
     EXPECT_EQ(log->lines.front().level, LogLevel::error);
-    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not renamed: the task no longer exists"));
+    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not rename the task: the task no longer exists"));
 }
 
 TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAndSaysWhy)
@@ -382,7 +388,7 @@ TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAnd
     EXPECT_EQ(savedToday(), before);
     EXPECT_FALSE(toastShows());
     ASSERT_EQ(log->lines.size(), 1u);
-    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not added: could not save the day: the disk is full"));
+    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not save the new task: could not save the day: the disk is full"));
 
     // With room again, the same Return saves it and the panel closes.
     repository->failSaves = false;
@@ -426,22 +432,32 @@ TEST_F(AppDelegateTest, aChangeThatCannotBeSavedSaysSoWhereItsUndoWouldComeAndCh
         const char* name;
         std::function<void()> act;
         QString says;
+        // The log line's sentence, before the error's own words.
+        QString logs;
     };
     const std::vector<Case> cases {
-        {"done shortcut", [&] { delegate->markDoneShortcut(); }, QStringLiteral("i couldn't mark it done")},
-        {"tick", [&] { actions.setDone(stretch, true); }, QStringLiteral("i couldn't mark it done")},
-        {"rename", [&] { actions.rename(stretch, QStringLiteral("stretch more")); }, QStringLiteral("i couldn't rename it")},
-        {"delete", [&] { actions.deleteTask(mum); }, QStringLiteral("i couldn't delete it")},
-        {"reorder", [&] { actions.move(mum, 0); }, QStringLiteral("i couldn't move it")},
+        {"done shortcut", [&] { delegate->markDoneShortcut(); }, QStringLiteral("i couldn't mark it done"),
+            QStringLiteral("Could not mark the task done")},
+        {"tick", [&] { actions.setDone(stretch, true); }, QStringLiteral("i couldn't mark it done"),
+            QStringLiteral("Could not mark the task done")},
+        {"rename", [&] { actions.rename(stretch, QStringLiteral("stretch more")); }, QStringLiteral("i couldn't rename it"),
+            QStringLiteral("Could not rename the task")},
+        {"delete", [&] { actions.deleteTask(mum); }, QStringLiteral("i couldn't delete it"),
+            QStringLiteral("Could not delete the task")},
+        {"reorder", [&] { actions.move(mum, 0); }, QStringLiteral("i couldn't move it"),
+            QStringLiteral("Could not move the task")},
     };
     repository->failSaves = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delegate->undoToast().hide();
         queue.advance(1);
+        log->lines.clear();
         c.act();
         ASSERT_TRUE(toastShows());
         EXPECT_EQ(delegate->undoToast().failure(), c.says + QStringLiteral(": the disk is full"));
+        ASSERT_EQ(log->lines.size(), 1u);
+        EXPECT_EQ(log->lines.front().message, c.logs + QStringLiteral(": could not save the day: the disk is full"));
         EXPECT_EQ(store().state(), before);
         EXPECT_EQ(notch().model().state.peek(), before);
         EXPECT_EQ(savedToday(), before);
@@ -969,6 +985,21 @@ TEST_F(AppDelegateTest, aReminderWaitsWhileTheAddPanelIsOpenAndShowsAfter)
     ASSERT_TRUE(delegate->messagePill().isShowing());
     EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("it's 10:01am: pay rent"));
     EXPECT_TRUE(delegate->messagePill().message()->buttons.empty());
+}
+
+// A title stored before the typing rule shows in the pill as one line.
+TEST_F(AppDelegateTest, aReminderForATitleStoredWithControlCharactersShowsItOnOneLine)
+{
+    TaskItem task {.day = QStringLiteral("2026-12-14"),
+        .title = QStringLiteral("pay\nrent\u202e\t") + QChar(0),
+        .createdAt = QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc()),
+        .scheduledMinute = 10 * 60 + 1};
+    savedDay = DayState {.day = task.day, .tasks = {task}};
+    launch();
+    queue.advance(61);
+    queue.runUntilIdle();
+    ASSERT_TRUE(delegate->messagePill().isShowing());
+    EXPECT_EQ(delegate->messagePill().message()->text, QStringLiteral("it's 10:01am: pay rent"));
 }
 
 TEST_F(AppDelegateTest, sleepBanksTheRunningTimerAndWakeResumesIt)

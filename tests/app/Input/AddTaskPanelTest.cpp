@@ -171,6 +171,43 @@ TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
     }
 }
 
+// The field keeps the keyboard while the panel fades out: a second Return
+// soon after the first (a bounce, or the key repeating) adds nothing more.
+TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
+{
+    struct Case {
+        const char* name;
+        bool eventsBetween;
+        Qt::KeyboardModifiers second;
+    };
+    const Case cases[] = {
+        {"back to back", false, Qt::NoModifier},
+        {"with events between", true, Qt::NoModifier},
+        {"then shift-return", false, Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        open();
+        type("stretch 30m");
+        press(Qt::Key_Return);
+        if (c.eventsBetween) {
+            wait(0.02);
+        }
+        press(Qt::Key_Return, c.second);
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log, (QStringList{"submit(stretch 30m,later)", "willDismiss", "onDismiss"}));
+
+        // The next opening submits again.
+        log.clear();
+        open();
+        type("read");
+        press(Qt::Key_Return);
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log, (QStringList{"submit(read,later)", "willDismiss", "onDismiss"}));
+    }
+}
+
 TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAtTheNextOpening)
 {
     const QString why = QStringLiteral("i couldn't save this task: the disk is full");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -204,6 +205,29 @@ TEST(TitleParser, cleanTextKeepsOneLineWithoutStrayDirectionControls)
     }
 }
 
+// A title stored before the typing rule, or edited by hand, shows as if
+// typed today: one line, no text turned around beside it.
+TEST(TitleParser, shownTitleAppliesTheTypingRuleToAStoredTitle)
+{
+    const std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> cases{
+        {u"first\nsecond", u"first second"},
+        {u"alarm\u001b[2J", u"alarm [2J"},
+        {u"a\tb", u"a b"},
+        {u"\u202eevil title", u"evil title"},
+        {u"nul\u0000here"sv, u"nul here"sv},
+        {u"\nleading and trailing\r\n", u"leading and trailing"},
+        {u"\u0000"sv, u""sv},
+        {u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627", u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627"},
+        {u"x \u202eab\u202c y", u"x \u202eab\u202c y"},
+        {u"\U0001f469\u200d\U0001f4bb code \u2764\ufe0f", u"\U0001f469\u200d\U0001f4bb code \u2764\ufe0f"},
+        {u"write report", u"write report"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        const QString text = QStringView(stored).toString();
+        EXPECT_EQ(TitleParser::shownTitle(text), QStringView(shown).toString()) << "stored: " << text.toStdString();
+    }
+}
+
 // The words are read from the text as it will be kept: what the field showed
 // as a space splits like one.
 TEST(TitleParser, readsTheCleanedText)
@@ -274,6 +298,8 @@ TEST(TitleParser, formatsLengths)
 {
     const std::initializer_list<std::pair<int, const char*>> cases{
         {0, "0m"}, {1, "1m"}, {45, "45m"}, {60, "1h"}, {90, "1h30m"}, {125, "2h5m"}, {720, "12h"},
+        // Never a negative length, whatever a caller hands over.
+        {-5, "0m"}, {-61, "0m"}, {std::numeric_limits<int>::min(), "0m"},
     };
     for (const auto& [minutes, text] : cases)
         EXPECT_EQ(TitleParser::formatMinutes(minutes), QString::fromLatin1(text)) << minutes;

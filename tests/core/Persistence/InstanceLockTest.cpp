@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 
 namespace brindo {
@@ -204,6 +209,156 @@ TEST(InstanceLock, aRunningHolderInAFolderThatBecameReadOnlyStillTurnsALaunchAwa
     InstanceLock lock(folder);
     EXPECT_FALSE(lock.tryLock());
     ::close(holder);
+}
+
+// What tryLock threw; nothing when it took the lock or found it held.
+std::optional<StorageError> lockFailure(InstanceLock& lock)
+{
+    try {
+        lock.tryLock();
+    } catch (const StorageError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// A link at the lock's path is never followed: the file it points to keeps
+// its text, and a link to nothing creates nothing.
+TEST(InstanceLock, aSymbolicLinkAtTheLockIsAStorageErrorAndItsTargetStaysAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    const Case cases[] = {{"a link to the user's notes", true}, {"a link to nothing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Brindo");
+        QDir().mkpath(folder);
+        const QString target = dir.filePath("notes.txt");
+        if (c.targetExists) {
+            QFile notes(target);
+            ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+            notes.write("call the bank\nbuy milk\n");
+        }
+        const QString path = QDir(folder).filePath(InstanceLock::fileName);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+
+        InstanceLock lock(folder);
+        const std::optional<StorageError> error = lockFailure(lock);
+
+        ASSERT_TRUE(error.has_value()) << "the lock was taken through the link";
+        EXPECT_EQ(error->kind(), StorageError::Kind::fileSystem);
+        EXPECT_EQ(error->description(),
+                  QStringLiteral("could not take the lock in %1: %2 is a symbolic link").arg(folder, path));
+        EXPECT_FALSE(lock.isLocked());
+        if (c.targetExists) {
+            EXPECT_EQ(contentsOf(target), "call the bank\nbuy milk\n");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+}
+
+// A pipe or a folder at the lock's path neither holds the launch up nor is
+// written: it is a storage failure that says what is there.
+TEST(InstanceLock, somethingOtherThanAFileAtTheLockIsAStorageError)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray&)> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0644) == 0; }},
+        {"a folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(InstanceLock::fileName);
+        ASSERT_TRUE(c.make(QFile::encodeName(path)));
+
+        InstanceLock lock(dir.path());
+        const std::optional<StorageError> error = lockFailure(lock);
+
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->description(),
+                  QStringLiteral("could not take the lock in %1: %2 is not a regular file").arg(dir.path(), path));
+        EXPECT_FALSE(lock.isLocked());
+    }
+}
+
+// Whether the file or its folder stands in the way is told by what is at
+// the lock's path when the open is refused.
+TEST(InstanceLock, aRefusedOpenNamesTheFileWhenTheFileIsThereAndTheFolderWhenItIsNot)
+{
+    struct Case {
+        const char* name;
+        bool fileThere;
+        int error;
+        StorageError::Kind kind;
+        QString reason; // %1 is the lock file's path
+    };
+    const Case cases[] = {
+        {"a file without write permission", true, EACCES, StorageError::Kind::readOnly,
+         "the file %1 cannot be written"},
+        {"an immutable file", true, EPERM, StorageError::Kind::readOnly, "the file %1 cannot be written"},
+        {"a folder without write permission", false, EACCES, StorageError::Kind::readOnly,
+         "the folder cannot be written"},
+        {"a read-only file system", true, EROFS, StorageError::Kind::readOnly, "the folder cannot be written"},
+        {"a full disk", false, ENOSPC, StorageError::Kind::diskFull, "the disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (c.fileThere) {
+            leaveLock(dir.path());
+        }
+        const QString path = dir.filePath(InstanceLock::fileName);
+
+        const StorageError error = InstanceLock(dir.path()).openFailure(c.error);
+
+        EXPECT_EQ(error.kind(), c.kind);
+        const QString reason = c.reason.contains("%1") ? c.reason.arg(path) : c.reason;
+        EXPECT_EQ(error.description(), QStringLiteral("could not take the lock in %1: %2").arg(dir.path(), reason));
+    }
+}
+
+// The same with a real file that not even root may write: an immutable one,
+// where the file system lets the attribute be set.
+TEST(InstanceLock, anUnwritableLockFileInAWritableFolderIsNamed)
+{
+    QTemporaryDir dir;
+    leaveLock(dir.path());
+    const QString path = dir.filePath(InstanceLock::fileName);
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        ::close(file);
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    }
+
+    InstanceLock lock(dir.path());
+    const std::optional<StorageError> error = lockFailure(lock);
+
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(file, FS_IOC_SETFLAGS, &flags);
+    ::close(file);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+    EXPECT_EQ(error->description(),
+              QStringLiteral("could not take the lock in %1: the file %2 cannot be written").arg(dir.path(), path));
 }
 
 } // namespace

@@ -343,6 +343,64 @@ TEST(SQLiteTaskRepository, anyNonZeroFlagReadsAsTrue)
     EXPECT_TRUE(task.scheduledNudged);
 }
 
+// A hand edit or a damaged file can store a length or a reminder time that
+// typing never gives: it reads as none, so no view shows a length such as
+// "-12122999h-28m". Banked focus time below zero reads as none spent.
+TEST(SQLiteTaskRepository, aStoredLengthOrTimeTypingCannotGiveReadsAsNone)
+{
+    struct Case {
+        const char* change;
+        std::optional<qint64> duration;
+        std::optional<qint64> reminder;
+        qint64 focus;
+    };
+    const Case cases[] = {
+        {"duration_minutes = 1000000000000", std::nullopt, 900, 100},
+        {"duration_minutes = -5", std::nullopt, 900, 100},
+        {"duration_minutes = 0", std::nullopt, 900, 100},
+        {"duration_minutes = 721", std::nullopt, 900, 100},
+        {"duration_minutes = 720", 720, 900, 100},
+        {"duration_minutes = 1", 1, 900, 100},
+        {"scheduled_minute = -1", 30, std::nullopt, 100},
+        {"scheduled_minute = 1440", 30, std::nullopt, 100},
+        {"scheduled_minute = 1000000000000", 30, std::nullopt, 100},
+        {"scheduled_minute = 0", 30, 0, 100},
+        {"scheduled_minute = 1439", 30, 1439, 100},
+        {"focus_seconds = -5", 30, 900, 0},
+        {"focus_seconds = 1000000000000", 30, 900, 1'000'000'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        DatabaseFile file;
+        TaskItem task = unsavedTask("stretch", yesterday);
+        task.durationMinutes = 30;
+        task.scheduledMinute = 900;
+        task.focusSeconds = 100;
+        file.open()->saveDay(dayNamed(yesterday, {task}));
+        file.raw().exec(std::string("UPDATE tasks SET ") + c.change);
+
+        auto repository = file.open();
+        const QList<TaskItem> carried = repository->openTasks(today);
+        for (const TaskItem& read : {repository->loadDay(yesterday).tasks.value(0), carried.value(0)}) {
+            EXPECT_EQ(read.title, "stretch");
+            EXPECT_EQ(read.durationMinutes, c.duration);
+            EXPECT_EQ(read.scheduledMinute, c.reminder);
+            EXPECT_EQ(read.focusSeconds, c.focus);
+        }
+    }
+}
+
+// A title stored before the typing rule keeps its text: only the views show
+// it cleaned, until the user renames the task.
+TEST(SQLiteTaskRepository, aStoredTitleReadsBackAsStored)
+{
+    DatabaseFile file;
+    file.open()->saveDay(dayNamed(today, {unsavedTask("x")}));
+    file.raw().exec("UPDATE tasks SET title = 'first' || char(10) || 'second' || char(8238) || char(0) || 'end'");
+    EXPECT_EQ(file.open()->loadDay(today).tasks.first().title,
+              QStringLiteral("first\nsecond\u202e") + QChar(0) + QStringLiteral("end"));
+}
+
 // A damaged file can hand over any instant: those near the ends of the
 // integer range are refused like any other that the stored form cannot hold.
 TEST(SQLiteTaskRepository, instantsAtTheEndsOfTheIntegerRangeAreRefused)

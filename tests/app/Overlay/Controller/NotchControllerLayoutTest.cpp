@@ -2,13 +2,19 @@
 
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Panels/NotchRootView.h"
+#include "app/Overlay/Rows/TaskRowView.h"
 #include "platform/Geometry/QtScreenSpace.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -574,4 +580,53 @@ TEST_F(NotchControllerLayout, theWindowIsCutToTheShapeItShowsTheMomentItMoves)
     NotchControllerTestAccess::setWindowExpanded(c, false);
     c.relayout();
     expectCutToCompact("the window back to the row");
+}
+
+// Rows saved before the typing rule, or edited by hand, show as if typed
+// today: every title on one line without a character that turns the row
+// around or draws a box, and no length that typing could not give.
+TEST_F(NotchControllerLayout, rowsFromAnOlderDatabaseShowOneCleanLineEach)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("brindo.sqlite"));
+    const auto storeOver = [&] {
+        return std::make_unique<TaskStore>(std::make_unique<SQLiteTaskRepository>(path),
+            DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour),
+            [this] { return queue.now(); });
+    };
+    store = storeOver();
+    for (const char* title : {"first", "evil", "nul", "plain"}) {
+        store->add(QString::fromLatin1(title), false);
+    }
+    store.reset();
+    {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE tasks SET title = 'first' || char(10) || 'second', duration_minutes = 1000000000000 "
+                "WHERE title = 'first'");
+        db.exec("UPDATE tasks SET title = char(8238) || 'evil' || char(9) || 'tab' WHERE title = 'evil'");
+        db.exec("UPDATE tasks SET title = 'nul' || char(0) || char(27) || 'esc', duration_minutes = -5 "
+                "WHERE title = 'nul'");
+    }
+    store = storeOver();
+    NotchController& c = make();
+    openList();
+    settle();
+    QApplication::processEvents();
+
+    EXPECT_EQ(c.model().content.peek().displayText(), QStringLiteral("first second"));
+    QList<TaskRowView*> rows = c.rootView().findChildren<TaskRowView*>();
+    ASSERT_EQ(rows.size(), 4);
+    std::sort(rows.begin(), rows.end(), [](TaskRowView* a, TaskRowView* b) { return a->y() < b->y(); });
+    const QStringList shown {QStringLiteral("first second"), QStringLiteral("evil tab"),
+        QStringLiteral("nul  esc"), QStringLiteral("plain")};
+    const int oneLine = rows.last()->height();
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(shown[i].toStdString());
+        const TaskItem& task = rows[i]->fields().task;
+        EXPECT_EQ(task.title, shown[i]);
+        EXPECT_EQ(rows[i]->height(), oneLine) << "drawn on one line";
+        EXPECT_EQ(TaskRowView::lengthCaption(task), std::nullopt);
+    }
+    // The store keeps what is stored until the user renames the task.
+    EXPECT_EQ(store->state().tasks.first().title, QStringLiteral("first\nsecond"));
 }

@@ -88,6 +88,26 @@ TEST_F(AddTaskRowTest, returnAddsTheTrimmedTextAndKeepsTheFieldOpen)
     EXPECT_TRUE(row->field()->isVisible());
 }
 
+// The add empties the field before a second Return can come (a bounce, or
+// the key repeating): that Return finds nothing to add.
+TEST_F(AddTaskRowTest, twoReturnsInARowAddTheTaskOnce)
+{
+    auto row = shownRow(true);
+    type(*row, "stretch 30m");
+    pressReturn(*row);
+    pressReturn(*row);
+    const QStringList calls = log.take();
+    EXPECT_EQ(calls.count("add stretch 30m"), 1) << calls.join(", ").toStdString();
+
+    // A failed add keeps the text, and Return tries again.
+    log.addSucceeds = false;
+    row = shownRow(true);
+    type(*row, "read");
+    pressReturn(*row);
+    pressReturn(*row);
+    EXPECT_EQ(log.take().count("add read"), 2);
+}
+
 // Past QLineEdit's default limit of 32,767 characters, with the length at its end.
 TEST_F(AddTaskRowTest, aLongPasteIsAddedWhole)
 {
