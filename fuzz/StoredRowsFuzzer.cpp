@@ -245,7 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     } catch (const StorageError&) {
         return 0;
     }
-    if (getenv("SRDEBUG")) { static int n=0, t=0; ++n; t += store->state().tasks.size(); if (n%500==0) fprintf(stderr, "loads %d tasks %d\n", n, t); for (auto& task: store->state().tasks) if (task.durationMinutes && *task.durationMinutes > 1000000) fprintf(stderr, "BIG duration %lld\n", (long long)*task.durationMinutes); }
     checkDay(*store, clock, false);
     drive(*store, clock, data, 6, false);
     return 0;
