@@ -4,7 +4,9 @@
 #include "app/Overlay/Panels/MessagePillView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Panels/NotchRootView.h"
+#include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/TextLine.h"
+#include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Text/TextMeasurer.h"
 
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindo {
@@ -59,9 +62,14 @@ private:
     void paintField(QPainter& painter) const
     {
         const std::optional<PanelRect>& input = scene_.model_.inputRect.peek();
-        if (!showsField(input)) {
+        const double opacity = scene_.demo_.presentedFieldOpacity();
+        if (!showsField(input) || opacity <= 0) {
             return;
         }
+        // Only ever on the overlay's surface, as the real field sits on it.
+        const NotchRootView::Background surface = scene_.root_->presentedBackground();
+        painter.setClipPath(ContinuousShape::roundedRect(toQt(surface.rect), surface.topRadius, surface.bottomRadius));
+        painter.setOpacity(opacity);
         const Palette palette = scene_.model_.palette.peek();
         const TextMeasurer& measurer = scene_.context_.measurer;
         const TourDemo::State& state = scene_.demo_.state();
@@ -69,7 +77,7 @@ private:
         const QFont& font = GhostView::taskFont();
         const QRectF row = field.adjusted(kFieldLeadingPadding, 0, 0, 0);
         painter.save();
-        painter.setClipRect(field);
+        painter.setClipRect(field, Qt::IntersectClip);
         painter.setFont(font);
         const double baseline = TextLine::centredBaseline(font, row);
         const double caret = row.left() + caretX(state.fieldText, measurer);
@@ -162,13 +170,76 @@ void TourDemoScene::start()
     show();
 }
 
-void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen)
+TourDemoScene::Shot TourDemoScene::film(const QRectF& seen, double pixelsPerPoint)
 {
-    // The region's top left lands on the target offset: keep it where it lies in the scene.
     const QRect region = seen.toAlignedRect().intersected(rect());
+    Shot shot;
+    shot.origin = region.topLeft();
+    if (region.isEmpty() || pixelsPerPoint <= 0) {
+        return shot;
+    }
+    // The zoom is never a painter's scale: a view drawn through an effect
+    // (the list fading in or out) is captured at the device's own density and
+    // would come out enlarged and cut. The scene is drawn at the image's
+    // density instead, as on a screen of that density, and painters draw at
+    // no less than one pixel a point, so a farther zoom scales that picture down.
+    const double density = std::max(1.0, pixelsPerPoint);
+    const auto pixels = [&region](double perPoint) {
+        return QSize(int(std::ceil(region.width() * perPoint)), int(std::ceil(region.height() * perPoint)));
+    };
+    const auto blank = [&] {
+        QImage image(pixels(density), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(density);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    shot.image = blank();
     filming_ = true;
-    render(&painter, region.topLeft(), QRegion(region), QWidget::DrawChildren);
+    // Back to front: the desktop, then each layer where it lies.
+    render(&shot.image, QPoint(), QRegion(region), {});
+    for (QObject* child : children()) {
+        auto* layer = qobject_cast<QWidget*>(child);
+        if (layer == nullptr || layer->isHidden()) {
+            continue;
+        }
+        const QRect seenByLayer = region.translated(-layer->pos()).intersected(layer->rect());
+        if (seenByLayer.isEmpty()) {
+            continue;
+        }
+        const QPoint at = seenByLayer.topLeft() + layer->pos() - region.topLeft();
+        if (layer != root_) {
+            layer->render(&shot.image, at, QRegion(seenByLayer), QWidget::DrawChildren);
+            continue;
+        }
+        // The overlay's window is cut to the surface it draws, so a list
+        // fading in or out shows only as far as the surface has grown.
+        QImage overlay = blank();
+        root_->render(&overlay, at, QRegion(seenByLayer), QWidget::DrawChildren);
+        cutToSurface(overlay, region.topLeft() - layer->pos());
+        QPainter painter(&shot.image);
+        painter.drawImage(QPoint(), overlay);
+    }
     filming_ = false;
+    if (density > pixelsPerPoint) {
+        shot.image = shot.image.scaled(pixels(pixelsPerPoint), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    shot.image.setDevicePixelRatio(pixelsPerPoint);
+    return shot;
+}
+
+void TourDemoScene::cutToSurface(QImage& overlay, QPoint origin) const
+{
+    const NotchRootView::Background surface = root_->presentedBackground();
+    // A point beyond the surface, so its own soft edge is left alone.
+    const QPainterPath shape = ContinuousShape::roundedRect(toQt(surface.rect).adjusted(-1, -1, 1, 1),
+        surface.topRadius > 0 ? surface.topRadius + 1 : 0, surface.bottomRadius > 0 ? surface.bottomRadius + 1 : 0);
+    QPainterPath outside;
+    outside.addRect(QRectF(origin, QSizeF(overlay.size()) / overlay.devicePixelRatio()));
+    QPainter painter(&overlay);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-origin);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outside.subtracted(shape), Qt::black);
 }
 
 void TourDemoScene::frontChanged()

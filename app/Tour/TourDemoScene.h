@@ -5,6 +5,7 @@
 #include "app/Tour/TourDemo.h"
 #include "platform/Geometry/Geometry.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -51,8 +52,14 @@ public:
 
     // Brings the scene's views to life off screen.
     void start();
-    // Draws the part `seen` of the scene (scene points) with `painter`.
-    void renderInto(QPainter& painter, const QRectF& seen);
+    // The part `seen` of the scene (scene points, cut to the scene) as an
+    // image of `pixelsPerPoint` pixels a point whose top left is the scene
+    // point `origin`.
+    struct Shot {
+        QImage image;
+        QPoint origin;
+    };
+    Shot film(const QRectF& seen, double pixelsPerPoint);
     // The pieces in front changed.
     void frontChanged();
     // The film's message rectangle changed: the pill comes (typing its text
@@ -84,6 +91,9 @@ protected:
 
 private:
     class Front;
+    // Clears what the overlay drew beyond its surface from its layer, whose
+    // top left is the scene point `origin`.
+    void cutToSurface(QImage& overlay, QPoint origin) const;
     enum class Layer { field, pointer };
 
     // Set while the camera films: the scene's own (unseen) repaints skip
