@@ -635,16 +635,14 @@ void TourDemo::paintEvent(QPaintEvent*)
     shot.setDevicePixelRatio(ratio);
     shot.fill(Qt::transparent);
     {
+        QPainter camera(&shot);
+        camera.setRenderHint(QPainter::Antialiasing);
         const Camera at = presentedCamera();
+        camera.translate(window.center().x() - at.focus.x() * at.scale, window.center().y() - at.focus.y() * at.scale);
+        camera.scale(at.scale, at.scale);
         const QRectF seen(at.focus.x() - window.width() / 2 / at.scale, at.focus.y() - window.height() / 2 / at.scale,
             window.width() / at.scale, window.height() / at.scale);
-        TourDemoScene::Shot film = stage_->scene->film(seen, at.scale * ratio);
-        // Laid on pixel for pixel, where the camera sees the film's origin.
-        film.image.setDevicePixelRatio(ratio);
-        const QPointF origin(window.center().x() + (film.origin.x() - at.focus.x()) * at.scale,
-            window.center().y() + (film.origin.y() - at.focus.y()) * at.scale);
-        QPainter camera(&shot);
-        camera.drawImage(origin, film.image);
+        stage_->scene->renderInto(camera, seen, at.scale * ratio);
     }
     QBrush brush(shot);
     brush.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));

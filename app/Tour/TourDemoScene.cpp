@@ -170,76 +170,72 @@ void TourDemoScene::start()
     show();
 }
 
-TourDemoScene::Shot TourDemoScene::film(const QRectF& seen, double pixelsPerPoint)
+void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen, double pixelsPerPoint)
 {
     const QRect region = seen.toAlignedRect().intersected(rect());
-    Shot shot;
-    shot.origin = region.topLeft();
-    if (region.isEmpty() || pixelsPerPoint <= 0) {
-        return shot;
+    if (region.isEmpty()) {
+        return;
     }
-    // The zoom is never a painter's scale: a view drawn through an effect
-    // (the list fading in or out) is captured at the device's own density and
-    // would come out enlarged and cut. The scene is drawn at the image's
-    // density instead, as on a screen of that density, and painters draw at
-    // no less than one pixel a point, so a farther zoom scales that picture down.
-    const double density = std::max(1.0, pixelsPerPoint);
-    const auto pixels = [&region](double perPoint) {
-        return QSize(int(std::ceil(region.width() * perPoint)), int(std::ceil(region.height() * perPoint)));
-    };
-    const auto blank = [&] {
-        QImage image(pixels(density), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(density);
-        image.fill(Qt::transparent);
-        return image;
-    };
-    shot.image = blank();
     filming_ = true;
-    // Back to front: the desktop, then each layer where it lies.
-    render(&shot.image, QPoint(), QRegion(region), {});
+    // Back to front: the desktop, then each layer where it lies. A region's
+    // top left lands on its target offset: each is kept where it lies in the scene.
+    render(&painter, region.topLeft(), QRegion(region), {});
     for (QObject* child : children()) {
         auto* layer = qobject_cast<QWidget*>(child);
         if (layer == nullptr || layer->isHidden()) {
             continue;
         }
+        if (layer == root_) {
+            paintOverlay(painter, region, pixelsPerPoint);
+            continue;
+        }
         const QRect seenByLayer = region.translated(-layer->pos()).intersected(layer->rect());
-        if (seenByLayer.isEmpty()) {
-            continue;
+        if (!seenByLayer.isEmpty()) {
+            layer->render(&painter, seenByLayer.topLeft() + layer->pos(), QRegion(seenByLayer), QWidget::DrawChildren);
         }
-        const QPoint at = seenByLayer.topLeft() + layer->pos() - region.topLeft();
-        if (layer != root_) {
-            layer->render(&shot.image, at, QRegion(seenByLayer), QWidget::DrawChildren);
-            continue;
-        }
-        // The overlay's window is cut to the surface it draws, so a list
-        // fading in or out shows only as far as the surface has grown.
-        QImage overlay = blank();
-        root_->render(&overlay, at, QRegion(seenByLayer), QWidget::DrawChildren);
-        cutToSurface(overlay, region.topLeft() - layer->pos());
-        QPainter painter(&shot.image);
-        painter.drawImage(QPoint(), overlay);
     }
     filming_ = false;
-    if (density > pixelsPerPoint) {
-        shot.image = shot.image.scaled(pixels(pixelsPerPoint), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    shot.image.setDevicePixelRatio(pixelsPerPoint);
-    return shot;
 }
 
-void TourDemoScene::cutToSurface(QImage& overlay, QPoint origin) const
+void TourDemoScene::paintOverlay(QPainter& painter, const QRect& region, double pixelsPerPoint)
 {
     const NotchRootView::Background surface = root_->presentedBackground();
-    // A point beyond the surface, so its own soft edge is left alone.
-    const QPainterPath shape = ContinuousShape::roundedRect(toQt(surface.rect).adjusted(-1, -1, 1, 1),
-        surface.topRadius > 0 ? surface.topRadius + 1 : 0, surface.bottomRadius > 0 ? surface.bottomRadius + 1 : 0);
-    QPainterPath outside;
-    outside.addRect(QRectF(origin, QSizeF(overlay.size()) / overlay.devicePixelRatio()));
-    QPainter painter(&overlay);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-origin);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(outside.subtracted(shape), Qt::black);
+    // Its window is cut to the surface it draws (a point beyond it, so the
+    // surface's own soft edge is left alone): a list fading in or out shows
+    // only as far as the surface has grown or shrunk.
+    constexpr double kBeyond = 1;
+    const QPainterPath shape = ContinuousShape::roundedRect(toQt(surface.rect).adjusted(-kBeyond, -kBeyond, kBeyond, kBeyond),
+        surface.topRadius > 0 ? surface.topRadius + kBeyond : 0, surface.bottomRadius > 0 ? surface.bottomRadius + kBeyond : 0);
+    const QRect area = shape.boundingRect().toAlignedRect().intersected(region);
+    if (area.isEmpty()) {
+        return;
+    }
+    // Never through a scaled painter: a view drawn through an effect (the
+    // list fading) is captured at the device's own density and would come out
+    // enlarged and cut. The overlay is drawn as on a screen of the camera's
+    // density instead; painters draw at no less than one pixel a point, so a
+    // farther zoom scales that picture down.
+    const double density = std::max(1.0, pixelsPerPoint);
+    QImage overlay(QSize(int(std::ceil(area.width() * density)), int(std::ceil(area.height() * density))),
+        QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(density);
+    overlay.fill(Qt::transparent);
+    root_->render(&overlay, QPoint(), QRegion(area), QWidget::DrawChildren);
+    {
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(area).adjusted(-1, -1, 1, 1));
+        outside.addPath(shape);
+        QPainter cut(&overlay);
+        cut.setRenderHint(QPainter::Antialiasing);
+        cut.translate(-area.topLeft());
+        cut.setCompositionMode(QPainter::CompositionMode_Clear);
+        cut.fillPath(outside, Qt::black);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area), overlay);
+    painter.restore();
 }
 
 void TourDemoScene::frontChanged()

@@ -5,7 +5,6 @@
 #include "app/Tour/TourDemo.h"
 #include "platform/Geometry/Geometry.h"
 
-#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -52,14 +51,9 @@ public:
 
     // Brings the scene's views to life off screen.
     void start();
-    // The part `seen` of the scene (scene points, cut to the scene) as an
-    // image of `pixelsPerPoint` pixels a point whose top left is the scene
-    // point `origin`.
-    struct Shot {
-        QImage image;
-        QPoint origin;
-    };
-    Shot film(const QRectF& seen, double pixelsPerPoint);
+    // Draws the part `seen` of the scene (scene points) with `painter`, which
+    // maps scene points to `pixelsPerPoint` pixels of its device.
+    void renderInto(QPainter& painter, const QRectF& seen, double pixelsPerPoint);
     // The pieces in front changed.
     void frontChanged();
     // The film's message rectangle changed: the pill comes (typing its text
@@ -91,9 +85,8 @@ protected:
 
 private:
     class Front;
-    // Clears what the overlay drew beyond its surface from its layer, whose
-    // top left is the scene point `origin`.
-    void cutToSurface(QImage& overlay, QPoint origin) const;
+    // The overlay root's layer of the part `region` of the scene.
+    void paintOverlay(QPainter& painter, const QRect& region, double pixelsPerPoint);
     enum class Layer { field, pointer };
 
     // Set while the camera films: the scene's own (unseen) repaints skip
