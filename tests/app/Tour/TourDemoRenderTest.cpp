@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,11 @@ struct FilmStretches {
     std::vector<std::pair<double, double>> stretches;
     bool notched = false;
 };
+
+void PrintTo(const FilmStretches& film, std::ostream* out)
+{
+    *out << film.name;
+}
 
 // A frame seen through the camera, with what it takes to tell where a pixel
 // of it lies in the scene.
