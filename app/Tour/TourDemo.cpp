@@ -1,5 +1,6 @@
 #include "app/Tour/TourDemo.h"
 
+#include "app/Input/AddTaskPanel.h"
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Overlay/Model/OverlayGeometry.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
@@ -71,6 +72,11 @@ constexpr double kTypingStep = 0.055;
 constexpr double kFieldMove = 0.22;
 
 
+Animation fieldFade()
+{
+    return Animation::standard(AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
+}
+
 Animation glide(double seconds)
 {
     return Animation::timingCurve(0.4, 0, 0.2, 1, seconds).ignoringReduceMotion();
@@ -124,6 +130,7 @@ struct TourDemo::Stage {
     Animated<QPointF> cursor;
     Animated<double> ringGrowth{1.0};
     Animated<QRectF> messageRect;
+    Animated<double> fieldOpacity{0.0};
     std::map<QString, std::unique_ptr<Animated<double>>> keys;
     std::unique_ptr<RepeatingTimer> caret;
     Script script;
@@ -298,6 +305,11 @@ double TourDemo::presentedPress(const QString& key) const
     return found == stage_->keys.end() ? 0 : found->second->presented();
 }
 
+double TourDemo::presentedFieldOpacity() const
+{
+    return stage_ ? stage_->fieldOpacity.presented() : 0;
+}
+
 int TourDemo::revealedMessageCharacters() const
 {
     const MessagePillView* pill = stage_ ? stage_->scene->messageView() : nullptr;
@@ -466,6 +478,7 @@ void TourDemo::start()
     }
     stage.ringGrowth.onChange = [this] { stage_->scene->frontChanged(); };
     stage.messageRect.onChange = [this] { stage_->scene->messageChanged(); };
+    stage.fieldOpacity.onChange = [this] { stage_->scene->frontChanged(); };
     stage.scene->start();
     if (kind_ == Kind::addTask) {
         // The caret only shows in the add film's field.
@@ -629,7 +642,7 @@ void TourDemo::paintEvent(QPaintEvent*)
         camera.scale(at.scale, at.scale);
         const QRectF seen(at.focus.x() - window.width() / 2 / at.scale, at.focus.y() - window.height() / 2 / at.scale,
             window.width() / at.scale, window.height() / at.scale);
-        stage_->scene->renderInto(camera, seen);
+        stage_->scene->renderInto(camera, seen, at.scale * ratio);
     }
     QBrush brush(shot);
     brush.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
@@ -679,6 +692,7 @@ TourDemo::Script TourDemo::addTaskScript()
         NotchModel& model = writableModel();
         model.inputRect.set(std::nullopt);
         model.flatBottom.set(false);
+        stage_->fieldOpacity.jump(0);
         setFieldText(QString());
         frame(compact(), false);
     });
@@ -698,7 +712,10 @@ TourDemo::Script TourDemo::addTaskScript()
         });
         frame(compact().united(edge(kFieldHeight)), true);
     });
-    s.wait(1.0);
+    // As the add panel does: it fades in over the input area once that has opened.
+    s.wait(AddTaskPanel::kShowDelay);
+    s.act([this] { stage_->fieldOpacity.animate(1, fieldFade()); });
+    s.wait(1.0 - AddTaskPanel::kShowDelay);
     QString typed;
     for (const QString& character : Graphemes::split(kTypedTask)) {
         typed += character;
@@ -710,6 +727,8 @@ TourDemo::Script TourDemo::addTaskScript()
     s.wait(kReturnHold);
     s.act([this, edge, compact] {
         releaseKeys();
+        // The field goes with the key press; the input area closes behind it.
+        stage_->fieldOpacity.jump(0);
         withAnimation(easeOut(kFieldMove), [&] {
             layOut(GhostContent::task(kShownTask), false, false);
             writableModel().inputRect.set(panel(edge(0)));

@@ -133,6 +133,8 @@ public:
     QPointF presentedCursor() const;
     double presentedRingGrowth() const;
     std::optional<QRectF> presentedMessageRect() const;
+    // How far the add field's row has faded in (0 to 1).
+    double presentedFieldOpacity() const;
     double presentedPress(const QString& key) const;
     // The number of characters of the time-up text the pill shows so far.
     int revealedMessageCharacters() const;

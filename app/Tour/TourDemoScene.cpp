@@ -4,7 +4,9 @@
 #include "app/Overlay/Panels/MessagePillView.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Panels/NotchRootView.h"
+#include "app/Overlay/Views/ContinuousShape.h"
 #include "app/Overlay/Views/TextLine.h"
+#include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Text/TextMeasurer.h"
 
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindo {
@@ -59,9 +62,14 @@ private:
     void paintField(QPainter& painter) const
     {
         const std::optional<PanelRect>& input = scene_.model_.inputRect.peek();
-        if (!showsField(input)) {
+        const double opacity = scene_.demo_.presentedFieldOpacity();
+        if (!showsField(input) || opacity <= 0) {
             return;
         }
+        // Only ever on the overlay's surface, as the real field sits on it.
+        const NotchRootView::Background surface = scene_.root_->presentedBackground();
+        painter.setClipPath(ContinuousShape::roundedRect(toQt(surface.rect), surface.topRadius, surface.bottomRadius));
+        painter.setOpacity(opacity);
         const Palette palette = scene_.model_.palette.peek();
         const TextMeasurer& measurer = scene_.context_.measurer;
         const TourDemo::State& state = scene_.demo_.state();
@@ -69,7 +77,7 @@ private:
         const QFont& font = GhostView::taskFont();
         const QRectF row = field.adjusted(kFieldLeadingPadding, 0, 0, 0);
         painter.save();
-        painter.setClipRect(field);
+        painter.setClipRect(field, Qt::IntersectClip);
         painter.setFont(font);
         const double baseline = TextLine::centredBaseline(font, row);
         const double caret = row.left() + caretX(state.fieldText, measurer);
@@ -162,13 +170,72 @@ void TourDemoScene::start()
     show();
 }
 
-void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen)
+void TourDemoScene::renderInto(QPainter& painter, const QRectF& seen, double pixelsPerPoint)
 {
-    // The region's top left lands on the target offset: keep it where it lies in the scene.
     const QRect region = seen.toAlignedRect().intersected(rect());
+    if (region.isEmpty()) {
+        return;
+    }
     filming_ = true;
-    render(&painter, region.topLeft(), QRegion(region), QWidget::DrawChildren);
+    // Back to front: the desktop, then each layer where it lies. A region's
+    // top left lands on its target offset: each is kept where it lies in the scene.
+    render(&painter, region.topLeft(), QRegion(region), {});
+    for (QObject* child : children()) {
+        auto* layer = qobject_cast<QWidget*>(child);
+        if (layer == nullptr || layer->isHidden()) {
+            continue;
+        }
+        if (layer == root_) {
+            paintOverlay(painter, region, pixelsPerPoint);
+            continue;
+        }
+        const QRect seenByLayer = region.translated(-layer->pos()).intersected(layer->rect());
+        if (!seenByLayer.isEmpty()) {
+            layer->render(&painter, seenByLayer.topLeft() + layer->pos(), QRegion(seenByLayer), QWidget::DrawChildren);
+        }
+    }
     filming_ = false;
+}
+
+void TourDemoScene::paintOverlay(QPainter& painter, const QRect& region, double pixelsPerPoint)
+{
+    const NotchRootView::Background surface = root_->presentedBackground();
+    // Its window is cut to the surface it draws (a point beyond it, so the
+    // surface's own soft edge is left alone): a list fading in or out shows
+    // only as far as the surface has grown or shrunk.
+    constexpr double kBeyond = 1;
+    const QPainterPath shape = ContinuousShape::roundedRect(toQt(surface.rect).adjusted(-kBeyond, -kBeyond, kBeyond, kBeyond),
+        surface.topRadius > 0 ? surface.topRadius + kBeyond : 0, surface.bottomRadius > 0 ? surface.bottomRadius + kBeyond : 0);
+    const QRect area = shape.boundingRect().toAlignedRect().intersected(region);
+    if (area.isEmpty()) {
+        return;
+    }
+    // Never through a scaled painter: a view drawn through an effect (the
+    // list fading) is captured at the device's own density and would come out
+    // enlarged and cut. The overlay is drawn as on a screen of the camera's
+    // density instead; painters draw at no less than one pixel a point, so a
+    // farther zoom scales that picture down.
+    const double density = std::max(1.0, pixelsPerPoint);
+    QImage overlay(QSize(int(std::ceil(area.width() * density)), int(std::ceil(area.height() * density))),
+        QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(density);
+    overlay.fill(Qt::transparent);
+    root_->render(&overlay, QPoint(), QRegion(area), QWidget::DrawChildren);
+    {
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(area).adjusted(-1, -1, 1, 1));
+        outside.addPath(shape);
+        QPainter cut(&overlay);
+        cut.setRenderHint(QPainter::Antialiasing);
+        cut.translate(-area.topLeft());
+        cut.setCompositionMode(QPainter::CompositionMode_Clear);
+        cut.fillPath(outside, Qt::black);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area), overlay);
+    painter.restore();
 }
 
 void TourDemoScene::frontChanged()

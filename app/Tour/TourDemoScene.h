@@ -51,8 +51,9 @@ public:
 
     // Brings the scene's views to life off screen.
     void start();
-    // Draws the part `seen` of the scene (scene points) with `painter`.
-    void renderInto(QPainter& painter, const QRectF& seen);
+    // Draws the part `seen` of the scene (scene points) with `painter`, which
+    // maps scene points to `pixelsPerPoint` pixels of its device.
+    void renderInto(QPainter& painter, const QRectF& seen, double pixelsPerPoint);
     // The pieces in front changed.
     void frontChanged();
     // The film's message rectangle changed: the pill comes (typing its text
@@ -84,6 +85,8 @@ protected:
 
 private:
     class Front;
+    // The overlay root's layer of the part `region` of the scene.
+    void paintOverlay(QPainter& painter, const QRect& region, double pixelsPerPoint);
     enum class Layer { field, pointer };
 
     // Set while the camera films: the scene's own (unseen) repaints skip

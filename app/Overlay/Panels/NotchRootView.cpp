@@ -253,10 +253,14 @@ void NotchRootView::applyModel()
     ghostOpacity_.set(model_.ghostHidden.get() ? 0 : 1);
 
     const bool expanded = model_.isExpanded.get();
-    if (expanded) {
+    const bool wasShown = static_cast<bool>(list_.view);
+    if (expanded && !wasShown) {
+        // A list coming in fades in where it belongs; it does not fly in from
+        // wherever the last one was (or from the corner, the first time).
+        listFrame_.jump(listFrame(model_));
+    } else if (expanded) {
         listFrame_.set(listFrame(model_));
     }
-    const bool wasShown = static_cast<bool>(list_.view);
     showList(expanded);
     if (list_.view && !wasShown && followingList_) {
         followingList_->applyNow();

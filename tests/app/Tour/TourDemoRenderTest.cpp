@@ -1,11 +1,20 @@
 #include "app/Tour/TourDemo.h"
 
 #include "TourHarness.h"
+#include "app/Overlay/Model/NotchModel.h"
+#include "app/Overlay/Panels/NotchRootView.h"
+#include "app/Tour/TourDemoScene.h"
 #include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 using namespace brindo;
 
@@ -62,3 +71,272 @@ INSTANTIATE_TEST_SUITE_P(Beats, TourDemoRenderTest,
         QString name = QString::fromLatin1(info.param.name);
         return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
+
+namespace {
+
+// Where a film's frames are checked: the stretches of one pass (and the start
+// of the next) in which something opens, closes or starts over.
+struct FilmStretches {
+    TourDemo::Kind kind;
+    const char* name;
+    GhostPlacement placement;
+    std::vector<std::pair<double, double>> stretches;
+    bool notched = false;
+};
+
+void PrintTo(const FilmStretches& film, std::ostream* out)
+{
+    *out << film.name;
+}
+
+// A frame seen through the camera, with what it takes to tell where a pixel
+// of it lies in the scene.
+struct FilmFrame {
+    double at = 0;
+    QImage image;
+    TourDemo::Camera camera;
+    NotchRootView::Background surface;
+    double menuHeight = 0;
+    QPointF cursor;
+    std::optional<QPointF> ringAt;
+    bool showsPointer = false;
+    // The add field's row, drawn in front of the overlay.
+    std::optional<QRectF> field;
+
+    // The scene point at the centre of a pixel of the camera window.
+    QPointF scenePoint(int x, int y) const
+    {
+        return camera.focus
+            + (QPointF(x + 0.5, y + 0.5) - QPointF(TourDemo::kWindowWidth / 2, TourDemo::kWindowHeight / 2)) / camera.scale;
+    }
+
+    // Inside the surface's rounded rectangle grown by `margin` (shrunk for a
+    // negative one); the corners taken as quarter circles.
+    bool onSurface(QPointF p, double margin) const
+    {
+        const QRectF r = QRectF(surface.rect.minX(), surface.rect.minY(), surface.rect.w(), surface.rect.h())
+                             .adjusted(-margin, -margin, margin, margin);
+        if (!r.contains(p)) {
+            return false;
+        }
+        const double top = std::max(0.0, surface.topRadius + margin);
+        const double bottom = std::max(0.0, surface.bottomRadius + margin);
+        const auto outsideCorner = [&p](QPointF centre, double radius, bool left, bool upper) {
+            const bool inCorner = (left ? p.x() < centre.x() : p.x() > centre.x()) && (upper ? p.y() < centre.y() : p.y() > centre.y());
+            return inCorner && std::hypot(p.x() - centre.x(), p.y() - centre.y()) > radius;
+        };
+        return !outsideCorner(QPointF(r.left() + top, r.top() + top), top, true, true)
+            && !outsideCorner(QPointF(r.right() - top, r.top() + top), top, false, true)
+            && !outsideCorner(QPointF(r.left() + bottom, r.bottom() - bottom), bottom, true, false)
+            && !outsideCorner(QPointF(r.right() - bottom, r.bottom() - bottom), bottom, false, false);
+    }
+
+    // The pointer and its ring may stand anywhere.
+    bool nearPointer(QPointF p) const
+    {
+        if (!showsPointer) {
+            return false;
+        }
+        const double slack = 2 / camera.scale;
+        if (QRectF(cursor - QPointF(2, 2), QSizeF(16, 24)).adjusted(-slack, -slack, slack, slack).contains(p)) {
+            return true;
+        }
+        return ringAt && std::hypot(p.x() - ringAt->x(), p.y() - ringAt->y()) < 22 + slack;
+    }
+
+    // Inside the camera's rounded window, clear of its soft edge.
+    bool inWindow(int x, int y) const { return qAlpha(image.pixel(x, y)) == 255; }
+};
+
+// The mock desktop's colour at a scene height: its gradient, under the menu strip at the top.
+QColor desktopAt(double y, double menuHeight)
+{
+    const auto mix = [](QRgb a, QRgb b, double t) {
+        return QColor::fromRgbF(float(qRed(a) + (qRed(b) - qRed(a)) * t) / 255, float(qGreen(a) + (qGreen(b) - qGreen(a)) * t) / 255,
+            float(qBlue(a) + (qBlue(b) - qBlue(a)) * t) / 255);
+    };
+    const double t = std::clamp(y / TourDemo::kSceneHeight, 0.0, 1.0);
+    QColor colour = t < 0.5 ? mix(0x263042, 0x313848, t / 0.5) : mix(0x313848, 0x3D3628, (t - 0.5) / 0.5);
+    if (y < menuHeight) {
+        colour = mix(colour.rgb(), 0x1C1C20, TourDemoScene::kMenuOpacity);
+    }
+    return colour;
+}
+
+int channelDistance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+class TourDemoFramesTest : public ::testing::TestWithParam<FilmStretches> {
+protected:
+    // Steps the film's clock 15 ms at a time through its stretches and hands
+    // each frame inside them to `check`.
+    template <typename Check>
+    void everyFrame(Check check)
+    {
+        const FilmStretches film = GetParam();
+        if (film.notched) {
+            harness.screens.setScreens({FakeScreens::notchedScreen()});
+        }
+        TourDemo demo(film.kind, Colorway::black, film.placement, QStringLiteral("Ctrl+T"), harness.context(), &harness.screens);
+        demo.show();
+        const double end = film.stretches.back().second;
+        constexpr double kStep = 0.015;
+        for (int i = 0; i * kStep <= end; ++i) {
+            const double at = i * kStep;
+            if (i > 0) {
+                harness.queue.advance(kStep);
+            }
+            const bool watched = std::any_of(film.stretches.begin(), film.stretches.end(),
+                [at](const auto& stretch) { return at >= stretch.first && at <= stretch.second; });
+            if (!watched) {
+                continue;
+            }
+            FilmFrame frame;
+            frame.at = at;
+            frame.image = test::render(demo, 1);
+            frame.camera = demo.presentedCamera();
+            frame.surface = demo.scene()->rootView()->presentedBackground();
+            frame.menuHeight = TourDemo::menuHeight(TourDemo::notchScreen(&harness.screens));
+            frame.cursor = demo.presentedCursor();
+            frame.ringAt = demo.state().ringAt;
+            frame.showsPointer = TourDemoScene::showsPointer(film.kind);
+            if (const std::optional<PanelRect>& input = demo.model().inputRect.peek()) {
+                frame.field = QRectF(input->minX(), input->minY(), input->w(), input->h());
+            }
+            check(demo, frame);
+        }
+    }
+
+    test::TourHarness harness;
+};
+
+} // namespace
+
+// The real overlay is cut to the surface it draws, and the add field only
+// shows on that surface: nothing of the character's, the list's or the
+// field's is ever seen on the desktop beside it.
+TEST_P(TourDemoFramesTest, nothingOfTheOverlayShowsOffItsSurface)
+{
+    everyFrame([&](TourDemo&, const FilmFrame& frame) {
+        int stray = 0;
+        QString first;
+        for (int y = 0; y < int(TourDemo::kWindowHeight); ++y) {
+            for (int x = 0; x < int(TourDemo::kWindowWidth); ++x) {
+                const QPointF p = frame.scenePoint(x, y);
+                const double pixel = 1 / frame.camera.scale;
+                if (!frame.inWindow(x, y) || frame.onSurface(p, 2 + 1.5 * pixel) || frame.nearPointer(p)
+                    || std::abs(p.y() - frame.menuHeight) < 1.5 * pixel) {
+                    continue;
+                }
+                const QColor seen = frame.image.pixelColor(x, y);
+                if (channelDistance(seen, desktopAt(p.y(), frame.menuHeight)) > 10) {
+                    if (stray++ == 0) {
+                        first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(seen.name());
+                    }
+                }
+            }
+        }
+        if (stray > 0) {
+            test::saveSnapshot(frame.image, QStringLiteral("stray-%1-%2").arg(QString::fromLatin1(GetParam().name)).arg(int(std::lround(frame.at * 1000))));
+        }
+        EXPECT_EQ(stray, 0) << "at " << frame.at << " s, first at " << first.toStdString();
+    });
+}
+
+// Through the camera the overlay looks as the real view draws itself, only
+// smaller: the list fading in and out is neither enlarged nor moved (a pixel
+// of difference is the camera's rounding).
+TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
+{
+    everyFrame([&](TourDemo& demo, const FilmFrame& frame) {
+        NotchRootView* root = demo.scene()->rootView();
+        QImage real(root->size(), QImage::Format_ARGB32_Premultiplied);
+        real.fill(Qt::transparent);
+        root->render(&real, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The real view as the camera would see it: each pixel of the window
+        // (and one around it) the average of what it covers of the view.
+        const int width = int(TourDemo::kWindowWidth) + 2;
+        const int height = int(TourDemo::kWindowHeight) + 2;
+        std::vector<std::array<double, 3>> seen(size_t(width * height));
+        const double half = 0.5 / frame.camera.scale;
+        for (int j = 0; j < height; ++j) {
+            for (int i = 0; i < width; ++i) {
+                const QPointF p = frame.scenePoint(i - 1, j - 1);
+                std::array<double, 3> sum{};
+                int n = 0;
+                for (int y = int(std::ceil(p.y() - half - 0.5)); y + 0.5 <= p.y() + half; ++y) {
+                    for (int x = int(std::ceil(p.x() - half - 0.5)); x + 0.5 <= p.x() + half; ++x) {
+                        const QRgb c = real.pixel(std::clamp(x, 0, real.width() - 1), std::clamp(y, 0, real.height() - 1));
+                        sum[0] += qRed(c);
+                        sum[1] += qGreen(c);
+                        sum[2] += qBlue(c);
+                        ++n;
+                    }
+                }
+                for (double& channel : sum) {
+                    channel /= std::max(n, 1);
+                }
+                seen[size_t(j * width + i)] = sum;
+            }
+        }
+        constexpr int kBlock = 4;
+        int different = 0;
+        double worst = 0;
+        QString first;
+        for (int by = 0; by + kBlock <= int(TourDemo::kWindowHeight); by += kBlock) {
+            for (int bx = 0; bx + kBlock <= int(TourDemo::kWindowWidth); bx += kBlock) {
+                bool usable = true;
+                for (int y = by; y < by + kBlock && usable; ++y) {
+                    for (int x = bx; x < bx + kBlock && usable; ++x) {
+                        const QPointF p = frame.scenePoint(x, y);
+                        usable = frame.inWindow(x, y) && frame.onSurface(p, -3) && !frame.nearPointer(p)
+                            && !(frame.field && frame.field->adjusted(-2, -2, 2, 2).contains(p));
+                    }
+                }
+                if (!usable) {
+                    continue;
+                }
+                double nearest = 1e9;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        std::array<double, 3> film{};
+                        std::array<double, 3> view{};
+                        for (int y = by; y < by + kBlock; ++y) {
+                            for (int x = bx; x < bx + kBlock; ++x) {
+                                const QRgb c = frame.image.pixel(x, y);
+                                const std::array<double, 3>& e = seen[size_t((y + dy + 1) * width + (x + dx + 1))];
+                                film[0] += qRed(c);
+                                film[1] += qGreen(c);
+                                film[2] += qBlue(c);
+                                for (size_t k = 0; k < 3; ++k) {
+                                    view[k] += e[k];
+                                }
+                            }
+                        }
+                        double distance = 0;
+                        for (size_t k = 0; k < 3; ++k) {
+                            distance = std::max(distance, std::abs(film[k] - view[k]) / (kBlock * kBlock));
+                        }
+                        nearest = std::min(nearest, distance);
+                    }
+                }
+                worst = std::max(worst, nearest);
+                if (nearest > 48 && different++ == 0) {
+                    first = QStringLiteral("(%1, %2)").arg(bx).arg(by);
+                }
+            }
+        }
+        EXPECT_EQ(different, 0) << "at " << frame.at << " s, first block at " << first.toStdString() << ", worst " << worst;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Films, TourDemoFramesTest,
+    ::testing::Values(
+        FilmStretches{TourDemo::Kind::addTask, "add", GhostPlacement(), {{1.2, 1.75}, {3.7, 4.1}, {5.45, 5.75}}},
+        FilmStretches{TourDemo::Kind::addTask, "add_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.2, 1.75}, {3.7, 4.1}, {5.45, 5.75}}},
+        FilmStretches{TourDemo::Kind::addTask, "add_notch", GhostPlacement(), {{1.2, 1.75}, {3.7, 4.1}}, true},
+        FilmStretches{TourDemo::Kind::seeYourDay, "day", GhostPlacement(), {{1.55, 2.25}, {4.25, 4.95}, {5.7, 5.95}}},
+        FilmStretches{TourDemo::Kind::seeYourDay, "day_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.55, 2.25}, {4.25, 4.95}}}),
+    [](const auto& info) { return std::string(info.param.name); });

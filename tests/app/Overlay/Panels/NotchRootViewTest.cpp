@@ -592,6 +592,38 @@ TEST_F(NotchRootViewWidgetTest, listFadesInAndOutWithTheControllersAnimation)
     EXPECT_EQ(root->leavingListView(), nullptr);
 }
 
+TEST_F(NotchRootViewWidgetTest, aListOpenedInsideAnAnimationFadesInWhereItBelongs)
+{
+    auto root = makeRoot(QSize(640, 300));
+    model.compactRect.set(PanelRect(229, 0, 182, 25));
+    model.expandedRect.set(PanelRect(130, 0, 380, 240));
+    root->applyPendingChanges();
+    const auto expand = [&] {
+        withAnimation(Animation::spring(0.32, 0.85), [&] { model.isExpanded.set(true); });
+        root->applyPendingChanges();
+        queue.advance(AnimationDriver::kFrameInterval);
+        ASSERT_NE(root->listView(), nullptr);
+    };
+
+    expand();
+    EXPECT_EQ(root->listView()->geometry(), QRect(130, 25, 380, 215)) << "the first list does not fly in from the corner";
+
+    withAnimation(Animation::spring(0.25, 1.0), [&] { model.isExpanded.set(false); });
+    queue.advance(1.0);
+    ASSERT_EQ(root->leavingListView(), nullptr);
+    model.compactRect.set(PanelRect(8, 0, 182, 25));
+    model.expandedRect.set(PanelRect(8, 0, 380, 240));
+    root->applyPendingChanges();
+    expand();
+    EXPECT_EQ(root->listView()->geometry(), QRect(8, 25, 380, 215)) << "nor from where the last one stood";
+
+    withAnimation(Animation::easeInOut(0.3), [&] { model.expandedRect.set(PanelRect(8, 0, 380, 300)); });
+    queue.advance(0.15);
+    const QRect growing = root->listView()->geometry();
+    EXPECT_GT(growing.height(), 215);
+    EXPECT_LT(growing.height(), 275) << "a shown list still follows its frame along the animation";
+}
+
 TEST_F(NotchRootViewWidgetTest, expandedUpwardsTheRowSitsOnTopAndTheListFollowsIt)
 {
     auto root = makeRoot(QSize(380, 200));
