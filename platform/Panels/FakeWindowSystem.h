@@ -2,6 +2,10 @@
 
 #include "platform/Panels/WindowSystem.h"
 
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
 #include <vector>
 
 namespace brindo {
@@ -18,11 +22,30 @@ public:
         focus = saved;
     }
     void showOnAllWorkspaces(QWidget& window) override { onAllWorkspaces.push_back(&window); }
+    bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override
+    {
+        if (!presents) {
+            return false;
+        }
+        presented.push_back({&window, geometry, shape, picture});
+        return true;
+    }
+
+    // One present() call as the panel made it.
+    struct Presented {
+        QWidget* window = nullptr;
+        QRect geometry;
+        QRegion shape;
+        QImage picture;
+    };
 
     bool compositing = true;
     SavedFocus focus;
     std::vector<SavedFocus> restored;
     std::vector<QWidget*> onAllWorkspaces;
+    // Whether present() succeeds; the panel moves the ordinary way after it anyway.
+    bool presents = true;
+    std::vector<Presented> presented;
 };
 
 } // namespace brindo

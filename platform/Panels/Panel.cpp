@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QEnterEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -118,6 +119,19 @@ void Panel::setFrame(const Rect& frame)
     frame_.jump(frame);
 }
 
+Panel::FrameHold::FrameHold(Panel& panel)
+    : panel_(&panel)
+{
+    ++panel.frameHolds_;
+}
+
+Panel::FrameHold::~FrameHold()
+{
+    if (panel_ && --panel_->frameHolds_ == 0) {
+        panel_->applyFrame();
+    }
+}
+
 void Panel::animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion)
 {
     frame_.animate(frame, animation, std::move(completion));
@@ -217,15 +231,16 @@ void Panel::runOnScreenActionsSoon()
     }, Qt::QueuedConnection);
 }
 
-bool Panel::event(QEvent* event)
+void Panel::paintEvent(QPaintEvent*)
 {
-    const bool handled = QWidget::event(event);
-    // Every repaint of the content reaches the panel as one update request;
-    // once it is painted, the shape follows.
-    if (event->type() == QEvent::UpdateRequest) {
-        refreshShapeMask();
+    // The panel is painted first, its content over it, and the whole picture
+    // is sent at the end: a cut sent from here reaches the window system in
+    // the same write as the picture it belongs to (after the toolkit's wait
+    // for the previous one), so the screen never shows the new cut over the
+    // old picture or the other way round.
+    if (isVisible()) {
+        applyShape(wantedShape());
     }
-    return handled;
 }
 
 void Panel::enterEvent(QEnterEvent* event)
@@ -271,16 +286,50 @@ void Panel::changeEvent(QEvent* event)
 
 void Panel::applyFrame()
 {
+    if (frameHolds_ > 0) {
+        return;
+    }
     const QRectF qt = screens_.toQt(frame_.presented());
     // Round the edges, not the size, so abutting panels stay abutting.
     const int left = qRound(qt.left());
     const int top = qRound(qt.top());
-    setGeometry(QRect(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top));
+    const QRect geometry(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top);
+    // Moved the ordinary way, a shaped window shows its old picture (kept at
+    // its top-left corner, or nothing) under its old cut until the next
+    // paint: without a compositor nothing hides that.
+    if (geometry != this->geometry() && isVisible() && cutsToShape()) {
+        presentAt(geometry);
+    }
+    setGeometry(geometry);
     // A hidden window gets its resize event only when shown; the content must
     // fit already (the shape is found from it before the first show).
     if (content_) {
         content_->setGeometry(rect());
     }
+}
+
+void Panel::presentAt(const QRect& geometry)
+{
+    if (!content_) {
+        return;
+    }
+    const QImage picture = renderContent(geometry.size());
+    const QRegion shape = shapeOf(picture);
+    if (windowSystem_->present(*this, geometry, shape, picture)) {
+        shape_ = shape;
+    }
+}
+
+QImage Panel::renderContent(const QSize& size)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (!content_ || size.isEmpty()) {
+        return picture;
+    }
+    content_->setGeometry(QRect(QPoint(), size));
+    content_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 void Panel::applyAlpha()
@@ -293,6 +342,8 @@ void Panel::applyVisibility()
 {
     const bool shows = orderedIn_ && (compositing_ || alpha_.presented() >= kUnblendedVisibleAlpha);
     if (shows && !isVisible()) {
+        // Cut before it maps: its first picture comes with the first paint.
+        applyShape(wantedShape());
         show();
         raise();
         raiseHigherPanels();
@@ -311,32 +362,49 @@ void Panel::applyFocusPolicy()
 
 void Panel::refreshShapeMask()
 {
-    if (!orderedIn_ || compositing_) {
-        if (!mask().isEmpty()) {
-            clearMask();
-        }
-        return;
-    }
-    QRegion region = outline_ ? QRegion(outline_().toFillPolygon().toPolygon()) : paintedRegion();
-    if (region.isEmpty()) {
-        region = kNothingShown;
-    }
-    if (region != mask()) {
-        setMask(region);
+    if (!isVisible()) {
+        applyShape(wantedShape());
+    } else {
+        // The next picture carries it.
+        update();
     }
 }
 
-QRegion Panel::paintedRegion()
+QRegion Panel::wantedShape()
 {
-    if (width() <= 0 || height() <= 0) {
+    if (!cutsToShape()) {
         return {};
     }
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    // The current mask must not clip the search for the next one.
-    render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
-    // Pixels at least half opaque belong to the shape.
-    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    if (outline_) {
+        const QRegion region(outline_().toFillPolygon().toPolygon());
+        return region.isEmpty() ? kNothingShown : region;
+    }
+    return shapeOf(renderContent(size()));
+}
+
+QRegion Panel::shapeOf(const QImage& picture) const
+{
+    QRegion region;
+    if (outline_) {
+        region = QRegion(outline_().toFillPolygon().toPolygon());
+    } else if (!picture.isNull() && !picture.size().isEmpty()) {
+        // Pixels at least half opaque belong to the shape.
+        region = QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+    }
+    return region.isEmpty() ? kNothingShown : region;
+}
+
+void Panel::applyShape(const QRegion& shape)
+{
+    if (shape == shape_) {
+        return;
+    }
+    shape_ = shape;
+    // The window system's cut alone: the toolkit's own mask would also clip
+    // what it paints to the old cut.
+    if (QWindow* window = windowHandle()) {
+        window->setMask(shape);
+    }
 }
 
 void Panel::raiseHigherPanels()

@@ -23,7 +23,8 @@ class Screens;
 // in y-up screen space; frame and alpha animate on the animation driver.
 //
 // Panels are built once and only ordered in and out. Content is one widget
-// that always fills the panel (setContentView), or a subclass paints itself.
+// that always fills the panel (setContentView); without a compositor the
+// window is cut to what that content paints.
 class Panel : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,20 @@ public:
     Rect targetFrame() const { return frame_.target(); }
     // Moves the window at once (stopping a running frame animation).
     void setFrame(const Rect& frame);
+
+    // While one of these lives, frame changes are only recorded; the window
+    // takes the last of them when the last hold ends, so a frame set and
+    // taken back within the hold never reaches the screen.
+    class FrameHold {
+    public:
+        explicit FrameHold(Panel& panel);
+        ~FrameHold();
+        FrameHold(const FrameHold&) = delete;
+        FrameHold& operator=(const FrameHold&) = delete;
+
+    private:
+        QPointer<Panel> panel_;
+    };
     // Moves the window along `animation`; `completion` runs once, as for withAnimation.
     void animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion = {});
 
@@ -92,9 +107,11 @@ public:
 
     // True while the window is cut to shape (no compositor).
     bool cutsToShape() const { return orderedIn_ && !compositing_; }
+    // What the window is cut to now, in its own coordinates; empty when uncut.
+    QRegion shape() const { return shape_; }
 
 protected:
-    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -103,11 +120,21 @@ protected:
 
 private:
     void applyFrame();
+    // Moves the window to `geometry` with its picture and cut for it in one
+    // piece, where the window system can.
+    void presentAt(const QRect& geometry);
     void applyAlpha();
     void applyVisibility();
     void applyFocusPolicy();
+    // Cuts the window to what the content shows now: at once while it is off
+    // the screen, else together with the next picture.
     void refreshShapeMask();
-    QRegion paintedRegion();
+    // The cut for what the content shows now; empty when the window is uncut.
+    QRegion wantedShape();
+    // The cut for a picture of the content.
+    QRegion shapeOf(const QImage& picture) const;
+    void applyShape(const QRegion& shape);
+    QImage renderContent(const QSize& size);
     void raiseHigherPanels();
     void setHovered(bool hovered);
     void runOnScreenActionsSoon();
@@ -120,6 +147,8 @@ private:
     Animated<double> alpha_{1.0};
     std::function<QPainterPath()> outline_;
     std::vector<std::function<void()>> onScreenActions_;
+    QRegion shape_;
+    int frameHolds_ = 0;
     SavedFocus savedFocus_;
     bool orderedIn_ = false;
     bool compositing_ = true;

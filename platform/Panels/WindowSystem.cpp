@@ -13,6 +13,7 @@ public:
     SavedFocus currentFocus() override { return {}; }
     void restoreFocus(const SavedFocus&) override {}
     void showOnAllWorkspaces(QWidget&) override {}
+    bool present(QWidget&, const QRect&, const QRegion&, const QImage&) override { return false; }
 };
 
 } // namespace

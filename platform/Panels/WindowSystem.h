@@ -4,6 +4,9 @@
 
 #include <memory>
 
+class QImage;
+class QRect;
+class QRegion;
 class QWidget;
 
 namespace brindo {
@@ -36,6 +39,12 @@ public:
     virtual void restoreFocus(const SavedFocus& focus) = 0;
     // Asks the window manager to show a managed window on every workspace.
     virtual void showOnAllWorkspaces(QWidget& window) = 0;
+    // Puts the shown `window` at `geometry` (the toolkit's screen
+    // coordinates) showing `picture`, cut to `shape` (uncut when empty), as
+    // one change of the screen: never the old picture at the new place, nor
+    // one picture under the other's cut. False when it cannot; the window
+    // has not changed then.
+    virtual bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
     static std::shared_ptr<WindowSystem> system();

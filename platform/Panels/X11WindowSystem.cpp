@@ -1,8 +1,12 @@
 #include "platform/Panels/X11WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -151,6 +155,71 @@ void X11WindowSystem::showOnAllWorkspaces(QWidget& window)
         sendRootMessage(connection_, root_, id, desktop, {kAllDesktops, kSourcePager});
     }
     xcb_flush(connection_);
+}
+
+quint8 X11WindowSystem::depthOf(xcb_window_t window)
+{
+    const auto found = depths_.constFind(window);
+    if (found != depths_.cend()) {
+        return *found;
+    }
+    auto reply = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    const quint8 depth = reply ? reply->depth : 0;
+    if (depth != 0) {
+        depths_.insert(window, depth);
+    }
+    return depth;
+}
+
+bool X11WindowSystem::present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture)
+{
+    QWindow* handle = window.windowHandle();
+    // A window the window manager keeps goes where the manager puts it, in a
+    // frame of its own; scaled windows would need the toolkit's conversion
+    // to device pixels.
+    if (handle == nullptr || !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint)
+        || handle->devicePixelRatio() != 1.0 || geometry.isEmpty() || picture.size() != geometry.size()) {
+        return false;
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const quint8 depth = depthOf(id);
+    // 32 bits a pixel, blue first, as the premultiplied picture is laid out.
+    if (depth != 24 && depth != 32) {
+        return false;
+    }
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto width = static_cast<quint16>(image.width());
+    const auto height = static_cast<quint16>(image.height());
+
+    // First the picture goes to the server, into a pixmap nobody sees.
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, depth, pixmap, id, width, height);
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    const quint32 noExposures = 0;
+    xcb_create_gc(connection_, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    const auto stride = static_cast<quint32>(image.bytesPerLine());
+    const quint32 maxData = xcb_get_maximum_request_length(connection_) * 4 - sizeof(xcb_put_image_request_t);
+    const int rowsPerPut = std::max(1, static_cast<int>(maxData / stride));
+    for (int y = 0; y < image.height(); y += rowsPerPut) {
+        const int rows = std::min(rowsPerPut, image.height() - y);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<quint16>(rows), 0,
+            static_cast<qint16>(y), 0, depth, static_cast<quint32>(rows) * stride, image.constScanLine(y));
+    }
+    xcb_flush(connection_);
+
+    // Then the move, the cut and the picture in one short write: the server
+    // takes them all before it next draws the screen.
+    const quint32 values[] = {static_cast<quint32>(geometry.x()), static_cast<quint32>(geometry.y()),
+        static_cast<quint32>(geometry.width()), static_cast<quint32>(geometry.height())};
+    xcb_configure_window(connection_, id,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    // The toolkit sends the cut on this same connection, behind the move.
+    handle->setMask(shape);
+    xcb_copy_area(connection_, pixmap, id, gc, 0, 0, 0, 0, width, height);
+    xcb_free_gc(connection_, gc);
+    xcb_free_pixmap(connection_, pixmap);
+    xcb_flush(connection_);
+    return true;
 }
 
 } // namespace brindo

@@ -444,9 +444,15 @@ void NotchController::moveToSpot()
 
 void NotchController::fly(const Rect& from)
 {
-    relayout();
-    const Rect end = panel_->targetFrame();
-    placePanel(from);
+    Rect end;
+    {
+        // The window leaves from where it is: the layout's frame for the new
+        // place never reaches the screen before the flight does.
+        Panel::FrameHold hold(*panel_);
+        relayout();
+        end = panel_->targetFrame();
+        placePanel(from);
+    }
     // The flight that follows a change of the full-screen state runs even
     // when motion is reduced; moveToSpot never asks for one then.
     panel_->animateFrame(end, Animation::timingCurve(kFlightCurve, kFlightDuration).ignoringReduceMotion(),

@@ -160,16 +160,106 @@ TEST_F(PanelTest, withoutACompositorThePanelIsCutToWhatItPaints)
     panel->setFrame(Rect(100, 500, 120, 80));
     panel->orderFront();
     EXPECT_TRUE(panel->cutsToShape());
-    EXPECT_TRUE(panel->mask().contains(QPoint(60, 40)));
-    EXPECT_FALSE(panel->mask().contains(QPoint(12, 12))) << "outside the ellipse";
-    EXPECT_FALSE(panel->mask().contains(QPoint(5, 40))) << "the transparent margin";
+    EXPECT_TRUE(panel->shape().contains(QPoint(60, 40)));
+    EXPECT_FALSE(panel->shape().contains(QPoint(12, 12))) << "outside the ellipse";
+    EXPECT_FALSE(panel->shape().contains(QPoint(5, 40))) << "the transparent margin";
     test::saveSnapshot(test::render(*panel), "panel-cut-to-shape");
 
     view->round = false;
     view->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->mask().contains(QPoint(12, 12)); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->shape().contains(QPoint(12, 12)); }, 2000))
         << "the shape follows the next repaint";
-    EXPECT_FALSE(panel->mask().contains(QPoint(5, 40)));
+    EXPECT_FALSE(panel->shape().contains(QPoint(5, 40)));
+}
+
+// Without a compositor, a shown panel that moves or changes its size hands
+// the window system the new place, the picture drawn for it and the cut for
+// that picture in one piece; it never moves first and paints later.
+TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePiece)
+{
+    struct Case {
+        const char* name;
+        bool compositing;
+        bool shown;
+        bool presents;
+        bool expectPresented;
+    };
+    const Case cases[] = {
+        {"cut to shape and shown", false, true, true, true},
+        {"a compositor blends the window: the toolkit moves it", true, true, true, false},
+        {"not on the screen: nothing to keep in step", false, false, true, false},
+        {"the window system cannot: the toolkit moves it", false, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        windowSystem->compositing = k.compositing;
+        windowSystem->presents = k.presents;
+        windowSystem->presented.clear();
+        auto panel = makePanel(PanelConfiguration::messagePill());
+        panel->setContentView(new ShapeView);
+        panel->setFrame(Rect(100, 500, 120, 80));
+        if (k.shown) {
+            panel->orderFront();
+        }
+        ASSERT_TRUE(windowSystem->presented.empty()) << "showing is no move";
+
+        const Rect moved(300, 400, 160, 60);
+        panel->setFrame(moved);
+        const QRect geometry = screens.toQt(moved).toRect();
+        EXPECT_EQ(panel->geometry(), geometry) << "the toolkit's geometry follows either way";
+        if (!k.expectPresented) {
+            EXPECT_TRUE(windowSystem->presented.empty());
+            continue;
+        }
+        ASSERT_EQ(windowSystem->presented.size(), 1u);
+        const FakeWindowSystem::Presented& p = windowSystem->presented.front();
+        EXPECT_EQ(p.window, panel.get());
+        EXPECT_EQ(p.geometry, geometry);
+        ASSERT_EQ(p.picture.size(), QSize(160, 60)) << "drawn for the new size";
+        EXPECT_EQ(qAlpha(p.picture.pixel(80, 30)), 255) << "the ellipse";
+        EXPECT_EQ(qAlpha(p.picture.pixel(3, 3)), 0) << "the transparent margin";
+        EXPECT_TRUE(p.shape.contains(QPoint(80, 30)));
+        EXPECT_FALSE(p.shape.contains(QPoint(12, 12))) << "cut to the new ellipse";
+        EXPECT_EQ(panel->shape(), p.shape);
+
+        panel->setFrame(Rect(500, 400, 160, 60));
+        EXPECT_EQ(windowSystem->presented.size(), 2u) << "a move alone too";
+        panel->setFrame(Rect(500, 400, 160, 60));
+        EXPECT_EQ(windowSystem->presented.size(), 2u) << "the same frame again changes nothing";
+    }
+}
+
+TEST_F(PanelTest, aHeldFrameReachesTheWindowOnceTheHoldEnds)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setContentView(new ShapeView);
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->orderFront();
+    const QRect before = panel->geometry();
+    {
+        Panel::FrameHold hold(*panel);
+        {
+            Panel::FrameHold inner(*panel);
+            panel->setFrame(Rect(900, 100, 200, 80));
+        }
+        EXPECT_EQ(panel->targetFrame(), Rect(900, 100, 200, 80)) << "recorded";
+        EXPECT_EQ(panel->geometry(), before) << "held while any hold lives";
+        panel->setFrame(Rect(300, 200, 120, 80));
+        EXPECT_EQ(panel->geometry(), before);
+        EXPECT_TRUE(windowSystem->presented.empty());
+    }
+    const QRect after = screens.toQt(Rect(300, 200, 120, 80)).toRect();
+    EXPECT_EQ(panel->geometry(), after);
+    ASSERT_EQ(windowSystem->presented.size(), 1u) << "only the last frame, once";
+    EXPECT_EQ(windowSystem->presented.front().geometry, after);
+
+    {
+        Panel::FrameHold hold(*panel);
+        panel->setFrame(Rect(900, 100, 120, 80));
+        panel->setFrame(Rect(300, 200, 120, 80));
+    }
+    EXPECT_EQ(windowSystem->presented.size(), 1u) << "a frame taken back within the hold never shows";
 }
 
 TEST_F(PanelTest, anOutlineSavesRenderingTheContent)
@@ -184,7 +274,7 @@ TEST_F(PanelTest, anOutlineSavesRenderingTheContent)
         return path;
     });
     panel->orderFront();
-    EXPECT_EQ(panel->mask(), QRegion(20, 20, 40, 30));
+    EXPECT_EQ(panel->shape(), QRegion(20, 20, 40, 30));
 }
 
 TEST_F(PanelTest, withACompositorThePanelIsNotCut)
@@ -194,7 +284,7 @@ TEST_F(PanelTest, withACompositorThePanelIsNotCut)
     panel->setFrame(Rect(100, 500, 120, 80));
     panel->orderFront();
     EXPECT_FALSE(panel->cutsToShape());
-    EXPECT_TRUE(panel->mask().isEmpty());
+    EXPECT_TRUE(panel->shape().isEmpty());
 }
 
 TEST_F(PanelTest, managedPanelsAskToShowOnEveryWorkspace)

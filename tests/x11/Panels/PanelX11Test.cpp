@@ -332,7 +332,7 @@ TEST_F(PanelX11Test, withACompositorThePanelBlends)
     pill->orderFront();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pill.get(), kWaitMs));
     EXPECT_FALSE(pill->cutsToShape());
-    EXPECT_TRUE(pill->mask().isEmpty());
+    EXPECT_TRUE(pill->shape().isEmpty());
 
     const QRect where = pill->geometry();
     QImage shot;

@@ -563,7 +563,7 @@ TEST_F(NotchControllerLayout, theWindowIsCutToTheShapeItShowsTheMomentItMoves)
         QEvent update(QEvent::UpdateRequest);
         QApplication::sendEvent(&c.panel(), &update);
         ASSERT_TRUE(c.panel().cutsToShape());
-        const QRect cut = c.panel().mask().boundingRect();
+        const QRect cut = c.panel().shape().boundingRect();
         const QRect expected = toQt(compact).toRect();
         EXPECT_LE((cut.topLeft() - expected.topLeft()).manhattanLength(), 1)
             << cut.x() << ',' << cut.y() << ' ' << cut.width() << 'x' << cut.height();

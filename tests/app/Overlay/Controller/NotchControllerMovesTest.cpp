@@ -264,6 +264,35 @@ TEST_F(NotchControllerMoves, aMoveDuringADragDoesNothing)
     EXPECT_EQ(c.panel().frame(), during);
 }
 
+// Without a compositor each frame the window takes reaches the screen with
+// its picture. The flight leaves from where the window is: the layout's frame
+// for the new place, set on the way, never shows before the flight gets there.
+TEST_F(NotchControllerMoves, theFlightLeavesFromWhereTheWindowIs)
+{
+    windowSystem->compositing = false;
+    make();
+    NotchController& c = *controller;
+    placeAt(GhostPlacement::spot(GhostSpot::topLeft));
+    const QRect start = screens.toQt(kTopLeft).toRect();
+    const QRect end = screens.toQt(kBottomRight).toRect();
+    ASSERT_EQ(c.panel().geometry(), start);
+    windowSystem->presented.clear();
+
+    c.chosen = GhostPlacement::spot(GhostSpot::bottomRight);
+    c.moveToSpot();
+    EXPECT_TRUE(windowSystem->presented.empty()) << "nothing new on the screen yet";
+    EXPECT_EQ(c.panel().geometry(), start);
+    queue.advance(1.0 / 60);
+    ASSERT_FALSE(windowSystem->presented.empty());
+    const QRect first = windowSystem->presented.front().geometry;
+    EXPECT_NE(first, end);
+    EXPECT_LT((first.topLeft() - start.topLeft()).manhattanLength(), (first.topLeft() - end.topLeft()).manhattanLength())
+        << "the first frame of the way lies near the start";
+    settle();
+    EXPECT_EQ(windowSystem->presented.back().geometry, end);
+    expectAtRest(kBottomRight);
+}
+
 TEST_F(NotchControllerMoves, spotFramesOfferEveryPlaceTheRowWouldTake)
 {
     store->add(QStringLiteral("write intro"), false);
