@@ -70,6 +70,10 @@ constexpr double kKeyHold = 0.22;
 constexpr double kReturnHold = 0.18;
 constexpr double kTypingStep = 0.055;
 constexpr double kFieldMove = 0.22;
+// The bar widens for the field only once the camera has pulled back far enough
+// for it: both moves end together, so the film never cuts the wider bar.
+const double kFieldLead = TourDemo::cameraMove().logicalDuration() - kFieldMove;
+const double kListLead = TourDemo::cameraMove().logicalDuration() - 0.32;
 
 
 Animation fieldFade()
@@ -706,16 +710,16 @@ TourDemo::Script TourDemo::addTaskScript()
         NotchModel& model = writableModel();
         model.inputRect.set(panel(edge(0)));
         model.flatBottom.set(true);
-        withAnimation(easeOut(kFieldMove), [&] {
+        withAnimation(easeOut(kFieldMove).delay(kFieldLead), [&] {
             layOut(GhostContent::task(kShownTask), true, false);
             model.inputRect.set(panel(edge(kFieldHeight)));
         });
         frame(compact().united(edge(kFieldHeight)), true);
     });
     // As the add panel does: it fades in over the input area once that has opened.
-    s.wait(AddTaskPanel::kShowDelay);
+    s.wait(kFieldLead + AddTaskPanel::kShowDelay);
     s.act([this] { stage_->fieldOpacity.animate(1, fieldFade()); });
-    s.wait(1.0 - AddTaskPanel::kShowDelay);
+    s.wait(1.0 - kFieldLead - AddTaskPanel::kShowDelay);
     QString typed;
     for (const QString& character : Graphemes::split(kTypedTask)) {
         typed += character;
@@ -775,7 +779,8 @@ TourDemo::Script TourDemo::seeYourDayScript()
     });
     s.wait(0.12);
     s.act([this] {
-        withAnimation(spring(0.32, 0.85), [&] { writableModel().isExpanded.set(true); });
+        // The list opens once the camera has pulled back far enough for it, as the field does.
+        withAnimation(spring(0.32, 0.85).delay(kListLead), [&] { writableModel().isExpanded.set(true); });
         frame(qt(model().expandedRect.peek()), true);
     });
     s.wait(2.6);

@@ -332,11 +332,25 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
     });
 }
 
+// The camera keeps the whole surface in view while it widens for the field or
+// the list and while it narrows again: the film never cuts the character's
+// title or face at its edges.
+TEST_P(TourDemoFramesTest, theCameraKeepsTheWholeSurfaceInView)
+{
+    everyFrame([&](TourDemo&, const FilmFrame& frame) {
+        const auto inWindow = [&frame](double x) {
+            return (x - frame.camera.focus.x()) * frame.camera.scale + TourDemo::kWindowWidth / 2;
+        };
+        EXPECT_GE(inWindow(frame.surface.rect.minX()), -0.5) << "at " << frame.at << " s";
+        EXPECT_LE(inWindow(frame.surface.rect.maxX()), TourDemo::kWindowWidth + 0.5) << "at " << frame.at << " s";
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Films, TourDemoFramesTest,
     ::testing::Values(
-        FilmStretches{TourDemo::Kind::addTask, "add", GhostPlacement(), {{1.2, 1.75}, {3.7, 4.1}, {5.45, 5.75}}},
-        FilmStretches{TourDemo::Kind::addTask, "add_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.2, 1.75}, {3.7, 4.1}, {5.45, 5.75}}},
-        FilmStretches{TourDemo::Kind::addTask, "add_notch", GhostPlacement(), {{1.2, 1.75}, {3.7, 4.1}}, true},
+        FilmStretches{TourDemo::Kind::addTask, "add", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
+        FilmStretches{TourDemo::Kind::addTask, "add_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
+        FilmStretches{TourDemo::Kind::addTask, "add_notch", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}}, true},
         FilmStretches{TourDemo::Kind::seeYourDay, "day", GhostPlacement(), {{1.55, 2.25}, {4.25, 4.95}, {5.7, 5.95}}},
         FilmStretches{TourDemo::Kind::seeYourDay, "day_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.55, 2.25}, {4.25, 4.95}}}),
     [](const auto& info) { return std::string(info.param.name); });
