@@ -24,6 +24,7 @@
 #include "platform/Text/QtTextMeasurer.h"
 
 #include "support/Snapshot.h"
+#include "x11/support/PointerHand.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -50,6 +51,10 @@ using namespace brindo;
 
 namespace {
 
+using test::ButtonGuard;
+using test::pressAndCarry;
+using test::xdotool;
+
 constexpr int kWaitMs = 5000;
 using Steady = std::chrono::steady_clock;
 
@@ -66,11 +71,6 @@ xcb_connection_t* qtConnection()
 xcb_window_t rootOf(xcb_connection_t* c)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 // One grabbed picture of an area of the screen.
@@ -332,39 +332,6 @@ public:
         xcb_change_window_attributes(c, xcb_window_t(winId()), XCB_CW_BACK_PIXEL, &pixel);
         xcb_flush(c);
     }
-};
-
-// Presses on `from`, carries the pointer by `by` in small relative steps and
-// keeps the button down.
-bool pressAndCarry(QPoint from, QPoint by)
-{
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-            QStringLiteral("mousedown"), QStringLiteral("1")})) {
-        return false;
-    }
-    constexpr int kSteps = 24;
-    QPoint done(0, 0);
-    for (int i = 1; i <= kSteps; ++i) {
-        const QPoint next(by.x() * i / kSteps, by.y() * i / kSteps);
-        const QPoint step = next - done;
-        done = next;
-        if (!xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(step.x()),
-                QString::number(step.y())})) {
-            return false;
-        }
-        QTest::qWait(15);
-    }
-    return true;
-}
-
-struct ButtonGuard {
-    ~ButtonGuard()
-    {
-        if (held) {
-            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        }
-    }
-    bool held = true;
 };
 
 class FlightFramesX11Test : public ::testing::Test {

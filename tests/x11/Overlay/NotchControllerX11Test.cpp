@@ -18,6 +18,7 @@
 #include "platform/Text/QtTextMeasurer.h"
 
 #include "support/Snapshot.h"
+#include "x11/support/PointerHand.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -38,6 +39,10 @@ using namespace brindo;
 
 namespace {
 
+using test::ButtonGuard;
+using test::pressAndCarry;
+using test::xdotool;
+
 constexpr int kWaitMs = 5000;
 
 xcb_connection_t* connection()
@@ -55,12 +60,6 @@ xcb_window_t inputFocus()
 xcb_window_t windowOf(const QWidget& widget)
 {
     return static_cast<xcb_window_t>(widget.winId());
-}
-
-// Real input through the X server, as a user's would arrive.
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 // An ordinary window that has the keyboard and counts the clicks it gets.
@@ -258,41 +257,6 @@ int stackingIndex(xcb_window_t window)
         }
         window = tree->parent;
     }
-}
-
-// Lets button 1 go if a failed check left it held: a button left down on the
-// display swallows the next test's press.
-struct ButtonGuard {
-    ~ButtonGuard()
-    {
-        if (held) {
-            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        }
-    }
-    bool held = true;
-};
-
-// Presses on `from`, carries the pointer by `by` in small relative steps (a
-// hand on the mouse, not a jump) and keeps the button down.
-bool pressAndCarry(QPoint from, QPoint by)
-{
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-            QStringLiteral("mousedown"), QStringLiteral("1")})) {
-        return false;
-    }
-    constexpr int kSteps = 24;
-    QPoint done(0, 0);
-    for (int i = 1; i <= kSteps; ++i) {
-        const QPoint next(by.x() * i / kSteps, by.y() * i / kSteps);
-        const QPoint step = next - done;
-        done = next;
-        if (!xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(step.x()),
-                QString::number(step.y())})) {
-            return false;
-        }
-        QTest::qWait(15);
-    }
-    return true;
 }
 
 } // namespace
