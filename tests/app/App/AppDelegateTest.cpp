@@ -143,6 +143,23 @@ protected:
     DayState savedToday() { return repository->inner().loadDay(store().state().day); }
 
     TaskStore& store() { return *delegate->store(); }
+
+    // A fresh launch with the character at `spot` and a current task, the add
+    // field open with "buy milk" typed, and every save failing from then on.
+    AddTaskPanel& typeIntoTheAddFieldThenFillTheDisk(const char* spot)
+    {
+        delegate.reset();
+        saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
+            {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+        launch();
+        store().add(QStringLiteral("write report"), false);
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& field = delegate->addPanel();
+        QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
+        repository->failSaves = true;
+        return field;
+    }
     NotchController& notch() { return *delegate->notch(); }
     qint64 idOf(const QString& title)
     {
@@ -526,17 +543,8 @@ TEST_F(AppDelegateTest, aFailureWhileTheAddFieldIsOpenShowsPastTheFieldNotOverIt
     for (const Case& k : cases) {
         for (const bool addFailsFirst : {true, false}) {
             SCOPED_TRACE(std::string(k.spot) + (addFailsFirst ? ", the add fails first" : ", the done fails first"));
-            delegate.reset();
-            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(k.spot)},
-                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
-            launch();
-            store().add(QStringLiteral("write report"), false);
-            delegate->addTaskShortcut();
-            queue.advance(1);
-            AddTaskPanel& field = delegate->addPanel();
+            AddTaskPanel& field = typeIntoTheAddFieldThenFillTheDisk(k.spot);
             UndoToastPanel& toast = delegate->undoToast();
-            QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
-            repository->failSaves = true;
             if (addFailsFirst) {
                 field.returnPressed(false);
                 delegate->markDoneShortcut();
@@ -598,16 +606,8 @@ TEST_F(AppDelegateTest, theToastSlidesWithTheAddFieldsWarningLine)
         SCOPED_TRACE(spot);
         delegate.reset();
         ReduceMotion::setOverride(false);
-        saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
-            {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
-        launch();
-        store().add(QStringLiteral("write report"), false);
-        delegate->addTaskShortcut();
-        queue.advance(1);
-        AddTaskPanel& field = delegate->addPanel();
+        AddTaskPanel& field = typeIntoTheAddFieldThenFillTheDisk(spot);
         const Panel& toast = delegate->undoToast().panel();
-        QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
-        repository->failSaves = true;
         delegate->markDoneShortcut();
         queue.advance(0.5);
         ASSERT_TRUE(toastShows());

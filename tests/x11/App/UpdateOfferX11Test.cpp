@@ -24,6 +24,7 @@
 
 using namespace brindo;
 using brindo::test::runTool;
+using brindo::test::visibleWindowNamed;
 
 namespace {
 
@@ -61,16 +62,7 @@ public:
         process_.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-name"),
                                                      title, QStringLiteral("-geometry"), QStringLiteral("500x300+80+80"),
                                                      QStringLiteral("-event"), QStringLiteral("keyboard")});
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                const auto found = runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-                if (found && !found->isEmpty()) {
-                    window_ = found->split(QLatin1Char('\n')).first().toULongLong();
-                }
-                return window_ != 0;
-            },
-            kWaitMs));
+        window_ = visibleWindowNamed(title, kWaitMs);
     }
     ~KeyLog()
     {

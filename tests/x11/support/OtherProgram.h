@@ -20,6 +20,23 @@ inline std::optional<QString> runTool(const QString& program, const QStringList&
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// The first visible window with this title, waited for; 0 when none shows in time.
+inline quint64 visibleWindowNamed(const QString& title, int timeoutMs = 5000)
+{
+    quint64 window = 0;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            const auto found = runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+            if (found && !found->isEmpty()) {
+                window = found->split(QLatin1Char('\n')).first().toULongLong();
+            }
+            return window != 0;
+        },
+        timeoutMs));
+    return window;
+}
+
 // A window of another process: an xmessage with a title of its own, placed
 // where the test asks, gone with the object.
 class OtherProgram {
@@ -29,16 +46,7 @@ public:
         process_.start(QStringLiteral("xmessage"),
             {QStringLiteral("-title"), title, QStringLiteral("-geometry"), geometry, QStringLiteral("in the way")});
         // window() stays 0 when it never shows; the tests check.
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                const auto found = runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-                if (found && !found->isEmpty()) {
-                    window_ = found->split(QLatin1Char('\n')).first().toULongLong();
-                }
-                return window_ != 0;
-            },
-            5000));
+        window_ = visibleWindowNamed(title);
     }
     ~OtherProgram()
     {
