@@ -213,9 +213,14 @@ TEST_F(UpdateControllerTest, aFeedThatIsNotASecureAddressIsNoUpdater)
 {
     FakeHttpFetch fake;
     for (const char* feed : {"http://brindo.example/appcast.xml", "http://192.168.1.5/appcast.xml", "file:///etc/passwd",
-             "not a url", "ftp://brindo.example/appcast.xml"}) {
+             "not a url", "ftp://brindo.example/appcast.xml", "http://127.0.0.256/appcast.xml",
+             "http://127.0.0.999/appcast.xml", "http://127.1/appcast.xml"}) {
         logged.clear();
-        auto updates = controller(fake, installedInfo(QUrl(QString::fromLatin1(feed))));
+        // The app-info file's text as written: a parsed QUrl would already
+        // have turned 127.1 into 127.0.0.1.
+        const AppInfo info{QStringLiteral("app.brindo.Brindo"), QStringLiteral("0.2.0"), QString::fromLatin1(feed),
+            QStringLiteral("pk0123")};
+        auto updates = controller(fake, info);
         EXPECT_FALSE(updates->hasUpdater()) << feed;
         EXPECT_EQ(logged, QStringList{QStringLiteral("update feed refused: it is not an https address")}) << feed;
         updates->checkNow();
