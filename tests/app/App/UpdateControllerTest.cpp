@@ -7,6 +7,7 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Urls/FakeUrlOpener.h"
 
+#include "support/GzipBomb.h"
 #include "support/LocalHttpServer.h"
 
 #include <QTcpServer>
@@ -334,6 +335,22 @@ TEST_F(UpdateControllerTest, aFeedThatDripsIsCutOffAtTheLimit)
     updates->checkNow();
     ASSERT_TRUE(waitForAlerts(1));
     EXPECT_EQ(logged, QStringList{"appcast unreachable: " + QtHttpFetch::timeoutDescription(timeoutMs)});
+    EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
+}
+
+// Qt refuses such an answer as soon as it has unpacked a little of it (or
+// the size rule cuts it first); the check ends then, with that reason, and
+// not at its time limit.
+TEST_F(UpdateControllerTest, aGzipBombEndsTheCheckAsUnreadableNotAsATimeout)
+{
+    server.answer(200, test::gzipBomb(qint64(1) << 30), "Content-Encoding: gzip\r\n");
+    auto updates = controller(http, installedInfo(server.url()), 20000);
+    updates->checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.empty(); }, 30000));
+    const QStringList either{"appcast unreachable: " + QtHttpFetch::unreadableDescription(),
+        "appcast unreachable: " + QtHttpFetch::tooLargeDescription()};
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(either.contains(logged.front())) << logged.front().toStdString();
     EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
 }
 
