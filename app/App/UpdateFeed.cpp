@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace brindo::UpdateFeed {
 
 namespace {
@@ -13,13 +15,57 @@ namespace {
 // Nine digits at most per part: every part fits the comparison's numbers.
 const QRegularExpression kVersionPattern(
     QStringLiteral("^[vV]?[0-9]{1,9}(\\.[0-9]{1,9}){0,5}(-[0-9A-Za-z]+(\\.[0-9A-Za-z]+)*)?$"));
-const QRegularExpression kLoopbackIPv4(QStringLiteral("^127\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$"));
+// An IPv4 address in 127.0.0.0/8 in the one form every resolver reads alike:
+// four decimal numbers 0 to 255 without leading zeros. Shorter, hexadecimal,
+// octal or single-number forms (127.1, 0x7f.0.0.1, 0177.0.0.1, 2130706433)
+// are read differently by different programs, and 127.0.0.256 is no address
+// at all but a name that a name server or /etc/hosts may send anywhere.
+const QRegularExpression kLoopbackIPv4(QStringLiteral(
+    "^127(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$"));
 
-// This machine, named by a literal address (QUrl keeps hosts in lower case
-// and IPv6 without brackets) or as localhost.
-bool isLoopback(const QString& host)
+// The host as `address` writes it, between "//" and the port: what the user
+// meant, before any parser turns it into something else. None when the
+// address carries user info, which plain http to this machine never needs
+// and which hides the real host after an '@'.
+std::optional<QStringView> writtenHost(QStringView address)
 {
-    return host == QLatin1String("localhost") || host == QLatin1String("::1") || kLoopbackIPv4.match(host).hasMatch();
+    const qsizetype slashes = address.indexOf(QLatin1String("://"));
+    if (slashes < 0) {
+        return std::nullopt;
+    }
+    QStringView authority = address.mid(slashes + 3);
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = authority.indexOf(end);
+        if (at >= 0) {
+            authority.truncate(at);
+        }
+    }
+    if (authority.contains(QLatin1Char('@'))) {
+        return std::nullopt;
+    }
+    const qsizetype hostEnd = authority.startsWith(QLatin1Char('['))
+        ? authority.indexOf(QLatin1Char(']')) + 1
+        : authority.indexOf(QLatin1Char(':'));
+    return hostEnd <= 0 ? authority : authority.left(hostEnd);
+}
+
+// This machine, named by a literal loopback address exactly as the address
+// writes it, or as localhost: nothing a lookup could answer otherwise.
+// `host` is the host the parsed address will connect to (QUrl keeps hosts in
+// lower case and IPv6 without brackets); it must be the one written.
+bool isLoopback(QStringView address, const QString& host)
+{
+    const std::optional<QStringView> written = writtenHost(address);
+    if (!written) {
+        return false;
+    }
+    if (written->compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return host == QLatin1String("localhost");
+    }
+    if (*written == QLatin1String("[::1]")) {
+        return host == QLatin1String("::1");
+    }
+    return kLoopbackIPv4.match(*written).hasMatch() && host == *written;
 }
 
 // The release's version: the short version string beats the build version,
@@ -91,7 +137,7 @@ std::optional<QUrl> secureAddress(const QString& text)
         return std::nullopt;
     }
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()))) {
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(trimmed, url.host()))) {
         return url;
     }
     return std::nullopt;

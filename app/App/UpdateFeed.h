@@ -42,9 +42,12 @@ std::vector<Release> parse(const QByteArray& xml);
 bool isPlausibleVersion(const QString& text);
 
 // The address an update check may fetch or open: https, or plain http only to
-// this machine (127.0.0.0/8, ::1 or localhost, for a local test server). Anyone
-// on the path could replace a plain http feed, and with it the download page.
-// None for any other address, or one longer than kMaximumPageLength.
+// this machine, for a local test server. Anyone on the path could replace a
+// plain http feed, and with it the download page. This machine is a loopback
+// address as written, never a name to look up: 127.x.y.z as four decimal
+// numbers 0 to 255 without leading zeros, [::1], or localhost; with a port
+// or not, and without user info. None for any other address, or one longer
+// than kMaximumPageLength.
 std::optional<QUrl> secureAddress(const QString& text);
 
 // The release with the highest version, the first of equals; none when empty.

@@ -117,6 +117,13 @@ bool InstanceLock::tryLock()
         ::close(file);
         throw notAFile(folder_, path_);
     }
+    // A second name for the file is a link too, one O_NOFOLLOW cannot see:
+    // the lock's text would overwrite the file under its other name. A lock
+    // that brindo made, even one a crash left behind, has only its own name.
+    if (status.st_nlink > 1) {
+        ::close(file);
+        throw lockError(folder_, StorageError::Kind::fileSystem, QStringLiteral("%1 is a hard link").arg(path_));
+    }
     if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(file);

@@ -28,7 +28,8 @@ public:
     // Takes the lock, creating the folder when missing. False only when a
     // running brindo holds it; throws StorageError, with the reason, when the
     // folder or the lock file cannot be made or written, or when what is at
-    // the lock's path is not a plain file (a link is never followed).
+    // the lock's path is not a plain file of its own (a link is never
+    // followed, and a file with a second name is never written).
     bool tryLock();
     bool isLocked() const { return file_ >= 0; }
     // Lets go of the lock; the file stays for the next launch to take.

@@ -26,7 +26,10 @@ QtHttpFetch::~QtHttpFetch()
     const auto replies = manager_.findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : replies) {
         reply->disconnect();
-        reply->abort();
+        // One that failed is stopped already, and goes with the manager.
+        if (reply->error() == QNetworkReply::NoError) {
+            reply->abort();
+        }
     }
 }
 
@@ -38,6 +41,11 @@ QString QtHttpFetch::timeoutDescription(int timeoutMs)
 QString QtHttpFetch::tooLargeDescription()
 {
     return QStringLiteral("the answer was larger than %1 bytes").arg(kMaximumBodyBytes);
+}
+
+QString QtHttpFetch::unreadableDescription()
+{
+    return QStringLiteral("the answer could not be read");
 }
 
 void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done)
@@ -59,10 +67,12 @@ void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const H
     struct Transfer {
         Cut cut = Cut::none;
         QByteArray body;
+        // Set once `done` has been called: the outcome is told only once.
+        bool answered = false;
     };
     auto transfer = std::make_shared<Transfer>();
     const auto cutOff = [reply, transfer](Cut cut) {
-        if (transfer->cut == Cut::none) {
+        if (transfer->cut == Cut::none && !transfer->answered) {
             transfer->cut = cut;
             transfer->body = QByteArray();
             reply->abort();
@@ -82,7 +92,7 @@ void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const H
     // length, chunks, or until the server closes): one byte past the limit
     // ends the transfer.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, cutOff] {
-        if (transfer->cut != Cut::none) {
+        if (transfer->cut != Cut::none || transfer->answered) {
             return;
         }
         if (transfer->body.size() + reply->bytesAvailable() > kMaximumBodyBytes) {
@@ -91,27 +101,53 @@ void QtHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const H
         }
         transfer->body += reply->readAll();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limit, transfer, timeoutMs, done = std::move(done)] {
+
+    // Tells the outcome once and lets the reply go; a reply deleted while it
+    // runs stops its transfer. Its signals stay connected, as Qt's own
+    // abort goes through them.
+    const auto answer = [reply, limit, transfer, timeoutMs, done = std::move(done)] {
+        if (transfer->answered) {
+            return;
+        }
+        transfer->answered = true;
         limit->stop();
         reply->deleteLater();
         if (transfer->cut == Cut::none && transfer->body.size() + reply->bytesAvailable() > kMaximumBodyBytes) {
             transfer->cut = Cut::tooLarge;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int code = status.isValid() ? status.toInt() : 0;
+        const QNetworkReply::NetworkError error = reply->error();
         HttpResult result;
         if (transfer->cut == Cut::tooLarge) {
             result = HttpResult::failure(tooLargeDescription());
-        } else if (transfer->cut == Cut::timedOut || reply->error() == QNetworkReply::TimeoutError) {
+        } else if (transfer->cut == Cut::timedOut || error == QNetworkReply::TimeoutError) {
             result = HttpResult::failure(timeoutDescription(timeoutMs));
-        } else if (status.isValid() && status.toInt() > 0) {
-            // An HTTP answer, whatever its status: 404 is a status, not a failure.
+        } else if (code >= 400 || (code > 0 && error == QNetworkReply::NoError)) {
+            // An HTTP answer, whatever its status: 404 is a status, not a
+            // failure. Qt reports an error status only once the whole answer
+            // is in.
             transfer->body += reply->readAll();
-            result = HttpResult::response(status.toInt(), std::exchange(transfer->body, QByteArray()));
+            result = HttpResult::response(code, std::exchange(transfer->body, QByteArray()));
+        } else if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) {
+            // An error about the content of an answer whose status is no
+            // error: one Qt would not unpack, such as one that expands far
+            // beyond what was sent.
+            result = HttpResult::failure(unreadableDescription());
         } else {
             result = HttpResult::failure(reply->errorString());
         }
         done(result);
+    };
+    // Qt does not always finish a reply it refused: an answer it will not
+    // unpack stops the transfer where it is, and no `finished` comes. Any
+    // error but our own cut ends the request there and then.
+    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [transfer, answer] {
+        if (transfer->cut == Cut::none) {
+            answer();
+        }
     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, answer);
 }
 
 } // namespace brindo

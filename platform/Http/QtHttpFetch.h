@@ -7,7 +7,9 @@
 namespace brindo {
 
 // The real fetcher over QNetworkAccessManager. A reply still running when the
-// fetcher goes away is aborted and its `done` never runs. The program does not
+// fetcher goes away is aborted and its `done` never runs. Qt unpacks a
+// compressed answer itself; one it refuses to unpack (one that expands far
+// beyond what was sent, or is no such stream) ends the request at once. The program does not
 // link it: it lives in the network module that OnDemandHttpFetch loads.
 class QtHttpFetch final : public HttpFetch {
 public:
@@ -20,6 +22,8 @@ public:
     static QString timeoutDescription(int timeoutMs);
     // The text an answer cut off at kMaximumBodyBytes reports.
     static QString tooLargeDescription();
+    // The text an answer that Qt refuses to unpack reports.
+    static QString unreadableDescription();
 
 private:
     QNetworkAccessManager manager_;

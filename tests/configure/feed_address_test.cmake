@@ -10,6 +10,9 @@ set(cases
     "refuse|http://localhost:1@example.com/feed"
     "refuse|http://brindo.example/appcast.xml"
     "refuse|http://127.0.0.1.brindo.example/appcast.xml"
+    # Names, not addresses: a name server or /etc/hosts may send them anywhere.
+    "refuse|http://127.0.0.256/feed"
+    "refuse|http://127.0.0.999/feed"
     "accept|https://brindo.example/appcast.xml"
     "accept|http://127.0.0.1:8080/appcast.xml"
     "accept|http://[::1]:9000/appcast.xml"

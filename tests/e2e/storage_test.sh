@@ -50,6 +50,11 @@ gone() { ! kill -0 "$pid" 2>/dev/null; }
 status=""
 collect_status() { wait "$pid" 2>/dev/null; status=$?; }
 
+# The user's own file, which a hard link at the lock names a second time.
+notes="$work/notes.txt"
+notes_text='call the bank\nbuy milk\n'
+notes_unchanged() { [ "$(cat "$notes")" = "$(printf "$notes_text")" ]; }
+
 launch_log="$work/launch.log"
 launch() {
     : >"$launch_log"
@@ -71,6 +76,8 @@ setup() { # setup NAME
         mkdir -p "$data" && ln -s "$work/nowhere/at/all" "$data/Brindo" ;;
     unreadable-database)
         mkdir -p "$data/Brindo" && printf 'this is not a database, just some text' >"$data/Brindo/brindo.sqlite" ;;
+    lock-is-a-hard-link)
+        mkdir -p "$data/Brindo" && printf "$notes_text" >"$notes" && ln "$notes" "$data/Brindo/brindo.lock" ;;
     full-disk-before-first-launch)
         mount_scratch || return 1
         export XDG_DATA_HOME="$scratch"
@@ -87,7 +94,7 @@ xdotool mousemove 200 800
 
 # 1. Closing the alert ends the launch with 1.
 for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unreadable-database \
-    full-disk-before-first-launch lock-left-on-a-read-only-disk; do
+    lock-is-a-hard-link full-disk-before-first-launch lock-left-on-a-read-only-disk; do
     if ! setup "$case"; then
         log "skipped: $case (this user cannot mount a scratch file system)"
         continue
@@ -109,6 +116,9 @@ for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unrea
     pid=""
     check "$case: nothing is left uncaught" bash -c "! grep -q 'terminate called' '$launch_log'"
     check "$case: it does not say another brindo runs" bash -c "! grep -q 'already running' '$launch_log'"
+    if [ "$case" = lock-is-a-hard-link ]; then
+        check "$case: the file it names keeps its text" notes_unchanged
+    fi
     if [ ! -S /run/systemd/journal/socket ]; then
         check "$case: the failure is logged" grep -q "Could not open the task database: " "$launch_log"
     fi

@@ -7,6 +7,7 @@
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Urls/FakeUrlOpener.h"
 
+#include "support/GzipBomb.h"
 #include "support/LocalHttpServer.h"
 
 #include <QTcpServer>
@@ -213,9 +214,14 @@ TEST_F(UpdateControllerTest, aFeedThatIsNotASecureAddressIsNoUpdater)
 {
     FakeHttpFetch fake;
     for (const char* feed : {"http://brindo.example/appcast.xml", "http://192.168.1.5/appcast.xml", "file:///etc/passwd",
-             "not a url", "ftp://brindo.example/appcast.xml"}) {
+             "not a url", "ftp://brindo.example/appcast.xml", "http://127.0.0.256/appcast.xml",
+             "http://127.0.0.999/appcast.xml", "http://127.1/appcast.xml"}) {
         logged.clear();
-        auto updates = controller(fake, installedInfo(QUrl(QString::fromLatin1(feed))));
+        // The app-info file's text as written: a parsed QUrl would already
+        // have turned 127.1 into 127.0.0.1.
+        const AppInfo info{QStringLiteral("app.brindo.Brindo"), QStringLiteral("0.2.0"), QString::fromLatin1(feed),
+            QStringLiteral("pk0123")};
+        auto updates = controller(fake, info);
         EXPECT_FALSE(updates->hasUpdater()) << feed;
         EXPECT_EQ(logged, QStringList{QStringLiteral("update feed refused: it is not an https address")}) << feed;
         updates->checkNow();
@@ -329,6 +335,22 @@ TEST_F(UpdateControllerTest, aFeedThatDripsIsCutOffAtTheLimit)
     updates->checkNow();
     ASSERT_TRUE(waitForAlerts(1));
     EXPECT_EQ(logged, QStringList{"appcast unreachable: " + QtHttpFetch::timeoutDescription(timeoutMs)});
+    EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
+}
+
+// Qt refuses such an answer as soon as it has unpacked a little of it (or
+// the size rule cuts it first); the check ends then, with that reason, and
+// not at its time limit.
+TEST_F(UpdateControllerTest, aGzipBombEndsTheCheckAsUnreadableNotAsATimeout)
+{
+    server.answer(200, test::gzipBomb(qint64(1) << 30), "Content-Encoding: gzip\r\n");
+    auto updates = controller(http, installedInfo(server.url()), 20000);
+    updates->checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.empty(); }, 30000));
+    const QStringList either{"appcast unreachable: " + QtHttpFetch::unreadableDescription(),
+        "appcast unreachable: " + QtHttpFetch::tooLargeDescription()};
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(either.contains(logged.front())) << logged.front().toStdString();
     EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
 }
 

@@ -80,7 +80,8 @@ TEST(UpdateFeedTest, readsVersionsAndPagesFromAnAppcast)
 TEST(UpdateFeedTest, onlyWebPagesAreOffered)
 {
     for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "ftp://x.example/a", "not a url",
-             "http://brindo.example/download", "http://127.0.0.1.brindo.example/"}) {
+             "http://brindo.example/download", "http://127.0.0.1.brindo.example/", "http://127.0.0.256/download",
+             "http://0x7f.0.0.1/download"}) {
         const QByteArray feed = QByteArray("<rss><channel><item><sparkle:shortVersionString xmlns:sparkle=\"s\">1.0"
                                            "</sparkle:shortVersionString><link>")
             + QByteArray(link).replace("&", "&amp;") + "</link></item></channel></rss>";
@@ -153,15 +154,43 @@ TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
     const Case cases[] = {
         {"https://brindo.example/appcast.xml", true},
         {"HTTPS://brindo.example/appcast.xml", true},
+        {"https://127.0.0.256/appcast.xml", true},
         {"http://127.0.0.1:8080/appcast.xml", true},
+        {"http://127.0.0.1/feed", true},
         {"http://127.1.2.3/appcast.xml", true},
+        {"http://127.255.255.255/feed", true},
+        {"http://127.0.0.1?@example.com/feed", true},
         {"http://localhost/appcast.xml", true},
+        {"http://localhost:8080/feed", true},
+        {"http://[::1]/feed", true},
         {"http://[::1]:9000/appcast.xml", true},
         {"http://brindo.example/appcast.xml", false},
         {"http://127.0.0.1.brindo.example/appcast.xml", false},
+        {"http://127.0.0.1.nip.io/feed", false},
+        {"http://localhost.example.com/feed", false},
+        {"http://localhost./feed", false},
+        {"http://127.0.0.1./feed", false},
+        // Names that look like addresses: only a lookup says where they go.
+        {"http://127.0.0.256/feed", false},
+        {"http://127.0.0.999/feed", false},
+        {"http://127.256.0.1/feed", false},
+        // Forms that some programs read as 127.0.0.1 and others do not.
+        {"http://127.1/feed", false},
+        {"http://0x7f.0.0.1/feed", false},
+        {"http://0177.0.0.1/feed", false},
+        {"http://2130706433/feed", false},
+        {"http://127.0.0.01/feed", false},
+        {"http://[0:0:0:0:0:0:0:1]/feed", false},
+        {"http://[::1%25lo]/feed", false},
+        // Full-width letters and ideographic full stops that a parser folds.
+        {"http://\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd\x8f"
+         "\xef\xbd\x93\xef\xbd\x94/feed",
+            false},
+        {"http://127\xe3\x80\x82" "0\xe3\x80\x82" "0\xe3\x80\x82" "1/feed", false},
         // What stands before '@' is user info, not the host.
         {"http://127.0.0.1:80@example.com/feed", false},
         {"http://localhost:1@example.com/feed", false},
+        {"http://user@127.0.0.1/feed", false},
         {"http://10.0.0.1/appcast.xml", false},
         {"http://[::ffff:127.0.0.1]/appcast.xml", false},
         {"ftp://brindo.example/appcast.xml", false},
@@ -169,7 +198,7 @@ TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
         {"https:///no-host", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UpdateFeed::secureAddress(QString::fromLatin1(c.address)).has_value(), c.secure) << c.address;
+        EXPECT_EQ(UpdateFeed::secureAddress(QString::fromUtf8(c.address)).has_value(), c.secure) << c.address;
     }
     const QString longPage = QStringLiteral("https://brindo.example/") + QString(UpdateFeed::kMaximumPageLength, u'a');
     EXPECT_EQ(UpdateFeed::secureAddress(longPage), std::nullopt);

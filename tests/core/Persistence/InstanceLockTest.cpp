@@ -228,71 +228,66 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-// A link at the lock's path is never followed: the file it points to keeps
-// its text, and a link to nothing creates nothing.
-TEST(InstanceLock, aSymbolicLinkAtTheLockIsAStorageErrorAndItsTargetStaysAsItWas)
+// Nothing at the lock's path but a file of its own is taken or written: a
+// symbolic link is not followed, a second name of the user's file (a hard
+// link) is not written through, and a pipe or a folder neither holds the
+// launch up nor is used. Each is a storage failure that says what is there,
+// and the user's file keeps its text.
+TEST(InstanceLock, anythingButAFileOfItsOwnAtTheLockIsAStorageErrorAndIsLeftAsItWas)
 {
+    const QByteArray notesText = "call the bank\nbuy milk\n";
     struct Case {
         const char* name;
-        bool targetExists;
+        // Makes it at `path`; `notes` is the user's file, made beforehand
+        // when `notesExist`.
+        std::function<bool(const QByteArray& path, const QByteArray& notes)> make;
+        bool notesExist;
+        const char* reason; // %1 is the lock file's path
+        bool symbolicLinkLeft;
     };
-    const Case cases[] = {{"a link to the user's notes", true}, {"a link to nothing", false}};
+    const auto symbolicLink = [](const QByteArray& path, const QByteArray& notes) {
+        return ::symlink(notes.constData(), path.constData()) == 0;
+    };
+    const auto hardLink = [](const QByteArray& path, const QByteArray& notes) {
+        return ::link(notes.constData(), path.constData()) == 0;
+    };
+    const auto pipe = [](const QByteArray& path, const QByteArray&) { return ::mkfifo(path.constData(), 0644) == 0; };
+    const auto folder = [](const QByteArray& path, const QByteArray&) { return ::mkdir(path.constData(), 0755) == 0; };
+    const Case cases[] = {
+        {"a link to the user's notes", symbolicLink, true, "%1 is a symbolic link", true},
+        {"a link to nothing", symbolicLink, false, "%1 is a symbolic link", true},
+        {"a hard link to the user's notes", hardLink, true, "%1 is a hard link", false},
+        {"a pipe", pipe, false, "%1 is not a regular file", false},
+        {"a folder", folder, false, "%1 is not a regular file", false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString folder = dir.filePath("Brindo");
-        QDir().mkpath(folder);
-        const QString target = dir.filePath("notes.txt");
-        if (c.targetExists) {
-            QFile notes(target);
-            ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-            notes.write("call the bank\nbuy milk\n");
+        const QString data = dir.filePath("Brindo");
+        QDir().mkpath(data);
+        const QString notes = dir.filePath("notes.txt");
+        if (c.notesExist) {
+            QFile file(notes);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(notesText);
         }
-        const QString path = QDir(folder).filePath(InstanceLock::fileName);
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        const QString path = QDir(data).filePath(InstanceLock::fileName);
+        ASSERT_TRUE(c.make(QFile::encodeName(path), QFile::encodeName(notes)));
 
-        InstanceLock lock(folder);
+        InstanceLock lock(data);
         const std::optional<StorageError> error = lockFailure(lock);
 
-        ASSERT_TRUE(error.has_value()) << "the lock was taken through the link";
+        ASSERT_TRUE(error.has_value()) << "the lock was taken";
         EXPECT_EQ(error->kind(), StorageError::Kind::fileSystem);
         EXPECT_EQ(error->description(),
-                  QStringLiteral("could not take the lock in %1: %2 is a symbolic link").arg(folder, path));
+                  QStringLiteral("could not take the lock in %1: %2").arg(data, QString::fromUtf8(c.reason).arg(path)));
         EXPECT_FALSE(lock.isLocked());
-        if (c.targetExists) {
-            EXPECT_EQ(contentsOf(target), "call the bank\nbuy milk\n");
+        if (c.notesExist) {
+            EXPECT_EQ(contentsOf(notes), notesText);
         } else {
-            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_FALSE(QFileInfo::exists(notes));
         }
-        EXPECT_TRUE(QFileInfo(path).isSymLink());
-    }
-}
-
-// A pipe or a folder at the lock's path neither holds the launch up nor is
-// written: it is a storage failure that says what is there.
-TEST(InstanceLock, somethingOtherThanAFileAtTheLockIsAStorageError)
-{
-    struct Case {
-        const char* name;
-        std::function<bool(const QByteArray&)> make;
-    };
-    const Case cases[] = {
-        {"a pipe", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0644) == 0; }},
-        {"a folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(InstanceLock::fileName);
-        ASSERT_TRUE(c.make(QFile::encodeName(path)));
-
-        InstanceLock lock(dir.path());
-        const std::optional<StorageError> error = lockFailure(lock);
-
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->description(),
-                  QStringLiteral("could not take the lock in %1: %2 is not a regular file").arg(dir.path(), path));
-        EXPECT_FALSE(lock.isLocked());
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.symbolicLinkLeft);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/Http/QtHttpFetch.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/GzipBomb.h"
+#include "support/QtPrinters.h"
 #include "support/StreamingHttpServer.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using namespace brindo;
 
@@ -191,4 +194,53 @@ TEST_F(QtHttpFetchTest, theLimitCountsTheWholeRequestNotOnlySilence)
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->isResponse());
     EXPECT_EQ(result->transportError, QtHttpFetch::timeoutDescription(300));
+}
+
+// An answer Qt refuses to unpack ends the request at once with its reason,
+// however much of it was still to come: not at the time limit, which would
+// say the request timed out. A bomb may meet the size rule first, when Qt
+// hands over 4 MB of it before it has unpacked enough to judge it.
+TEST_F(QtHttpFetchTest, aCompressedAnswerThatIsRefusedEndsTheRequestWithItsReason)
+{
+    const QString unreadable = QtHttpFetch::unreadableDescription();
+    const QString tooLarge = QtHttpFetch::tooLargeDescription();
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray encoding;
+        QByteArray body;
+        // The answer's status, or 0 for a failure with one of `reasons`.
+        int answered;
+        QStringList reasons;
+        // The body read, where it is known.
+        std::optional<QByteArray> read;
+    };
+    const QByteArray feed = "<rss><channel><title>brindo</title></channel></rss>";
+    const Case cases[] = {
+        {"a compressed feed", 200, "deflate", qCompress(feed).mid(4), 200, {}, feed},
+        // 40 MB from 260 kB: all of it is in before Qt looks.
+        {"a gzip bomb", 200, "gzip", test::gzipBomb(qint64(40) << 20), 0, {unreadable, tooLarge}, std::nullopt},
+        // 1 GB from 6.8 MB: Qt refuses it while most is still to come.
+        {"a large gzip bomb", 200, "gzip", test::gzipBomb(qint64(1) << 30), 0, {unreadable, tooLarge}, std::nullopt},
+        {"not gzip at all", 200, "gzip", QByteArray(64 * 1024, 'x'), 0, {unreadable}, std::nullopt},
+        // The status says enough.
+        {"a large gzip bomb with a 404", 404, "gzip", test::gzipBomb(qint64(1) << 30), 404, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(c.status, c.body, "Content-Encoding: " + c.encoding + "\r\n");
+        const std::optional<HttpResult> result = fetch(server.url(), 20000, 30000);
+        ASSERT_TRUE(result);
+        if (c.answered == 0) {
+            EXPECT_FALSE(result->isResponse());
+            EXPECT_TRUE(c.reasons.contains(result->transportError)) << result->transportError.toStdString();
+            EXPECT_TRUE(result->body.isEmpty());
+        } else {
+            EXPECT_TRUE(result->isResponse()) << result->transportError.toStdString();
+            EXPECT_EQ(result->status, c.answered);
+        }
+        if (c.read) {
+            EXPECT_EQ(result->body, *c.read);
+        }
+    }
 }
