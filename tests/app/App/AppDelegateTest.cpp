@@ -1238,4 +1238,63 @@ TEST_F(AppDelegateTest, theSettingsRecorderNamesTheShortcutThatHoldsTheKeysAsIts
 }
 
 } // namespace
+// Both shortcuts on Control-T in the file: adding keeps the keys and
+// finishing has none. Moving "add" to other keys in the settings window gives
+// finishing its keys back: they finish the current task, the window shows
+// them, also when opened again, the log says so, and the next start from
+// the file agrees.
+TEST_F(AppDelegateTest, keysGivenBackToTheOtherShortcutShowInTheSettingsWindowAsTheyWork)
+{
+    const Shortcut ctrlT = HotkeyController::defaultAddTask();
+    const Shortcut ctrlY {Qt::Key_Y, Qt::ControlModifier};
+    for (const QString& name : {HotkeyController::addTask, HotkeyController::markDone}) {
+        shortcutSettings.setValue(GlobalShortcuts::keyPrefix() + name, *ctrlT.json());
+    }
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    store().add(QStringLiteral("write report"), false);
+    delegate->openSettings();
+    SettingsView* const view = delegate->settingsWindow()->view();
+    ASSERT_NE(view, nullptr);
+    auto* const add = qobject_cast<ShortcutRecorder*>(view->rows()[2]->control());
+    auto* const done = qobject_cast<ShortcutRecorder*>(view->rows()[3]->control());
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->keySequence().isEmpty());
+    EXPECT_EQ(shortcuts.grabbed(), std::vector<Shortcut> {ctrlT});
+    shortcutLog.lines.clear();
+
+    add->setFocus();
+    QTest::keyClick(add, ctrlY.key, ctrlY.modifiers);
+    ASSERT_EQ(shortcuts.shortcut(HotkeyController::addTask), ctrlY);
+    EXPECT_EQ(add->keySequence(), QKeySequence(ctrlY.combination()));
+
+    const auto showsWhatWorks = [&] {
+        EXPECT_EQ(shortcuts.shortcut(HotkeyController::markDone), ctrlT);
+        EXPECT_EQ(done->keySequence(), QKeySequence(ctrlT.combination()));
+        EXPECT_EQ(add->keySequence(), QKeySequence(ctrlY.combination()));
+    };
+    showsWhatWorks();
+    EXPECT_EQ(shortcutLog.lines, (std::vector<FakeLogger::Line> {{LogLevel::info,
+                                     QStringLiteral("Now using the shortcut Ctrl+T for \"done\": no other shortcut "
+                                                    "uses it any more")}}));
+    shortcuts.press(ctrlT);
+    EXPECT_EQ(store().state().tasks.front().status, TaskItem::Status::done);
+
+    view->close();
+    delegate->openSettings();
+    ASSERT_EQ(delegate->settingsWindow()->view(), view);
+    showsWhatWorks();
+    EXPECT_EQ(shortcutLog.lines.size(), 1u);
+
+    FakeLogger nextLog;
+    ShortcutSettings nextSettings(shortcutSettings.path(), nextLog);
+    FakeGlobalShortcuts next(nextSettings, nextLog);
+    HotkeyController::declareNames(next);
+    EXPECT_EQ(next.shortcut(HotkeyController::addTask), ctrlY);
+    EXPECT_EQ(next.shortcut(HotkeyController::markDone), ctrlT);
+    EXPECT_TRUE(nextLog.lines.empty());
+}
+
+} // namespace
 } // namespace brindo
