@@ -238,8 +238,11 @@ bool AppDelegate::applicationDidFinishLaunching()
         });
 
     observePower(); // 26
-    if (QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        // Every way out ends the main loop, which says so on its way: a
+        // quit, SIGTERM and a logout bank the running timer alike.
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     }
     return true;
 }
@@ -394,6 +397,17 @@ void AppDelegate::buildTrayMenu(QMenu& menu)
             }
         });
     }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Quit brindo"), &menu, [self] {
+        if (self) {
+            self->quit();
+        }
+    });
+}
+
+void AppDelegate::quit()
+{
+    services_.power.requestQuit();
 }
 
 void AppDelegate::makeSettingsWindow()
@@ -531,10 +545,16 @@ void AppDelegate::installTourHooks()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() != nullptr) {
+    // A shortcut recorder that listens takes every key as the one to record.
+    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() != nullptr
+        && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Comma && key->modifiers() == Qt::ControlModifier) {
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Comma) {
             openSettings();
+            return true;
+        }
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Q) {
+            quit();
             return true;
         }
     }

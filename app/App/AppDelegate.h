@@ -106,13 +106,17 @@ public:
     // The launch sequence. False when the database could not be opened: the
     // alert has been shown and the program should end.
     bool applicationDidFinishLaunching();
-    // Pauses the focus timers before the process ends.
+    // Pauses the focus timers before the process ends; the main loop's end
+    // calls it.
     void applicationWillTerminate();
 
     // Fills the tray's menu anew; called each time before it shows.
     void buildTrayMenu(QMenu& menu);
     void openSettings();
     void checkForUpdates();
+    // Ends the run as SIGTERM does: the main loop ends and the running
+    // timer's seconds are banked on the way out.
+    void quit();
     bool hasUpdater() const;
 
     // The text of the alert shown when the database cannot be opened.
@@ -145,7 +149,8 @@ public:
     static QString tourName(Colorway colorway);
 
 protected:
-    // Control-comma opens the settings while one of brindo's windows has focus.
+    // Control-comma opens the settings and Control-Q quits while one of
+    // brindo's windows has focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

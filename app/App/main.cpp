@@ -96,11 +96,13 @@ int main(int argc, char** argv)
         QApplication::setApplicationVersion(*appInfo.shortVersion);
     }
 
-    // SIGTERM, SIGHUP and logout end the run through the same door as a quit,
-    // from before anything can show: a logout does not wait on the storage
-    // alert. exit(), not quit(): quit() does nothing before QApplication::exec()
-    // runs, and the alert's own loop runs before it; exit() ends whichever
-    // loops run, and the main loop then emits aboutToQuit as it ends.
+    // SIGTERM, SIGHUP, logout and the user's own quit (the tray menu,
+    // Control-Q) end the run through this one door, from before anything can
+    // show: a logout does not wait on the storage alert. exit(), not quit():
+    // quit() does nothing before QApplication::exec() runs, and the alert's
+    // own loop runs before it; exit() ends whichever loops run, and the main
+    // loop then emits aboutToQuit as it ends, where the delegate banks the
+    // running timer.
     SystemPowerEvents power;
     const Subscription quitRequested =
         power.subscribe(PowerEvents::Event::quitRequested, [] { QCoreApplication::exit(0); });
@@ -202,8 +204,5 @@ int main(int argc, char** argv)
     delegate.notch()->panel().whenOnScreen(showIconAndTray);
     QTimer::singleShot(kIconAndTrayLatestMs, &app, showIconAndTray);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
-        delegate.applicationWillTerminate();
-    });
     return QApplication::exec();
 }

@@ -9,7 +9,8 @@
 
 namespace brindo {
 
-// The machine going to sleep and waking, and the session asking us to quit.
+// The machine going to sleep and waking, and the session or the user asking
+// us to quit.
 // Handlers run on the main thread, in the order they subscribed, for as long
 // as their subscription is kept. A quit request is heard from the start;
 // sleep and wake only once watchSleep() has been called, so that asking the
@@ -21,13 +22,17 @@ public:
         willSleep,
         // Back from suspend.
         didWake,
-        // SIGTERM or SIGHUP (logout, shutdown, kill): the owner saves and quits.
+        // SIGTERM or SIGHUP (logout, shutdown, kill), or requestQuit(): the
+        // owner saves and quits.
         quitRequested,
     };
 
     virtual ~PowerEvents() = default;
 
     Subscription subscribe(Event event, std::function<void()> handler);
+    // The user asked to quit: heard as SIGTERM is, so every way out is the
+    // same and saves the same.
+    void requestQuit() { send(Event::quitRequested); }
     // Starts hearing sleep and wake; subscriptions may come before or after.
     // Calling it again does nothing.
     virtual void watchSleep() {}

@@ -229,9 +229,16 @@ void GlobalShortcuts::reportUnusedChoices()
         if (!holder) {
             shared.reset();
         }
+        const auto wasShared = sharedChoices_.constFind(name);
+        const std::optional<Shortcut> left =
+            wasShared != sharedChoices_.cend() ? std::optional(*wasShared) : std::nullopt;
         if (isNews(sharedChoices_, name, shared)) {
             log_.error(QStringLiteral("Not using the shortcut %1 for \"%2\": \"%3\" already uses it")
                            .arg(shared->displayText(), name, *holder));
+        } else if (left && !shared && shortcut(name) == left) {
+            // The other name let go of the keys: they work for this one from now on.
+            log_.info(QStringLiteral("Now using the shortcut %1 for \"%2\": no other shortcut uses it any more")
+                          .arg(left->displayText(), name));
         }
     }
 }

@@ -31,7 +31,9 @@ class ShortcutSettings;
 // might) would take a plain key from every program: it is logged and counts
 // as no choice. Keys that two names would share (a hand edit again) stay
 // with the name declared first; the other name has no shortcut, and that
-// is logged too, as one press must not do two things.
+// is logged too, as one press must not do two things. Once the first name
+// lets go of them, the other name's stored keys work again, as they would
+// at the next start, and that is logged as well.
 class GlobalShortcuts {
 public:
     static const QString& keyPrefix();
@@ -108,7 +110,8 @@ private:
     // The name declared before `name` that has `keys`.
     std::optional<QString> earlierHolder(const QString& name, const Shortcut& keys) const;
     // Logs, once for each, the choices that are not used: too plain to grab,
-    // or keys a name declared earlier has.
+    // or keys a name declared earlier has; and a choice that was not used
+    // because of the other name and now is, once that name lets go.
     void reportUnusedChoices();
 
     ShortcutSettings& settings_;

@@ -13,6 +13,7 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts& shortcuts, QString name, QWi
 {
     setAccessibleName(QStringLiteral("shortcut"));
     showCurrent();
+    changes_ = shortcuts_.subscribe([this] { showCurrent(); });
 }
 
 ShortcutRecorder::~ShortcutRecorder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Observation/Observation.h"
+
 #include <QKeySequenceEdit>
 #include <QString>
 
@@ -12,7 +14,9 @@ class GlobalShortcuts;
 // shortcut records it instead of firing it. Backspace or Delete alone
 // removes the shortcut, Escape leaves it as it was, and a plain letter (that
 // would fire while typing) or the keys of another name (one press would do
-// both) are refused with a short note.
+// both) are refused with a short note. It always shows the name's shortcut
+// in use, also after a change made elsewhere (the other name letting go of
+// keys this one has stored).
 class ShortcutRecorder : public QKeySequenceEdit {
     Q_OBJECT
 public:
@@ -43,6 +47,7 @@ private:
     GlobalShortcuts& shortcuts_;
     QString name_;
     QString note_;
+    Subscription changes_;
 };
 
 } // namespace brindo

@@ -361,5 +361,72 @@ eventually 5 bash -c "[ \"\$(( \$(date +%s) - \$(date -d \"\$(sqlite3 '$db' \"SE
 stop_brindo
 check "SIGTERM banks the running timer" test "$(sql "SELECT focus_seconds > 0 AND running_since IS NULL FROM tasks WHERE title = 'stretch';")" = "1"
 
+# h. Quitting as a user does: Control-Q while brindo's add field has the
+# keyboard (not while another program has it), then "Quit brindo" in the tray
+# menu. Each ends brindo on its own, with the running timer banked as SIGTERM does.
+ends_by_itself() { # ends_by_itself SECONDS: brindo ends, with status 0, within that time
+    local watchdog status
+    ( sleep "$1"; kill -KILL "$pid" 2>/dev/null ) &
+    watchdog=$!
+    wait "$pid"
+    status=$?
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
+    pid=""
+    [ "$status" -eq 0 ]
+}
+focus_seconds() { sql "SELECT focus_seconds FROM tasks WHERE title = 'stretch';"; }
+timer_runs() { [ -n "$(sql "SELECT running_since FROM tasks WHERE title = 'stretch';")" ]; }
+# The timer runs two seconds or more before each quit, so the bank must grow.
+ran_two_seconds() { [ $(($(date +%s) - $(date -d "$(sql "SELECT running_since FROM tasks WHERE title = 'stretch';")" +%s))) -ge 2 ]; }
+banked_since() { [ "$(sql "SELECT focus_seconds > $1 AND running_since IS NULL FROM tasks WHERE title = 'stretch';")" = 1 ]; }
+
+start_brindo
+check "brindo starts again" eventually 30 character_at_bottom_left
+check "the current task's timer runs again" eventually 5 timer_runs
+xmessage -geometry 300x100+600+400 "someone else's window" &
+other_pid=$!
+eventually 5 xdotool search --onlyvisible --class xmessage >/dev/null
+other="$(xdotool search --onlyvisible --class xmessage | head -n1)"
+xdotool windowactivate --sync "$other" 2>/dev/null || xdotool windowfocus "$other"
+other_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$other" ]; }
+check "another program has the keyboard" eventually 5 other_focused
+xdotool key ctrl+q
+sleep 1
+check "ctrl+q in another program leaves brindo running" kill -0 "$pid"
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+eventually 5 ran_two_seconds
+banked="$(focus_seconds)"
+eventually 5 brindo_lacks_focus
+xdotool key ctrl+t
+check "ctrl+t opens the add field" eventually 5 brindo_has_focus
+xdotool type --delay 20 "half a thought"
+shot "h1-add-field-before-ctrl-q"
+xdotool key ctrl+q
+check "ctrl+q in the add field quits brindo" ends_by_itself 10
+check "quitting with ctrl+q banks the running timer" banked_since "$banked"
+check "what was typed is not added" test "$(sql "SELECT count(*) FROM tasks WHERE title LIKE 'half%';")" = 0
+
+start_brindo
+check "brindo starts once more" eventually 30 character_at_bottom_left
+check "the timer runs once more" eventually 5 timer_runs
+check "brindo's icon is in the tray" eventually 10 has_tray_icon
+eventually 5 ran_two_seconds
+banked="$(focus_seconds)"
+read -r _ ix iy iw ih <<<"$(tray_icon)"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2))
+sleep 0.2
+xdotool click 3
+check "the tray menu opens again" eventually 5 tray_menu_open
+read -r _ mx my mw mh <<<"$(tray_menu)"
+# "Quit brindo" is the menu's last item.
+xdotool mousemove $((mx + mw / 2)) $((my + mh - 11))
+sleep 0.3
+shot "h2-tray-menu-quit"
+xdotool click 1
+check "choosing Quit brindo in the tray menu quits brindo" ends_by_itself 10
+check "quitting from the tray menu banks the running timer" banked_since "$banked"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -58,9 +58,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -172,6 +174,26 @@ protected:
         return -1;
     }
     bool toastShows() { return delegate->undoToast().isShowing(); }
+
+    // Runs the main loop as the program does, with its entry's quit door (a
+    // quit request ends the loop), does `ask` in it and ends it right after
+    // when nothing asked to quit. The quit requests heard.
+    int quitRequestsWhileRunning(const std::function<void()>& ask)
+    {
+        int requests = 0;
+        const Subscription door = power.subscribe(PowerEvents::Event::quitRequested, [&requests] {
+            ++requests;
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, qApp, [&] {
+            ask();
+            if (requests == 0) {
+                QCoreApplication::exit(0);
+            }
+        });
+        QApplication::exec();
+        return requests;
+    }
 
     ManualMainQueue queue;
     AnimationDriver driver {queue, queue};
@@ -1019,16 +1041,111 @@ TEST_F(AppDelegateTest, sleepBanksTheRunningTimerAndWakeResumesIt)
     EXPECT_EQ(store().state().tasks.front().focusSeconds, 150);
 }
 
-TEST_F(AppDelegateTest, theTrayMenuOffersUpdatesOnlyWithAnUpdater)
+// The tray menu: the settings, the update check only with an updater, and
+// quitting last, apart.
+TEST_F(AppDelegateTest, theTrayMenuOffersUpdatesOnlyWithAnUpdaterAndQuittingLast)
 {
+    const AppInfo withUpdater {QStringLiteral("app.brindo.Brindo"), QStringLiteral("0.2.0"),
+        QStringLiteral("https://brindo.example/appcast.xml"), QStringLiteral("pk")};
+    const QString separator = QStringLiteral("---");
+    for (const auto& [info, items] : {
+             std::pair {AppInfo {}, QStringList {"Settings…", separator, "Quit brindo"}},
+             std::pair {withUpdater, QStringList {"Settings…", "Check for Updates…", separator, "Quit brindo"}},
+         }) {
+        SCOPED_TRACE(items.join(", ").toStdString());
+        delegate.reset();
+        appInfo = info;
+        launch();
+        QMenu menu;
+        // Built anew each time it opens: twice gives the same.
+        for (int build = 0; build < 2; ++build) {
+            delegate->buildTrayMenu(menu);
+            QStringList texts;
+            for (QAction* action : menu.actions()) {
+                texts << (action->isSeparator() ? separator : action->text());
+            }
+            EXPECT_EQ(texts, items);
+        }
+    }
+}
+
+// "Quit brindo" leaves as SIGTERM does: through the quit request, which ends
+// the main loop; once it has ended, the running timer's seconds up to the
+// quit are in the database.
+TEST_F(AppDelegateTest, quitBrindoEndsTheRunThroughTheQuitDoorWithTheRunningTimerBanked)
+{
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
     launch();
+    store().add(QStringLiteral("write report 30m"), false);
+    queue.advance(95);
     QMenu menu;
     delegate->buildTrayMenu(menu);
-    QStringList texts;
-    for (QAction* action : menu.actions()) {
-        texts << action->text();
+    QAction* const quit = menu.actions().constLast();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit brindo"));
+
+    EXPECT_EQ(quitRequestsWhileRunning([quit] { quit->trigger(); }), 1);
+    const TaskItem saved = savedToday().tasks.front();
+    EXPECT_EQ(saved.focusSeconds, 95);
+    EXPECT_FALSE(saved.runningSince);
+}
+
+// Control-Q quits through the same door while one of brindo's windows has
+// the keyboard, and only then: it is no global shortcut. A shortcut
+// recorder that listens records it instead.
+TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
+{
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    const auto focus = [](QWidget* widget) {
+        widget->window()->activateWindow();
+        QApplication::setActiveWindow(widget->window());
+        widget->setFocus();
+        return widget;
+    };
+    const auto settingsRecorder = [this] {
+        delegate->openSettings();
+        return qobject_cast<ShortcutRecorder*>(delegate->settingsWindow()->view()->rows()[2]->control());
+    };
+    struct Case {
+        const char* where;
+        std::function<QWidget*()> focused;
+        int quits;
+    };
+    const Case cases[] = {
+        {"the add field",
+            [&] {
+                delegate->addTaskShortcut();
+                queue.advance(1);
+                QWidget* field = focus(delegate->addPanel().field());
+                EXPECT_EQ(QApplication::activeWindow(), field->window());
+                return field;
+            },
+            1},
+        {"the settings window",
+            [&] {
+                delegate->openSettings();
+                QWidget* window = delegate->settingsWindow()->view();
+                focus(window);
+                return QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            },
+            1},
+        {"no window of brindo's",
+            [&] {
+                QApplication::setActiveWindow(nullptr);
+                return delegate->addPanel().field();
+            },
+            0},
+        {"a listening shortcut recorder", [&] { return focus(settingsRecorder()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget* const target = c.focused();
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(quitRequestsWhileRunning([target] { QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier); }),
+            c.quits);
     }
-    EXPECT_EQ(texts, QStringList {QStringLiteral("Settings…")});
+    // The recorder took the keys as the add shortcut.
+    EXPECT_EQ(shortcuts.shortcut(HotkeyController::addTask), (Shortcut {Qt::Key_Q, Qt::ControlModifier}));
 }
 
 TEST_F(AppDelegateTest, theUpdateCheckKeepsItsDayInTheDatabase)
@@ -1235,6 +1352,64 @@ TEST_F(AppDelegateTest, theSettingsRecorderNamesTheShortcutThatHoldsTheKeysAsIts
     }
     EXPECT_EQ(shortcuts.shortcut(HotkeyController::addTask), HotkeyController::defaultAddTask());
     EXPECT_EQ(shortcuts.shortcut(HotkeyController::markDone), HotkeyController::defaultMarkDone());
+}
+
+// Both shortcuts on Control-T in the file: adding keeps the keys and
+// finishing has none. Moving "add" to other keys in the settings window gives
+// finishing its keys back: they finish the current task, the window shows
+// them, also when opened again, the log says so, and the next start from
+// the file agrees.
+TEST_F(AppDelegateTest, keysGivenBackToTheOtherShortcutShowInTheSettingsWindowAsTheyWork)
+{
+    const Shortcut ctrlT = HotkeyController::defaultAddTask();
+    const Shortcut ctrlY {Qt::Key_Y, Qt::ControlModifier};
+    for (const QString& name : {HotkeyController::addTask, HotkeyController::markDone}) {
+        shortcutSettings.setValue(GlobalShortcuts::keyPrefix() + name, *ctrlT.json());
+    }
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    store().add(QStringLiteral("write report"), false);
+    delegate->openSettings();
+    SettingsView* const view = delegate->settingsWindow()->view();
+    ASSERT_NE(view, nullptr);
+    auto* const add = qobject_cast<ShortcutRecorder*>(view->rows()[2]->control());
+    auto* const done = qobject_cast<ShortcutRecorder*>(view->rows()[3]->control());
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->keySequence().isEmpty());
+    EXPECT_EQ(shortcuts.grabbed(), std::vector<Shortcut> {ctrlT});
+    shortcutLog.lines.clear();
+
+    add->setFocus();
+    QTest::keyClick(add, ctrlY.key, ctrlY.modifiers);
+    ASSERT_EQ(shortcuts.shortcut(HotkeyController::addTask), ctrlY);
+    EXPECT_EQ(add->keySequence(), QKeySequence(ctrlY.combination()));
+
+    const auto showsWhatWorks = [&] {
+        EXPECT_EQ(shortcuts.shortcut(HotkeyController::markDone), ctrlT);
+        EXPECT_EQ(done->keySequence(), QKeySequence(ctrlT.combination()));
+        EXPECT_EQ(add->keySequence(), QKeySequence(ctrlY.combination()));
+    };
+    showsWhatWorks();
+    EXPECT_EQ(shortcutLog.lines, (std::vector<FakeLogger::Line> {{LogLevel::info,
+                                     QStringLiteral("Now using the shortcut Ctrl+T for \"done\": no other shortcut "
+                                                    "uses it any more")}}));
+    shortcuts.press(ctrlT);
+    EXPECT_EQ(store().state().tasks.front().status, TaskItem::Status::done);
+
+    view->close();
+    delegate->openSettings();
+    ASSERT_EQ(delegate->settingsWindow()->view(), view);
+    showsWhatWorks();
+    EXPECT_EQ(shortcutLog.lines.size(), 1u);
+
+    FakeLogger nextLog;
+    ShortcutSettings nextSettings(shortcutSettings.path(), nextLog);
+    FakeGlobalShortcuts next(nextSettings, nextLog);
+    HotkeyController::declareNames(next);
+    EXPECT_EQ(next.shortcut(HotkeyController::addTask), ctrlY);
+    EXPECT_EQ(next.shortcut(HotkeyController::markDone), ctrlT);
+    EXPECT_TRUE(nextLog.lines.empty());
 }
 
 } // namespace

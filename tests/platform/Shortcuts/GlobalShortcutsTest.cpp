@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sys/stat.h>
@@ -191,6 +192,56 @@ TEST_F(GlobalShortcutsTest, keysTwoNamesWouldShareGoToTheFirstAndTheOtherIsLogge
         service->setPaused(false);
         EXPECT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(stored("done").toString(), c.done);
+    }
+}
+
+// Once the name that kept shared keys lets go of them, whichever way, the
+// other name's stored keys work at once, as they would at the next start,
+// and the log says so once.
+TEST_F(GlobalShortcutsTest, keysTheFirstNameLetsGoOfWorkForTheOtherAndThatIsLogged)
+{
+    const QString altN = "{\"carbonKeyCode\":45,\"carbonModifiers\":2048}";
+    const Shortcut ctrlY {Qt::Key_Y, Qt::ControlModifier};
+    struct Case {
+        const char* how;
+        std::function<void(GlobalShortcuts&)> letGo;
+        std::optional<Shortcut> addAfter;
+    };
+    const Case cases[] = {
+        {"other keys recorded", [&](GlobalShortcuts& s) { s.setShortcut("add", ctrlY); }, ctrlY},
+        {"removed", [](GlobalShortcuts& s) { s.setShortcut("add", std::nullopt); }, std::nullopt},
+        {"back to its default", [](GlobalShortcuts& s) { s.reset("add"); }, kCtrlT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        settings->setValue(GlobalShortcuts::keyPrefix() + "add", altN);
+        settings->setValue(GlobalShortcuts::keyPrefix() + "done", altN);
+        launch();
+        QStringList calls;
+        service->onKeyDown("add", [&] { calls << "add"; });
+        service->onKeyDown("done", [&] { calls << "done"; });
+        ASSERT_EQ(service->shortcut("done"), std::nullopt);
+        log.lines.clear();
+
+        c.letGo(*service);
+        EXPECT_EQ(service->shortcut("add"), c.addAfter);
+        EXPECT_EQ(service->shortcut("done"), kAltN);
+        EXPECT_EQ(service->displayText("done"), "Alt+N");
+        service->press(kAltN);
+        EXPECT_EQ(calls, QStringList {"done"});
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, LogLevel::info);
+        EXPECT_EQ(log.lines[0].message,
+            QStringLiteral("Now using the shortcut Alt+N for \"done\": no other shortcut uses it any more"));
+        service->setPaused(true);
+        service->setPaused(false);
+        EXPECT_EQ(log.lines.size(), 1u);
+
+        log.lines.clear();
+        launch();
+        EXPECT_EQ(service->shortcut("add"), c.addAfter);
+        EXPECT_EQ(service->shortcut("done"), kAltN);
+        EXPECT_TRUE(log.lines.empty());
     }
 }
 
