@@ -14,14 +14,17 @@
 #include "platform/Animation/Animated.h"
 #include "platform/Text/WrappedText.h"
 
+#include <QEnterEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace brindo {
 
@@ -64,6 +67,8 @@ public:
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        // The pointer in the gaps between rows is seen too.
+        setMouseTracking(true);
         sectionOpacity_.onChange = [this] { applyOpacity(section_, sectionOpacity_.presented()); };
         leavingOpacity_.onChange = [this] {
             applyOpacity(leavingSection_, leavingOpacity_.presented());
@@ -81,8 +86,6 @@ public:
 
     void refresh()
     {
-        // Taken before the rebuild: the row under it may be going.
-        const std::optional<QPointF> pointer = restingPointer();
         const Fields& fields = panel_.fields();
         std::vector<TaskRowView::Fields> wanted = rowFields(fields);
         std::vector<qint64> keys;
@@ -95,12 +98,13 @@ public:
             keys,
             [&](size_t i) {
                 auto* row = new TaskRowView(context_, wanted[i], this);
+                row->installEventFilter(this);
                 row->show();
                 return row;
             },
             [&](TaskRowView& row, size_t i) { row.setFields(wanted[i]); });
         refreshSection(fields);
-        place(pointer);
+        place();
         updateGeometry();
     }
 
@@ -139,7 +143,36 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        place(restingPointer());
+        place();
+    }
+
+    // Scrolled: other rows now lie under the pointer.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        followPointer();
+    }
+
+    bool event(QEvent* event) override
+    {
+        notePointer(*this, *event);
+        return QWidget::event(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* row = qobject_cast<TaskRowView*>(watched);
+        if (row != nullptr) {
+            if (event->type() == QEvent::Move) {
+                // A row springing home after a drop moves on its own.
+                if (!placing_) {
+                    followPointer();
+                }
+            } else {
+                notePointer(*row, *event);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
@@ -169,24 +202,82 @@ private:
         }
     }
 
-    // Where the pointer rests on one of the rows, in global coordinates.
-    std::optional<QPointF> restingPointer() const
+    // The pointer as the list or one of its rows heard of it. Qt sends the
+    // enter, leave and moves to the widget it thinks is under the pointer,
+    // and does not think again when rows move under a still pointer: after a
+    // move up the row that went away still hears the leave, and the row that
+    // came under the pointer hears nothing. So every row's hover is settled
+    // here, from where the pointer is, and never left to a row alone.
+    void notePointer(QWidget& from, const QEvent& event)
     {
-        for (TaskRowView* row : rows_.views()) {
-            if (row != nullptr) {
-                if (const std::optional<QPointF> pointer = row->hoveredPointer()) {
-                    return pointer;
+        switch (event.type()) {
+        case QEvent::Enter:
+            pointer_ = static_cast<const QEnterEvent&>(event).globalPosition();
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            pointer_ = static_cast<const QMouseEvent&>(event).globalPosition();
+            break;
+        case QEvent::Leave:
+            // Qt tells a row it hides from under the pointer that the pointer
+            // left it; the pointer has not moved.
+            if (!from.isVisible()) {
+                return;
+            }
+            // Left whichever row Qt thought it was on: if it is on another,
+            // that row's enter follows at once.
+            pointer_.reset();
+            break;
+        default:
+            return;
+        }
+        followPointer();
+    }
+
+    // Exactly one row shows its hover: the one a press holds, else the
+    // topmost under the pointer; none once the pointer has left, or where
+    // the scroll container hides the list.
+    void followPointer()
+    {
+        const std::vector<TaskRowView*> rows = rows_.views();
+        TaskRowView* under = nullptr;
+        for (TaskRowView* row : rows) {
+            if (row != nullptr && row->isVisible() && row->isHeld()) {
+                under = row;
+            }
+        }
+        if (under == nullptr && pointer_ && shownRect().contains(mapFromGlobal(*pointer_).toPoint())) {
+            const QObjectList& stacked = children();
+            for (auto it = stacked.rbegin(); it != stacked.rend() && under == nullptr; ++it) {
+                auto* row = qobject_cast<TaskRowView*>(*it);
+                if (row != nullptr && row->isVisible() && std::find(rows.begin(), rows.end(), row) != rows.end()
+                    && TaskRowView::rowShape(QRectF(row->rect())).contains(row->mapFromGlobal(*pointer_))) {
+                    under = row;
                 }
             }
         }
-        return std::nullopt;
+        for (TaskRowView* row : rows) {
+            if (row != nullptr) {
+                row->setPointerOver(row == under);
+            }
+        }
     }
 
-    // Stacks the rows. Rows that move under a pointer resting at `pointer`
-    // hear of no enter or leave from Qt: the hover follows the pointer there,
-    // not the row that moved away from it.
-    void place(const std::optional<QPointF>& pointer)
+    // The part of the list that shows: all of it, or what the scroll
+    // container's viewport leaves.
+    QRect shownRect() const
     {
+        const QWidget* holder = parentWidget();
+        return holder == nullptr ? rect() : rect() & QRect(mapFrom(holder, QPoint(0, 0)), holder->size());
+    }
+
+    // Stacks the rows, then settles the hover: rows moved under a still
+    // pointer hear nothing from Qt.
+    void place()
+    {
+        placing_ = true;
         const int width = this->width();
         int y = 0;
         for (TaskRowView* row : rows_.views()) {
@@ -200,13 +291,8 @@ private:
         if (section_) {
             section_->setGeometry(0, y, width, section_->heightForWidth(width));
         }
-        if (pointer) {
-            for (TaskRowView* row : rows_.views()) {
-                if (row != nullptr) {
-                    row->followPointer(*pointer);
-                }
-            }
-        }
+        placing_ = false;
+        followPointer();
     }
 
     ViewContext context_;
@@ -216,6 +302,9 @@ private:
     QPointer<LeftoverSection> leavingSection_;
     Animated<double> sectionOpacity_{1.0};
     Animated<double> leavingOpacity_{1.0};
+    // Where the pointer is, in global coordinates, while it is over the list.
+    std::optional<QPointF> pointer_;
+    bool placing_ = false;
 };
 
 bool ExpandedPanelView::Fields::operator==(const Fields& other) const

@@ -348,20 +348,6 @@ void TaskRowView::setHovered(bool hovered)
     update();
 }
 
-std::optional<QPointF> TaskRowView::hoveredPointer() const
-{
-    return isHovered_ ? std::optional(lastPointer_) : std::nullopt;
-}
-
-void TaskRowView::followPointer(const QPointF& global)
-{
-    if (pressed_) {
-        return;
-    }
-    lastPointer_ = global;
-    setHovered(rowShape(QRectF(rect())).contains(mapFromGlobal(global)));
-}
-
 void TaskRowView::refreshFill()
 {
     fill_.set(rowFill(fields_, isHovered_, PaletteEnvironment::palette(this)));
@@ -457,7 +443,6 @@ void TaskRowView::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    lastPointer_ = event->globalPosition();
     setHovered(true);
     pressed_ = true;
     pressedRegion_ = regionAt(event->position());
@@ -468,7 +453,6 @@ void TaskRowView::mousePressEvent(QMouseEvent* event)
 
 void TaskRowView::mouseMoveEvent(QMouseEvent* event)
 {
-    lastPointer_ = event->globalPosition();
     if (!pressed_) {
         setHovered(rowShape(QRectF(rect())).contains(event->position()));
         return;
@@ -490,7 +474,6 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     pressed_ = false;
-    lastPointer_ = event->globalPosition();
     event->accept();
     if (dragRecognized_) {
         dragRecognized_ = false;
@@ -525,7 +508,6 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
 void TaskRowView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    lastPointer_ = event->globalPosition();
     setHovered(rowShape(QRectF(rect())).contains(event->position()));
 }
 

@@ -139,13 +139,14 @@ public:
     bool isHovered() const { return isHovered_; }
     // Whether the move-up and delete controls show (and take clicks).
     bool controlsShown() const { return isHovered_ && !fields_.isEditing; }
-    // While hovered: where the pointer was last seen over the row, in
-    // global coordinates.
-    std::optional<QPointF> hoveredPointer() const;
-    // The row was placed anew under a pointer resting at `global`: Qt tells
-    // no enter or leave then, so the hover is decided from there. A row
-    // held by a press keeps its hover.
-    void followPointer(const QPointF& global);
+    // A press on the row is down: the pointer stays the row's until it is
+    // let go, wherever it goes.
+    bool isHeld() const { return pressed_; }
+    // The list's word on whether the pointer is over the row. Qt tells a row
+    // of the pointer only where Qt thinks it lies, and a row moved under a
+    // still pointer hears nothing; the list, which sees the pointer over all
+    // its rows, settles every row's hover from one place.
+    void setPointerOver(bool over) { setHovered(over); }
     // The row's height with its margins as laid out; 24 until then.
     double rowHeight() const;
     double dragOffset() const { return dragOffset_; }
@@ -214,7 +215,6 @@ private:
     Fields fields_;
 
     bool isHovered_ = false;
-    QPointF lastPointer_;
     Animated<QColor> fill_{QColor(0, 0, 0, 0)};
 
     QLineEdit* editor_ = nullptr;

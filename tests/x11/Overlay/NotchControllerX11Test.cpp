@@ -23,6 +23,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -32,7 +33,9 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace brindo;
@@ -324,4 +327,150 @@ TEST_F(NotchControllerX11Test, draggingTheCharacterToAFreePlace)
     EXPECT_LT((c.panel().geometry().center() - place).manhattanLength(), 8) << "it stays where it was dropped";
     EXPECT_FALSE(c.overlay().panel().isOrderedIn());
     importScreen(QStringLiteral("x11-drag-dropped-free"));
+}
+
+namespace {
+
+// The list's rows as they stand, top first.
+std::vector<TaskRowView*> shownRows(NotchController& c)
+{
+    std::vector<TaskRowView*> rows;
+    if (ExpandedPanelView* list = c.rootView().listView()) {
+        for (TaskRowView* row : list->findChildren<TaskRowView*>()) {
+            if (row->isVisible()) {
+                rows.push_back(row);
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](TaskRowView* a, TaskRowView* b) { return a->y() < b->y(); });
+    return rows;
+}
+
+QStringList titlesOf(const std::vector<TaskRowView*>& rows)
+{
+    QStringList titles;
+    for (TaskRowView* row : rows) {
+        titles.append(row->fields().task.title);
+    }
+    return titles;
+}
+
+// The rows that say they show their marks, and those whose cross the screen
+// shows: the cross drawn over what lies beside it.
+struct Marks {
+    QString hovered;
+    QString painted;
+};
+
+Marks marksOf(NotchController& c)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    Marks marks;
+    for (TaskRowView* row : shownRows(c)) {
+        const QString title = row->fields().task.title;
+        if (row->isHovered() || row->controlsShown()) {
+            marks.hovered += (marks.hovered.isEmpty() ? QString() : QStringLiteral(" + ")) + title;
+        }
+        const TaskRowView::Layout at = row->currentLayout();
+        const QRect cross(row->mapToGlobal(at.deleteControl.topLeft().toPoint()), at.deleteControl.size().toSize());
+        // Blank row just left of the controls, filled as the row is.
+        const QPoint blank(static_cast<int>(at.titleArea.right()) - 2, at.deleteControl.center().toPoint().y());
+        const QColor beside = screen.pixelColor(row->mapToGlobal(blank));
+        int inked = 0;
+        for (int y = cross.top(); y <= cross.bottom(); ++y) {
+            for (int x = cross.left(); x <= cross.right(); ++x) {
+                const QColor pixel = screen.pixelColor(x, y);
+                if (std::abs(pixel.red() - beside.red()) + std::abs(pixel.green() - beside.green())
+                        + std::abs(pixel.blue() - beside.blue())
+                    > 60) {
+                    ++inked;
+                }
+            }
+        }
+        if (inked >= 4) {
+            marks.painted += (marks.painted.isEmpty() ? QString() : QStringLiteral(" + ")) + title;
+        }
+    }
+    return marks;
+}
+
+// Whether the marks come to show on `title`'s row alone, in the rows' state
+// and on screen; says what shows when they do not.
+::testing::AssertionResult marksSettle(NotchController& c, const QString& title)
+{
+    Marks marks;
+    if (QTest::qWaitFor(
+            [&] {
+                marks = marksOf(c);
+                return marks.hovered == title && marks.painted == title;
+            },
+            kWaitMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "marks on \"" << marks.hovered.toStdString() << "\", on screen on \""
+                                         << marks.painted.toStdString() << "\", not on \"" << title.toStdString()
+                                         << "\" alone";
+}
+
+} // namespace
+
+// After a click on a row's control moves the rows under the still pointer,
+// the row now under the pointer shows its marks; when the pointer then moves
+// to another row, that row alone shows them, on screen as in the row's state.
+TEST_F(NotchControllerX11Test, afterRowsMoveUnderThePointerOnlyTheRowUnderItShowsItsMarks)
+{
+    struct Case {
+        const char* name;
+        // The control clicked on the second row.
+        std::function<QRectF(const TaskRowView::Layout&)> control;
+        QStringList after;
+        // Where the pointer then goes: rows down (up when negative).
+        int rowsOn;
+    };
+    const Case cases[] = {
+        {"move up", [](const TaskRowView::Layout& at) { return *at.moveUp; },
+            {"reply to emails", "write intro", "plan week"}, 1},
+        {"delete", [](const TaskRowView::Layout& at) { return at.deleteControl; }, {"write intro", "plan week"}, -1},
+        {"tick", [](const TaskRowView::Layout& at) { return at.tick; }, {"write intro", "plan week", "reply to emails"},
+            -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QCursor::setPos(960, 700);
+        controller.reset();
+        store = std::make_unique<TaskStore>(SQLiteTaskRepository::inMemory(),
+            DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour));
+        for (const char* title : {"write intro", "reply to emails", "plan week"}) {
+            store->add(QString::fromUtf8(title), false);
+        }
+        NotchController& c = make();
+        PanelActions actions;
+        actions.move = [this](qint64 id, int index) { store->move(id, index); };
+        actions.deleteTask = [this](qint64 id) { store->deleteTask(id); };
+        actions.setDone = [this](qint64 id, bool done) { store->setDone(done, id); };
+        c.setActions(actions);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&c.panel(), kWaitMs));
+        QCursor::setPos(c.panel().geometry().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.model().isExpanded.peek() && shownRows(c).size() == 3; }, kWaitMs));
+        QTest::qWait(600);
+
+        QPointer<TaskRowView> second = shownRows(c)[1];
+        const QPoint control = second->mapToGlobal(k.control(second->currentLayout()).center().toPoint());
+        // Later one step of a row's height and its gap, as xdotool or a quick hand moves.
+        const int step = k.rowsOn * (second->height() + static_cast<int>(TaskRowView::kRowGap));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(control.x()), QString::number(control.y())}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->controlsShown(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return titlesOf(shownRows(c)) == k.after; }, kWaitMs))
+            << titlesOf(shownRows(c)).join(", ").toStdString();
+        const QString nowUnder = k.after[1];
+        EXPECT_TRUE(marksSettle(c, nowUnder)) << "the row that came under the still pointer";
+        importScreen(QStringLiteral("x11-row-marks-%1-clicked").arg(QString::fromUtf8(k.name).replace(' ', '-')));
+
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
+            QString::number(step)}));
+        EXPECT_TRUE(marksSettle(c, k.after[1 + k.rowsOn])) << "the pointer moved on";
+        importScreen(QStringLiteral("x11-row-marks-%1-moved").arg(QString::fromUtf8(k.name).replace(' ', '-')));
+    }
+    QCursor::setPos(960, 700);
 }

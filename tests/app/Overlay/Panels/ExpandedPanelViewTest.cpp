@@ -18,11 +18,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace brindo;
 using namespace brindo::test;
@@ -472,53 +474,147 @@ TEST_F(ExpandedPanelViewTest, equalFieldsLayNothingOutAgainButPassTheLatestActio
     EXPECT_TRUE(log.calls.isEmpty());
 }
 
-// Rows that change places under a pointer that stays put: the hover, with its
-// move-up and delete marks, is on the row under the pointer, not on the row
-// that was clicked and has gone from under it.
-TEST_F(ExpandedPanelViewTest, rowsThatMoveUnderAStillPointerHandTheHoverToTheRowNowUnderIt)
+namespace {
+
+// Where a row's part lies in the panel.
+using PartOf = std::function<QPointF(const TaskRowView::Layout&)>;
+
+const PartOf moveUpControl = [](const TaskRowView::Layout& at) { return at.moveUp->center(); };
+const PartOf deleteControl = [](const TaskRowView::Layout& at) { return at.deleteControl.center(); };
+const PartOf tick = [](const TaskRowView::Layout& at) { return at.tick.center(); };
+// The title's last line: on a title that wraps, the row below takes its place
+// when the title gets short.
+const PartOf titleEnd = [](const TaskRowView::Layout& at) {
+    return QPointF(at.title.left() + 8, at.title.bottom() - 3);
+};
+const PartOf rowMiddle = [](const TaskRowView::Layout& at) { return QPointF(at.title.center().x(), at.height / 2); };
+
+TaskRowView* rowTitled(const ExpandedPanelView& panel, const QString& title)
 {
+    for (TaskRowView* row : panel.rowViews()) {
+        if (row != nullptr && row->fields().task.title == title) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+QPoint pointOn(const ExpandedPanelView& panel, const QString& title, const PartOf& part)
+{
+    TaskRowView* row = rowTitled(panel, title);
+    return row == nullptr ? QPoint() : row->mapTo(&panel, part(row->currentLayout()).toPoint());
+}
+
+// The titles of the rows that show their hover marks, one line.
+std::string markedRows(const ExpandedPanelView& panel)
+{
+    QStringList marked;
+    for (TaskRowView* row : panel.rowViews()) {
+        if (row != nullptr && row->isVisible() && (row->isHovered() || row->controlsShown())) {
+            marked.append(row->fields().task.title);
+        }
+    }
+    return marked.join(QStringLiteral(" + ")).toStdString();
+}
+
+} // namespace
+
+// Rows that change places under a pointer that stays put: the hover, with its
+// fill and its move-up and delete marks, is on the row under the pointer, and
+// when the pointer then moves on, on the row it reaches and on no other. The
+// pointer comes through the window, as the window system hands it to Qt, so
+// Qt's own idea of the widget under it takes part.
+TEST_F(ExpandedPanelViewTest, afterRowsMoveUnderAStillPointerOnlyTheRowUnderThePointerShowsItsMarks)
+{
+    const QString longTitle = QStringLiteral("a title long enough to wrap onto a second line of the row");
     struct Case {
         const char* name;
-        // The control clicked on the second row, and what it asks.
-        std::function<QRectF(const TaskRowView::Layout&)> control;
-        QString asked;
-        // The list the store then hands back, and the title now under the pointer.
+        std::vector<TaskItem> before;
+        // Where the pointer rests, and whether it clicks there.
+        QString restingOn;
+        PartOf part;
+        std::optional<QString> asked;
+        // The list the store then hands back, and the row now under the pointer.
         std::vector<TaskItem> after;
-        QString underThePointer;
+        QString nowUnder;
+        // The row the pointer then moves to, in one step.
+        QString movesTo;
     };
     const std::vector<Case> cases = {
-        {"move up", [](const TaskRowView::Layout& at) { return *at.moveUp; }, QStringLiteral("move(2,0)"),
-            {dayTask(2, "read"), dayTask(1, "write"), dayTask(3, "swim")}, QStringLiteral("write")},
-        {"delete", [](const TaskRowView::Layout& at) { return at.deleteControl; }, QStringLiteral("delete(2)"),
-            {dayTask(1, "write"), dayTask(3, "swim")}, QStringLiteral("swim")},
+        {"move up", {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}, "read", moveUpControl,
+            QStringLiteral("move(2,0)"), {dayTask(2, "read"), dayTask(1, "write"), dayTask(3, "swim")}, "write",
+            "swim"},
+        {"move up, then to the row moved", {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}, "read",
+            moveUpControl, QStringLiteral("move(2,0)"), {dayTask(2, "read"), dayTask(1, "write"), dayTask(3, "swim")},
+            "write", "read"},
+        {"delete", {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}, "read", deleteControl,
+            QStringLiteral("delete(2)"), {dayTask(1, "write"), dayTask(3, "swim")}, "swim", "write"},
+        {"tick", {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}, "read", tick,
+            QStringLiteral("setDone(2,true)"),
+            {dayTask(1, "write"), dayTask(3, "swim"), dayTask(2, "read", TaskItem::Status::done)}, "swim", "write"},
+        {"undo", {dayTask(1, "write"), dayTask(3, "swim"), dayTask(4, "run")}, "swim", rowMiddle, std::nullopt,
+            {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim"), dayTask(4, "run")}, "read", "run"},
+        {"rename", {dayTask(1, longTitle), dayTask(2, "read"), dayTask(3, "swim")}, longTitle, titleEnd, std::nullopt,
+            {dayTask(1, "short"), dayTask(2, "read"), dayTask(3, "swim")}, "read", "swim"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         log.calls.clear();
         ExpandedPanelView::Fields fields;
-        fields.state = dayOf({dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")});
+        fields.state = dayOf(k.before);
         ExpandedPanelView& shown = shownPanel(fields);
-        TaskRowView* read = shown.rowViews()[1];
-        const QPoint at = k.control(read->currentLayout()).center().toPoint();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(read->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
-        QApplication::sendEvent(read, &move);
-        ASSERT_TRUE(read->controlsShown());
-        QTest::mouseClick(read, Qt::LeftButton, {}, at);
-        ASSERT_EQ(log.calls, QStringList{k.asked});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        QWindow* window = shown.windowHandle();
+        TaskRowView* clicked = rowTitled(shown, k.restingOn);
+
+        const QPoint resting = pointOn(shown, k.restingOn, k.part);
+        QTest::mouseMove(&shown, resting);
+        ASSERT_EQ(markedRows(shown), k.restingOn.toStdString());
+        if (k.asked) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, resting);
+            ASSERT_EQ(log.calls, QStringList{*k.asked});
+        }
 
         fields.state = dayOf(k.after);
         fields.actions = panelActions(log);
         shown.setFields(fields);
+        // The window takes the list's new height, as the controller sizes it.
+        shown.resize(kPanelWidth, shown.heightForWidth(kPanelWidth));
         rows.queue.runUntilIdle();
+        EXPECT_EQ(markedRows(shown), k.nowUnder.toStdString()) << "the row that came under the still pointer";
+        if (k.asked && k.asked->startsWith(QStringLiteral("move"))) {
+            EXPECT_EQ(shown.rowViews()[0], clicked) << "the clicked row moved up, keeping its view";
+        }
 
-        for (TaskRowView* row : shown.rowViews()) {
-            const bool under = row->fields().task.title == k.underThePointer;
-            EXPECT_EQ(row->isHovered(), under) << row->fields().task.title.toStdString();
-            EXPECT_EQ(row->controlsShown(), under) << row->fields().task.title.toStdString();
-        }
-        if (k.asked.startsWith(QStringLiteral("move"))) {
-            EXPECT_EQ(shown.rowViews()[0], read) << "the clicked row moved up, keeping its view";
-        }
+        QTest::mouseMove(&shown, pointOn(shown, k.movesTo, rowMiddle));
+        EXPECT_EQ(markedRows(shown), k.movesTo.toStdString()) << "the pointer moved on";
+
+        // Off the rows, onto the add row below them.
+        QTest::mouseMove(&shown, shown.addRow()->geometry().center());
+        EXPECT_EQ(markedRows(shown), "") << "the pointer left the rows";
+        QTest::mouseMove(&shown, QPoint(shown.width() / 2, shown.height() + 40));
+        panel.reset();
     }
+}
+
+// Scrolling under a still pointer moves the rows as a move up does: the marks
+// go to the row the list brings under the pointer.
+TEST_F(ExpandedPanelViewTest, aListScrolledUnderAStillPointerMarksTheRowNowUnderIt)
+{
+    ExpandedPanelView::Fields fields;
+    for (int i = 1; i <= 12; ++i) {
+        fields.state.tasks.append(dayTask(i, QStringLiteral("task %1").arg(i)));
+    }
+    ExpandedPanelView& shown = shownPanel(fields, 260);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ASSERT_NE(shown.scrollView(), nullptr);
+    QTest::mouseMove(&shown, pointOn(shown, QStringLiteral("task 2"), rowMiddle));
+    ASSERT_EQ(markedRows(shown), "task 2");
+
+    const int step = shown.rowViews()[0]->height() + static_cast<int>(TaskRowView::kRowGap);
+    shown.scrollView()->verticalScrollBar()->setValue(step);
+    EXPECT_EQ(markedRows(shown), "task 3");
+
+    QTest::mouseMove(&shown, pointOn(shown, QStringLiteral("task 4"), rowMiddle));
+    EXPECT_EQ(markedRows(shown), "task 4");
 }
