@@ -37,6 +37,7 @@
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/MainQueue.h"
+#include "platform/Screens/Screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -197,6 +198,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     installTourHooks();          // 17
     makeSettingsWindow();        // 18, 20
     // 19: the check-ins, which read the idle times, come with the watchers.
+
+    // The character follows a change of the displays first (its controller
+    // heard of it before us); the tour card and the settings window then
+    // follow it.
+    connect(&services_.screens, &Screens::parametersChanged, this, [self] {
+        if (self) {
+            self->tour_->screensChanged();
+            if (self->settings_) {
+                self->settings_->keepOnScreen(self->services_.screens);
+            }
+        }
+    });
 
     // 21: the tour starts a second after the first launch, until it has ended once.
     if (!store_->setting(QStringLiteral("tour.seen"))) {
@@ -878,6 +891,7 @@ void AppDelegate::visibleFrameChanged()
     if (addPanel_) {
         addPanel_->setOpensUp(up);
         addPanel_->setPalette(palette);
+        addPanel_->follow(notch_->compactFrame());
     }
     messagePill_->follow(notch_->compactFrame());
     undoToast_->reposition(toastAnchor(), notch_->notchCenterX(), false, 0);

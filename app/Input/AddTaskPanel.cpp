@@ -117,6 +117,18 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     });
 }
 
+void AddTaskPanel::follow(const Rect& shape)
+{
+    if (!isOpen_) {
+        return;
+    }
+    shapeFrame_ = shape;
+    // Where it is, or is sliding to, already: the warning line's slide goes on.
+    if (targetFrame() != openFrame()) {
+        setFrame(openFrame());
+    }
+}
+
 void AddTaskPanel::setOpensUp(bool opensUp)
 {
     opensUp_ = opensUp;

@@ -56,6 +56,9 @@ public:
     // Opens against `shape` (the character's compact frame) and fades in
     // `delay` seconds later. Already open: only takes the focus back.
     void show(const Rect& shape, double delay);
+    // Moves an open panel against `shape` (where the character is now) at
+    // once; a closed panel ignores it.
+    void follow(const Rect& shape);
 
     bool opensUp() const { return opensUp_; }
     // Re-arranges the content at once, changed or not.

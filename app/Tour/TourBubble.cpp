@@ -31,6 +31,14 @@ TourBubble::TourBubble(
     , context_(context)
     , windowSystem_(std::move(windowSystem))
 {
+    // The glide is for a moving pointer: after a change of the displays the
+    // bubble stands beside the pointer at once.
+    connect(&screens_, &Screens::parametersChanged, this, [this] {
+        if (isShowing()) {
+            position_ = target();
+            panel_->setFrame(Rect(position_, panel_->targetFrame().size()));
+        }
+    });
 }
 
 void TourBubble::build()

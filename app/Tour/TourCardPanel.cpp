@@ -56,13 +56,23 @@ Animation TourCardPanel::moveAnimation()
     return Animation::timingCurve(0.25, 0.1, 0.25, 1.0, kMoveSeconds);
 }
 
-void TourCardPanel::place(const Screen& screen)
+Rect TourCardPanel::frameIn(const Rect& area, QSizeF size)
+{
+    Rect frame(area.midX() - size.width() / 2, area.midY() - size.height() / 2, size.width(), size.height());
+    // Only the clear margin may reach past the area's edges.
+    const double cardHeight = size.height() - 2 * TourCardView::kMargin;
+    if (cardHeight > area.height) {
+        frame.y = area.minY() - TourCardView::kMargin;
+    }
+    return frame;
+}
+
+void TourCardPanel::place(const Screen& screen, bool animated)
 {
     const QSizeF size = TourCardView::fittingSize(TourCardView::fields(*model_), context_.measurer);
     build();
-    const Rect area = screen.visibleFrame;
-    const Rect target(area.midX() - size.width() / 2, area.midY() - size.height() / 2, size.width(), size.height());
-    if (isShown() && !ReduceMotion::isOn()) {
+    const Rect target = frameIn(screen.visibleFrame, size);
+    if (animated && isShown() && !ReduceMotion::isOn()) {
         panel_->animateFrame(target, moveAnimation());
     } else {
         panel_->setFrame(target);

@@ -6,6 +6,8 @@
 #include "platform/Panels/WindowSystem.h"
 #include "platform/Screens/Screen.h"
 
+#include <QSizeF>
+
 #include <memory>
 #include <optional>
 
@@ -40,8 +42,13 @@ public:
     TourCardView& view();
 
     // Sizes the card to its content and centres it in the screen's visible
-    // frame: moving there while the card shows (at once under reduce motion).
-    void place(const Screen& screen);
+    // frame: moving there while the card shows and `animated` (at once under
+    // reduce motion).
+    void place(const Screen& screen, bool animated = true);
+    // Where a card of `size` (its clear margin included) goes in `area`: in
+    // the middle; when the card itself is taller than the area, its bottom
+    // edge on the area's, so the footer with its buttons shows.
+    static Rect frameIn(const Rect& area, QSizeF size);
     // The screen the card goes to for a character at `ghostFrame`: the first
     // whose frame meets it, else the main screen; none without screens. A
     // zero frame meets no screen.

@@ -194,19 +194,18 @@ void TourController::goForward()
     showCurrent();
 }
 
-void TourController::placeCard()
+void TourController::placeCard(bool animated)
 {
     // The card goes to the character's screen, else the main one.
-    const Rect frame = ghostFrame();
-    const auto screens = services_.screens.screens();
-    for (const Screen& screen : screens) {
-        if (screen.frame.intersects(frame)) {
-            card_->place(screen);
-            return;
-        }
+    if (const auto screen = TourCardPanel::screenFor(ghostFrame(), services_.screens)) {
+        card_->place(*screen, animated);
     }
-    if (const auto main = services_.screens.mainScreen()) {
-        card_->place(*main);
+}
+
+void TourController::screensChanged()
+{
+    if (progress_) {
+        placeCard(false);
     }
 }
 

@@ -54,6 +54,9 @@ public:
     // One thing the user did; ignored while no tour runs.
     void handle(const TourEvent& event);
     bool isRunning() const { return progress_.has_value(); }
+    // The displays changed and the character has followed: the card goes to
+    // the character's screen again, at once.
+    void screensChanged();
 
     // Hooks the application installs; until then they answer their defaults.
     std::function<bool()> isInNotch = [] { return true; };
@@ -77,7 +80,7 @@ private:
     void finish();
     void goBack();
     void goForward();
-    void placeCard();
+    void placeCard(bool animated = true);
     void after(double seconds, std::function<void(TourController&)> action);
     void cancelScheduled();
     // The finish step is passed over while there is nothing to finish.

@@ -64,6 +64,14 @@ Panel::Panel(const PanelConfiguration& configuration, const Screens& screens, st
     (void)winId();
     frame_.onChange = [this] { applyFrame(); };
     alpha_.onChange = [this] { applyAlpha(); };
+    // Our frames are measured up from the primary screen's bottom edge: when
+    // that edge moves, the same frame lies elsewhere on Qt's desktop, and
+    // the window goes there (a window whose owner moved it already stays).
+    connect(&screens_, &Screens::parametersChanged, this, [this] {
+        if (!frame_.target().isEmpty()) {
+            applyFrame();
+        }
+    });
     livePanels().push_back(this);
 }
 

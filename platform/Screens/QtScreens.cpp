@@ -93,7 +93,13 @@ std::vector<Screen> QtScreens::describe(const std::vector<Geometry>& displays)
         Screen screen;
         screen.name = display.name;
         screen.frame = brindo::fromQt(QRectF(display.geometry), primary);
-        screen.visibleFrame = brindo::fromQt(QRectF(display.availableGeometry), primary);
+        // Qt keeps a display's old work area when RandR only moves or resizes
+        // its monitor: a work area is never more than its display.
+        QRect available = display.availableGeometry.intersected(display.geometry);
+        if (available.isEmpty()) {
+            available = display.geometry;
+        }
+        screen.visibleFrame = brindo::fromQt(QRectF(available), primary);
         screen.backingScaleFactor = display.devicePixelRatio;
         result.push_back(screen);
     }

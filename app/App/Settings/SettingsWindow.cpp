@@ -1,12 +1,16 @@
 #include "app/App/Settings/SettingsWindow.h"
 
 #include "app/App/UpdateController.h"
+#include "platform/Screens/Screens.h"
 #include "platform/Urls/UrlOpener.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QSysInfo>
+
+#include <algorithm>
+#include <optional>
 
 namespace brindo {
 
@@ -102,6 +106,39 @@ void SettingsWindow::appearanceChanged()
 {
     if (view_) {
         view_->setColorScheme(services_.colorScheme());
+    }
+}
+
+void SettingsWindow::keepOnScreen(const Screens& screens)
+{
+    if (!view_) {
+        return;
+    }
+    QRect frame = view_->frameGeometry();
+    // The display that shows most of the window, else the main one.
+    std::optional<QRect> area;
+    qint64 shown = 0;
+    for (const Screen& screen : screens.screens()) {
+        const QRect visible = screens.toQt(screen.visibleFrame).toAlignedRect();
+        const QRect common = visible.intersected(frame);
+        if (const qint64 size = qint64(common.width()) * common.height(); size > shown) {
+            shown = size;
+            area = visible;
+        }
+    }
+    if (!area) {
+        const std::optional<Screen> main = screens.mainScreen();
+        if (!main) {
+            return;
+        }
+        area = screens.toQt(main->visibleFrame).toAlignedRect();
+        frame.moveCenter(area->center());
+    }
+    // Wholly on that display where it fits; else with its title bar in view.
+    frame.moveLeft(std::max(area->left(), std::min(frame.left(), area->right() + 1 - frame.width())));
+    frame.moveTop(std::max(area->top(), std::min(frame.top(), area->bottom() + 1 - frame.height())));
+    if (frame.topLeft() != view_->frameGeometry().topLeft()) {
+        view_->move(frame.topLeft());
     }
 }
 

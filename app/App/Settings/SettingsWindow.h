@@ -9,6 +9,7 @@
 
 namespace brindo {
 
+class Screens;
 class UpdateController;
 class UrlOpener;
 
@@ -57,6 +58,10 @@ public:
     SettingsView* view() const { return view_.get(); }
     // The desktop switched between light and dark: the open window follows.
     void appearanceChanged();
+    // The displays changed: a window that no longer lies wholly on a display
+    // is moved onto the one that shows most of it, or to the middle of the
+    // main one when none shows any of it; one that does stays where it is.
+    void keepOnScreen(const Screens& screens);
 
     // Run by "show me around again" after the window has closed.
     std::function<void()> onTakeTour = [] {};

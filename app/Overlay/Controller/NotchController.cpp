@@ -54,6 +54,9 @@ NotchController::NotchController(TaskStore& store, Services services, QObject* p
     , model_(std::make_unique<NotchModel>())
     , overlay_(std::make_unique<DragSpotsOverlay>(services_.screens, services_.windowSystem))
 {
+    // Heard before the panel below hears of it: the window moves once,
+    // straight to its new place.
+    connect(&services_.screens, &Screens::parametersChanged, this, [this] { screensChanged(); });
     rootView_ = new NotchRootView(*model_, ViewContext{services_.clock, services_.queue, services_.measurer});
     hostingView_ = new HoverHostingView(rootView_);
     panel_ = std::make_unique<NotchPanel>(services_.screens, services_.windowSystem);
@@ -78,7 +81,6 @@ NotchController::NotchController(TaskStore& store, Services services, QObject* p
     relayout();
     panel_->orderFront();
     observeStore();
-    connect(&services_.screens, &Screens::parametersChanged, this, [this] { relayout(); });
 }
 
 NotchController::~NotchController()
@@ -264,6 +266,24 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
                 afterLayout(guarded(weakSelf(), [this, completion] { relayout(false, completion); }));
             }));
     }));
+}
+
+void NotchController::screensChanged()
+{
+    // A drag goes on under the pointer, over the screen the character is on now.
+    if (dragOffset_) {
+        const Point pointer = services_.pointer.location();
+        dragOrigin_ = Point{pointer.x - dragOffset_->x, pointer.y - dragOffset_->y};
+    }
+    relayout();
+    if (!dragOffset_) {
+        return;
+    }
+    if (const std::optional<Screen> screen = targetScreen(services_.screens)) {
+        dragSpots_ = spotFrames(*screen);
+        overlay_->cover(*screen, dragSpots_);
+        highlightSnapTarget();
+    }
 }
 
 void NotchController::placePanel(const Rect& frame)

@@ -264,6 +264,9 @@ private:
     friend class NotchControllerTestAccess;
 
     void observeStore();
+    // The displays changed: the character lays out on its screen as it is
+    // now, and a drag offers that screen's spots.
+    void screensChanged();
 
     // Moves the window at once, with the root view showing the model as it
     // is now: the view takes model writes only at the end of the turn, and a

@@ -124,21 +124,34 @@ void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlaceme
 {
     build();
     ++shows_;
+    // A new drag starts with nothing lit, at once.
+    highlighted_.reset();
+    view_->followHighlight();
+    setSpots(screen, spots);
+    panel_->setAlpha(0);
+    panel_->orderFront();
+    panel_->animateAlpha(1, fade());
+}
+
+void DragSpotsOverlay::cover(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
+{
+    if (!panel_ || !panel_->isOrderedIn()) {
+        return;
+    }
+    setSpots(screen, spots);
+}
+
+void DragSpotsOverlay::setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
+{
     const Rect frame = screen.frame;
     spots_.clear();
     for (const auto& [spot, rect] : spots) {
         spots_.emplace_back(spot, toPanelSpace(rect, frame));
     }
-    // A new drag starts with nothing lit, at once.
-    highlighted_.reset();
-    view_->followHighlight();
     view_->update();
     panel_->setFrame(frame);
-    panel_->setAlpha(0);
-    panel_->orderFront();
     // Without a compositor the window takes the new spots' shape at once.
     panel_->setOutline([view = view_] { return view->outline(); });
-    panel_->animateAlpha(1, fade());
 }
 
 void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)

@@ -53,6 +53,9 @@ public:
     // Covers `screen` with the veil and these spots (screen rectangles, y up),
     // none lit, fading in.
     void show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
+    // Moves a shown overlay over `screen` with these spots at once, its fade
+    // and lit spot kept (the displays changed during a drag).
+    void cover(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
     // Lights `spot` (none: no spot) over a short ease-out; the lit spot again does nothing.
     void highlight(std::optional<GhostSpot> spot);
     // Fades out, then leaves the screen. The spots stay until the next show.
@@ -73,6 +76,7 @@ public:
 private:
     class OverlayView;
     void build();
+    void setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
 
     const Screens& screens_;
     std::shared_ptr<WindowSystem> windowSystem_;

@@ -13,6 +13,8 @@
 #include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Tour/TourCardModel.h"
 #include "app/Tour/TourCardPanel.h"
+#include "app/Tour/TourCardView.h"
+#include "app/Tour/CardControl.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
 #include "app/Overlay/Panels/UndoToastView.h"
@@ -33,6 +35,7 @@
 #include "platform/LoginItem/LoginItemService.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Panels/FakeWindowSystem.h"
+#include "platform/Panels/Panel.h"
 #include "platform/Pointer/FakePointer.h"
 #include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/ManualMainQueue.h"
@@ -174,6 +177,15 @@ protected:
         return -1;
     }
     bool toastShows() { return delegate->undoToast().isShowing(); }
+    // The window is where its frame says on Qt's desktop, read with the
+    // screens as they are now.
+    void expectWhereItsFrameIs(const Panel& panel, const char* what)
+    {
+        SCOPED_TRACE(what);
+        const QRectF qt = screens.toQt(panel.frame());
+        EXPECT_NEAR(panel.geometry().left(), qt.left(), 1);
+        EXPECT_NEAR(panel.geometry().top(), qt.top(), 1);
+    }
 
     // Runs the main loop as the program does, with its entry's quit door (a
     // quit request ends the loop), does `ask` in it and ends it right after
@@ -698,6 +710,180 @@ TEST_F(AppDelegateTest, aColourOrAPlaceThatCannotBeSavedIsPutBack)
     notch().model().actions.setColorway(Colorway::mint);
     EXPECT_EQ(notch().colorway(), Colorway::mint);
     EXPECT_EQ(store().setting(QStringLiteral("ghost.colorway")), QStringLiteral("mint"));
+}
+
+// The displays brindo is tried with when they change: the 1920 x 1080
+// desktop shrinks, or it goes away and the display beside it is left.
+struct ScreenChange {
+    const char* name;
+    std::vector<Screen> before;
+    std::vector<Screen> after;
+};
+
+std::vector<ScreenChange> screenChanges(double smallWidth, double smallHeight)
+{
+    const Screen wide = FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("wide"));
+    // Right of it, its top edge level with the wide one's: 56 up from the wide one's bottom.
+    const Screen side = FakeScreens::plainScreen(Rect(1920, 56, 1280, 1024), 25, QStringLiteral("side"));
+    return {
+        {"the screen shrinks", {wide},
+            {FakeScreens::plainScreen(Rect(0, 0, smallWidth, smallHeight), 25, QStringLiteral("small"))}},
+        {"its screen goes away", {wide, side},
+            {FakeScreens::plainScreen(Rect(1920, 0, 1280, 1024), 25, QStringLiteral("side"))}},
+    };
+}
+
+// The character follows a change of the displays, and so does the open add
+// field: against the character's input area on the screen it is on now,
+// where the keys still go.
+TEST_F(AppDelegateTest, theOpenAddFieldFollowsTheCharacterWhenTheScreensChange)
+{
+    for (const char* spot : {"notch", "bottomRight", "bottomLeft"}) {
+        for (const ScreenChange& change : screenChanges(1280, 720)) {
+            SCOPED_TRACE(std::string(spot) + ", " + change.name);
+            delegate.reset();
+            screens.setScreens(change.before);
+            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
+                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+            launch();
+            delegate->addTaskShortcut();
+            queue.advance(1);
+            AddTaskPanel& field = delegate->addPanel();
+            ASSERT_TRUE(field.isOpen());
+            QTest::keyClicks(field.field(), QStringLiteral("buy"));
+
+            screens.setScreens(change.after);
+            queue.advance(1);
+            const Rect screen = change.after.front().frame;
+            ASSERT_TRUE(field.isOpen());
+            ASSERT_TRUE(notch().inputFrame());
+            EXPECT_TRUE(screen.contains(notch().compactFrame()));
+            EXPECT_EQ(field.frame(), *notch().inputFrame());
+            EXPECT_TRUE(screen.contains(field.frame()));
+            expectWhereItsFrameIs(notch().panel(), "the character");
+            expectWhereItsFrameIs(field, "the add field");
+
+            QTest::keyClicks(field.field(), QStringLiteral(" milk"));
+            field.returnPressed(false);
+            ASSERT_EQ(store().state().tasks.size(), 1u);
+            EXPECT_EQ(store().state().tasks.front().title, QStringLiteral("buy milk"));
+        }
+    }
+}
+
+// The message pill and the undo toast hanging from it follow the character
+// to the screen it is on after the displays change.
+TEST_F(AppDelegateTest, theMessagePillAndTheUndoToastFollowTheCharacterWhenTheScreensChange)
+{
+    for (const char* spot : {"notch", "bottomRight", "bottomLeft"}) {
+        for (const ScreenChange& change : screenChanges(1280, 720)) {
+            SCOPED_TRACE(std::string(spot) + ", " + change.name);
+            delegate.reset();
+            screens.setScreens(change.before);
+            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
+                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+            launch();
+            // A reminder for the next minute.
+            const QTime due = queue.now().time().addSecs(60);
+            store().add(QStringLiteral("pay rent @%1:%2%3")
+                            .arg(due.hour() % 12 == 0 ? 12 : due.hour() % 12)
+                            .arg(due.minute(), 2, 10, QLatin1Char('0'))
+                            .arg(due.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm")),
+                false);
+            queue.advance(61);
+            queue.runUntilIdle();
+            MessagePillPanel& pill = delegate->messagePill();
+            ASSERT_TRUE(pill.isShowing());
+            notch().model().actions.add(QStringLiteral("stretch"));
+            ASSERT_TRUE(toastShows());
+
+            screens.setScreens(change.after);
+            queue.advance(0.5);
+            ASSERT_TRUE(pill.isShowing());
+            ASSERT_TRUE(toastShows());
+            const Rect screen = change.after.front().frame;
+            const Rect compact = notch().compactFrame();
+            const Rect pillFrame = pill.panel().frame();
+            const Rect toastFrame = delegate->undoToast().panel().frame();
+            EXPECT_TRUE(screen.contains(compact));
+            EXPECT_EQ(pillFrame.minX(), compact.minX());
+            EXPECT_EQ(pillFrame.width, compact.width);
+            if (pill.opensUp()) {
+                EXPECT_EQ(pillFrame.minY(), compact.maxY());
+                EXPECT_EQ(toastFrame.minY(), pillFrame.maxY() + UndoToastPanel::kGap);
+            } else {
+                EXPECT_EQ(pillFrame.maxY(), compact.minY());
+                EXPECT_EQ(toastFrame.maxY(), pillFrame.minY() - UndoToastPanel::kGap);
+            }
+            EXPECT_TRUE(screen.contains(pillFrame));
+            EXPECT_TRUE(screen.contains(toastFrame));
+            expectWhereItsFrameIs(pill.panel(), "the pill");
+            expectWhereItsFrameIs(delegate->undoToast().panel(), "the toast");
+        }
+    }
+}
+
+// The tour card goes with the character to the screen it is on after the
+// displays change, whole and with its buttons on the screen, so the tour
+// can go on.
+TEST_F(AppDelegateTest, theTourCardFollowsTheCharacterWhenTheScreensChange)
+{
+    for (const ScreenChange& change : screenChanges(1024, 768)) {
+        SCOPED_TRACE(change.name);
+        delegate.reset();
+        screens.setScreens(change.before);
+        launch();
+        queue.advance(AppDelegate::kTourStartDelay + 1);
+        TourController& tour = delegate->tour();
+        ASSERT_TRUE(tour.isRunning());
+        ASSERT_TRUE(tour.card().isShown());
+
+        screens.setScreens(change.after);
+        queue.advance(1);
+        const Screen& screen = change.after.front();
+        const Rect card = tour.card().panel().frame();
+        EXPECT_TRUE(screen.visibleFrame.contains(card));
+        EXPECT_EQ(card.midX(), screen.visibleFrame.midX());
+        expectWhereItsFrameIs(tour.card().panel(), "the card");
+        CardControl* button = tour.card().view().mainButton();
+        ASSERT_NE(button, nullptr);
+        const QRect inCard(button->mapTo(&tour.card().panel(), QPoint()), button->size());
+        const Rect onScreen = toScreenSpace(PanelRect(inCard.x(), inCard.y(), inCard.width(), inCard.height()), card);
+        EXPECT_TRUE(screen.visibleFrame.contains(onScreen));
+
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+        EXPECT_EQ(tour.progress()->current, TourStep::add) << "the welcome step is passed";
+    }
+}
+
+// The settings window is the desktop's to place: it stays where the user put
+// it while it lies wholly on a screen; a screen that shrinks from under it
+// takes it along inside; and it comes to the main screen when the screen it
+// was on goes away.
+TEST_F(AppDelegateTest, theSettingsWindowIsKeptOnAScreen)
+{
+    const Screen wide = FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("wide"));
+    const Screen side = FakeScreens::plainScreen(Rect(1920, 56, 1280, 1024), 25, QStringLiteral("side"));
+    const Screen small = FakeScreens::plainScreen(Rect(0, 0, 1280, 720), 25, QStringLiteral("small"));
+    const auto visible = [this](const Screen& screen) { return screens.toQt(screen.visibleFrame).toAlignedRect(); };
+    screens.setScreens({wide, side});
+    launch();
+    delegate->openSettings();
+    QWidget& window = *delegate->settingsWindow()->view();
+    const QPoint onWide(200, 150);
+    window.move(onWide);
+    screens.setScreens({wide});
+    EXPECT_EQ(window.pos(), onWide) << "still on a screen: left where it was";
+
+    window.move(1100, 400);
+    screens.setScreens({small});
+    EXPECT_TRUE(visible(small).contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().right(), visible(small).right()) << "moved in no further than it must";
+
+    screens.setScreens({wide, side});
+    window.move(2300, 300);
+    screens.setScreens({wide});
+    EXPECT_EQ(window.frameGeometry().center(), visible(wide).center());
 }
 
 TEST_F(AppDelegateTest, theDoneShortcutFinishesTheCurrentTaskAndNothingWithoutOne)

@@ -333,6 +333,32 @@ TEST_F(AddTaskPanelTest, openingWhileOpenOnlyTakesTheFocusAgain)
     EXPECT_EQ(panel->frame(), warned);
 }
 
+// The character moved (the screens changed): the open panel lies against it
+// again at once, with its text, its warning and the keyboard; a slide of the
+// warning line that still ends in the right place goes on.
+TEST_F(AddTaskPanelTest, anOpenPanelFollowsTheCharacterAtOnceKeepingItsTextWarningAndKeys)
+{
+    panel->follow(Rect(0, 0, 300, 32));
+    open();
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36)) << "a closed panel ignores it";
+    type("call @8am");
+    press(Qt::Key_Return);
+    wait(AddTaskPanel::kSlideSeconds / 2);
+    panel->follow(kShape);
+    EXPECT_NE(panel->frame(), panel->targetFrame()) << "the warning line still slides in";
+    settle(AddTaskPanel::kSlideSeconds);
+    EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+
+    panel->setOpensUp(true);
+    panel->follow(Rect(1000, 8, 260, 30));
+    EXPECT_EQ(panel->frame(), Rect(1000, 38, 260, 54)) << "above it now, with the warning line";
+    EXPECT_TRUE(panel->isKey());
+    type("!");
+    EXPECT_EQ(panel->field()->text(), "call @8am!");
+    settle(AddTaskPanel::kSlideSeconds);
+    EXPECT_EQ(panel->frame(), Rect(1000, 38, 260, 36));
+}
+
 TEST_F(AddTaskPanelTest, reopeningAfterAWarningStartsPlainAndEmpty)
 {
     open();

@@ -207,6 +207,22 @@ TEST_F(TourBubbleTest, aBubbleTooBigForTheScreenKeepsToItsRightAndTopInsets)
     EXPECT_EQ(bubble.position(), (Point{100 - 8 - s.width(), 68 - 8 - s.height()}));
 }
 
+// After a change of the displays the bubble stands beside the pointer on
+// the screen it is on now at once, without gliding there from the old place.
+TEST_F(TourBubbleTest, aChangeOfScreensPutsAShowingBubbleBesideThePointerAtOnce)
+{
+    const QSizeF s = sizeFor(QStringLiteral("hello"));
+    pointer.setLocation({1450, 900});
+    bubble.say({QStringLiteral("hello"), 10}, false);
+    pointer.setLocation({1000, 700});
+    screens.setScreens({FakeScreens::plainScreen(Rect(0, 0, 1024, 768), 25)});
+    const Point beside{1014 - s.width(), 712 - s.height()};
+    EXPECT_EQ(bubble.position(), beside) << "kept inside the smaller screen's right inset";
+    EXPECT_EQ(bubble.panel().frame().origin(), beside);
+    tick();
+    EXPECT_EQ(bubble.position(), beside);
+}
+
 TEST_F(TourBubbleTest, fadesRunWithReducedMotion)
 {
     ReduceMotion::setOverride(true);

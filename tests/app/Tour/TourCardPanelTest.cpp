@@ -34,6 +34,28 @@ TEST_F(TourCardPanelTest, placesItselfInTheMiddleOfTheVisibleFrame)
     EXPECT_FALSE(card.panel().isOrderedIn());
 }
 
+// A screen too short for the card keeps its footer, with the buttons, on
+// the screen; only the clear margin reaches past the edge.
+TEST_F(TourCardPanelTest, onAScreenTooShortForTheCardItsFooterStaysOnTheScreen)
+{
+    card.model().step.set(TourStep::time);
+    const QSizeF size = TourCardView::fittingSize(TourCardView::fields(card.model()), harness.measurer);
+    const double cardHeight = size.height() - 2 * TourCardView::kMargin;
+    const Screen fits = FakeScreens::plainScreen(Rect(0, 0, 1024, cardHeight + 32), 32);
+    const Screen short_ = FakeScreens::plainScreen(Rect(0, 0, 1024, cardHeight - 40 + 32), 32);
+
+    card.place(fits);
+    EXPECT_DOUBLE_EQ(card.panel().targetFrame().midY(), fits.visibleFrame.midY()) << "a card that fits is centred";
+    card.place(short_);
+    const Rect frame = card.panel().targetFrame();
+    EXPECT_DOUBLE_EQ(frame.midX(), short_.visibleFrame.midX());
+    EXPECT_DOUBLE_EQ(frame.minY() + TourCardView::kMargin, short_.visibleFrame.minY()) << "the card's bottom edge on the screen's";
+    const TourCardView::Layout layout = TourCardView::layout(TourCardView::fields(card.model()), harness.measurer);
+    const QRectF footer = layout.footer;
+    const Rect footerOnScreen = toScreenSpace(PanelRect(footer.x(), footer.y(), footer.width(), footer.height()), frame);
+    EXPECT_TRUE(short_.visibleFrame.contains(footerOnScreen));
+}
+
 TEST_F(TourCardPanelTest, movesWhileShownAndJumpsUnderReduceMotion)
 {
     card.place(screen());

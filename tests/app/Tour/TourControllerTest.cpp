@@ -264,6 +264,35 @@ TEST_F(TourControllerTest, thePeekStepSpeaksOfTheNotchOnlyWhereTheTopCentreIsOne
     }
 }
 
+// After a change of the displays the card goes at once to the screen the
+// character is on now: a smaller one, or the one left when its own went away.
+TEST_F(TourControllerTest, aChangeOfScreensBringsTheCardToTheCharactersScreenAtOnce)
+{
+    const Screen left = FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("left"));
+    const Screen right = FakeScreens::plainScreen(Rect(1920, 0, 1280, 1024), 25, QStringLiteral("right"));
+    screens.setScreens({left, right});
+    Rect ghost(900, 1055, 120, 25);
+    tour->ghostFrame = [&ghost] { return ghost; };
+    tour->start();
+    queue.advance(1);
+    ASSERT_TRUE(left.visibleFrame.contains(tour->card().panel().frame()));
+
+    const Screen alone = FakeScreens::plainScreen(Rect(1920, 0, 1280, 1024), 25, QStringLiteral("right"));
+    screens.setScreens({alone});
+    ghost = Rect(2500, 999, 120, 25);
+    tour->screensChanged();
+    EXPECT_EQ(tour->card().panel().frame(), tour->card().panel().targetFrame()) << "at once";
+    EXPECT_TRUE(alone.visibleFrame.contains(tour->card().panel().frame()));
+    EXPECT_DOUBLE_EQ(tour->card().panel().frame().midX(), alone.visibleFrame.midX());
+
+    tour->card().model().onSkipTour();
+    queue.advance(5);
+    const Rect after = tour->card().panel().targetFrame();
+    screens.setScreens({left});
+    tour->screensChanged();
+    EXPECT_EQ(tour->card().panel().targetFrame(), after) << "no tour, no card to place";
+}
+
 TEST_F(TourControllerTest, theCardGoesToTheCharactersScreen)
 {
     screens.setScreens({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25, QStringLiteral("left")),

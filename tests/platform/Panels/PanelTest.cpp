@@ -102,6 +102,30 @@ TEST_F(PanelTest, frameInScreenSpaceBecomesQtGeometry)
     EXPECT_EQ(content->geometry(), QRect(0, 0, 200, 50)) << "content fills the panel";
 }
 
+// Frames are measured up from the primary screen's bottom: when that edge
+// moves, a window shown or hidden goes where its frame now lies, also when
+// its owner sets the same frame again; one never placed stays unplaced.
+TEST_F(PanelTest, aChangeOfThePrimaryScreensHeightMovesTheWindowToWhereItsFrameNowIs)
+{
+    screens.setScreens({FakeScreens::plainScreen(Rect(0, 0, 1920, 1080), 25)});
+    auto shown = makePanel(PanelConfiguration::notchPanel());
+    shown->setContentView(new QWidget);
+    shown->setFrame(Rect(8, 8, 200, 30));
+    shown->orderFront();
+    auto hidden = makePanel(PanelConfiguration::messagePill());
+    hidden->setFrame(Rect(1700, 8, 200, 30));
+    auto unplaced = makePanel(PanelConfiguration::undoToast());
+    const QRect unplacedGeometry = unplaced->geometry();
+    ASSERT_EQ(shown->geometry(), QRect(8, 1042, 200, 30));
+
+    screens.setScreens({FakeScreens::plainScreen(Rect(0, 0, 1280, 720), 25)});
+    EXPECT_EQ(shown->geometry(), QRect(8, 682, 200, 30)) << "still 8 above the bottom edge";
+    EXPECT_EQ(hidden->geometry(), QRect(1700, 682, 200, 30));
+    EXPECT_EQ(unplaced->geometry(), unplacedGeometry);
+    shown->setFrame(Rect(8, 8, 200, 30));
+    EXPECT_EQ(shown->geometry(), QRect(8, 682, 200, 30));
+}
+
 TEST_F(PanelTest, frameAnimationRunsOnTheDriver)
 {
     auto panel = makePanel(PanelConfiguration::messagePill());

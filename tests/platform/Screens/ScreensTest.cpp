@@ -44,6 +44,18 @@ TEST(QtScreens, primaryThatIsNotAtQtsOriginStillSitsAtYZero)
     EXPECT_EQ(screens[1].frame, Rect(0, 156, 1280, 1024));
 }
 
+// Qt keeps the work area a monitor had before RandR resized it: what lies
+// outside the display is not part of it.
+TEST(QtScreens, aWorkAreaLeftOverFromALargerDisplayIsCutToTheDisplay)
+{
+    const auto screens = QtScreens::describe({
+        {"shrunk", QRect(0, 0, 1280, 720), QRect(0, 0, 1920, 1080), 1},
+        {"moved away", QRect(1280, 0, 1024, 768), QRect(3000, 0, 1920, 1080), 1},
+    });
+    EXPECT_EQ(screens[0].visibleFrame, screens[0].frame);
+    EXPECT_EQ(screens[1].visibleFrame, screens[1].frame);
+}
+
 TEST(QtScreens, reportsTheRealPrimaryFirst)
 {
     ManualMainQueue queue;

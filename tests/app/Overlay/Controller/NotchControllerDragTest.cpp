@@ -6,6 +6,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -408,6 +410,45 @@ TEST_F(NotchControllerDrag, aDropWithoutAnyScreenStillEndsTheDrag)
     release(kNotchCentre);
     expectNoDrag();
     EXPECT_EQ(events.back(), "dropped notch");
+}
+
+// The displays change during a drag: the pill stays under the pointer, the
+// overlay covers the screen the character is on now with that screen's
+// spots, and a drop lands on it.
+TEST_F(NotchControllerDrag, aChangeOfScreensDuringADragOffersTheSpotsOfTheScreenAsItIsNow)
+{
+    NotchController& c = makeRecording();
+    beginDrag(kNotchCentre);
+    const Point held{480, 527.5};
+    dragTo(held);
+    const Point offsetInPill = *c.dragOffset();
+    const Screen small = FakeScreens::plainScreen(Rect(0, 0, 1280, 720), 25, QStringLiteral("small"));
+    screens.setScreens({small});
+
+    ASSERT_TRUE(c.dragOffset());
+    EXPECT_EQ(c.compactFrame().origin(), (Point{held.x - offsetInPill.x, held.y - offsetInPill.y}));
+    EXPECT_EQ(c.panel().targetFrame(), c.compactFrame());
+    EXPECT_EQ(c.dragSpots(), c.spotFrames(small));
+    DragSpotsOverlay& overlay = c.overlay();
+    EXPECT_TRUE(overlay.panel().isOrderedIn());
+    EXPECT_EQ(overlay.panel().targetFrame(), small.frame);
+    ASSERT_EQ(overlay.spots().size(), c.dragSpots().size());
+    for (size_t i = 0; i < overlay.spots().size(); ++i) {
+        EXPECT_EQ(overlay.spots()[i].second, toPanelSpace(c.dragSpots()[i].second, small.frame));
+    }
+
+    const auto bottomRight = std::find_if(c.dragSpots().begin(), c.dragSpots().end(),
+        [](const GhostPlacement::SpotFrame& spot) { return spot.first == GhostSpot::bottomRight; });
+    ASSERT_NE(bottomRight, c.dragSpots().end());
+    const Rect target = bottomRight->second;
+    const Rect pill = c.compactFrame();
+    dragTo(offset(target.center(), offsetInPill.x - pill.w() / 2, offsetInPill.y - pill.h() / 2));
+    EXPECT_EQ(overlay.highlighted(), GhostSpot::bottomRight);
+    release(pointer.location());
+    settle();
+    EXPECT_EQ(c.chosen, GhostPlacement::spot(GhostSpot::bottomRight));
+    EXPECT_EQ(c.compactFrame(), target);
+    EXPECT_FALSE(overlay.panel().isOrderedIn());
 }
 
 TEST_F(NotchControllerDrag, afterADropTheListOpensOnlyOnceThePointerLeftAndCameBack)
