@@ -192,10 +192,19 @@ bool Panel::isKey() const
     return isActiveWindow();
 }
 
-void Panel::setOutline(std::function<QPainterPath()> outline)
+void Panel::setOutline(std::function<QPainterPath(const QSize&)> outline)
 {
     outline_ = std::move(outline);
     refreshShapeMask();
+}
+
+void Panel::setOutline(std::function<QPainterPath()> outline)
+{
+    if (!outline) {
+        setOutline(std::function<QPainterPath(const QSize&)>());
+        return;
+    }
+    setOutline([outline = std::move(outline)](const QSize&) { return outline(); });
 }
 
 void Panel::whenOnScreen(std::function<void()> action)
@@ -314,7 +323,7 @@ void Panel::presentAt(const QRect& geometry)
         return;
     }
     const QImage picture = renderContent(geometry.size());
-    const QRegion shape = shapeOf(picture);
+    const QRegion shape = shapeOf(geometry.size(), picture);
     if (windowSystem_->present(*this, geometry, shape, picture)) {
         shape_ = shape;
     }
@@ -375,18 +384,14 @@ QRegion Panel::wantedShape()
     if (!cutsToShape()) {
         return {};
     }
-    if (outline_) {
-        const QRegion region(outline_().toFillPolygon().toPolygon());
-        return region.isEmpty() ? kNothingShown : region;
-    }
-    return shapeOf(renderContent(size()));
+    return shapeOf(size(), outline_ ? QImage() : renderContent(size()));
 }
 
-QRegion Panel::shapeOf(const QImage& picture) const
+QRegion Panel::shapeOf(const QSize& size, const QImage& picture) const
 {
     QRegion region;
     if (outline_) {
-        region = QRegion(outline_().toFillPolygon().toPolygon());
+        region = QRegion(outline_(size).toFillPolygon().toPolygon());
     } else if (!picture.isNull() && !picture.size().isEmpty()) {
         // Pixels at least half opaque belong to the shape.
         region = QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));

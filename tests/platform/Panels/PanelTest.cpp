@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace brindo;
 
 namespace {
@@ -227,6 +229,30 @@ TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePie
         panel->setFrame(Rect(500, 400, 160, 60));
         EXPECT_EQ(windowSystem->presented.size(), 2u) << "the same frame again changes nothing";
     }
+}
+
+// An outline that follows the panel's size is drawn for the size of the frame
+// it goes out with, not for the size the panel had before.
+TEST_F(PanelTest, aSizedOutlineIsDrawnForTheNewFrame)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setContentView(new ShapeView);
+    std::vector<QSize> asked;
+    panel->setOutline([&asked](const QSize& size) {
+        asked.push_back(size);
+        QPainterPath path;
+        path.addRect(QRectF(QPointF(), size));
+        return path;
+    });
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->orderFront();
+    EXPECT_EQ(panel->shape(), QRegion(0, 0, 120, 80));
+    windowSystem->presented.clear();
+    panel->setFrame(Rect(100, 500, 200, 40));
+    ASSERT_EQ(windowSystem->presented.size(), 1u);
+    EXPECT_EQ(windowSystem->presented.front().shape, QRegion(0, 0, 200, 40));
+    EXPECT_EQ(asked.back(), QSize(200, 40));
 }
 
 TEST_F(PanelTest, aHeldFrameReachesTheWindowOnceTheHoldEnds)
