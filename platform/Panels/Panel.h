@@ -127,6 +127,9 @@ private:
     // Moves the window to `geometry` with its picture and cut for it in one
     // piece, where the window system can.
     void presentAt(const QRect& geometry);
+    // Whether a change of the window's frame goes to the window system with
+    // its picture (see presentAt).
+    bool presentsFrames() const;
     void applyAlpha();
     void applyVisibility();
     void applyFocusPolicy();
@@ -138,7 +141,8 @@ private:
     // The cut for a picture of the content drawn at `size`.
     QRegion shapeOf(const QSize& size, const QImage& picture) const;
     void applyShape(const QRegion& shape);
-    QImage renderContent(const QSize& size);
+    // The content drawn at `size` (logical pixels), `ratio` device pixels to one.
+    QImage renderContent(const QSize& size, qreal ratio = 1);
     void raiseHigherPanels();
     void setHovered(bool hovered);
     void runOnScreenActionsSoon();
