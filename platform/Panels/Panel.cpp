@@ -200,10 +200,19 @@ bool Panel::isKey() const
     return isActiveWindow();
 }
 
-void Panel::setOutline(std::function<QPainterPath()> outline)
+void Panel::setOutline(std::function<QPainterPath(const QSize&)> outline)
 {
     outline_ = std::move(outline);
     refreshShapeMask();
+}
+
+void Panel::setOutline(std::function<QPainterPath()> outline)
+{
+    if (!outline) {
+        setOutline(std::function<QPainterPath(const QSize&)>());
+        return;
+    }
+    setOutline([outline = std::move(outline)](const QSize&) { return outline(); });
 }
 
 void Panel::whenOnScreen(std::function<void()> action)
@@ -302,10 +311,11 @@ void Panel::applyFrame()
     const int left = qRound(qt.left());
     const int top = qRound(qt.top());
     const QRect geometry(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top);
-    // Moved the ordinary way, a shaped window shows its old picture (kept at
-    // its top-left corner, or nothing) under its old cut until the next
-    // paint: without a compositor nothing hides that.
-    if (geometry != this->geometry() && isVisible() && cutsToShape()) {
+    // Moved the ordinary way, a window shows its old picture (kept at its
+    // top-left corner, or nothing) until the toolkit paints again, and a
+    // shaped one shows it under its old cut: the window system gets the new
+    // picture and cut with the new place instead.
+    if (geometry != this->geometry() && presentsFrames()) {
         presentAt(geometry);
     }
     setGeometry(geometry);
@@ -316,21 +326,25 @@ void Panel::applyFrame()
     }
 }
 
+bool Panel::presentsFrames() const
+{
+    return isVisible() && content_ != nullptr;
+}
+
 void Panel::presentAt(const QRect& geometry)
 {
-    if (!content_) {
-        return;
-    }
-    const QImage picture = renderContent(geometry.size());
-    const QRegion shape = shapeOf(picture);
+    // Drawn at the screen's density: the window system takes device pixels.
+    const QImage picture = renderContent(geometry.size(), devicePixelRatioF());
+    const QRegion shape = cutsToShape() ? shapeOf(geometry.size(), picture) : QRegion();
     if (windowSystem_->present(*this, geometry, shape, picture)) {
         shape_ = shape;
     }
 }
 
-QImage Panel::renderContent(const QSize& size)
+QImage Panel::renderContent(const QSize& size, qreal ratio)
 {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     if (!content_ || size.isEmpty()) {
         return picture;
@@ -383,21 +397,21 @@ QRegion Panel::wantedShape()
     if (!cutsToShape()) {
         return {};
     }
-    if (outline_) {
-        const QRegion region(outline_().toFillPolygon().toPolygon());
-        return region.isEmpty() ? kNothingShown : region;
-    }
-    return shapeOf(renderContent(size()));
+    return shapeOf(size(), outline_ ? QImage() : renderContent(size()));
 }
 
-QRegion Panel::shapeOf(const QImage& picture) const
+QRegion Panel::shapeOf(const QSize& size, const QImage& picture) const
 {
     QRegion region;
     if (outline_) {
-        region = QRegion(outline_().toFillPolygon().toPolygon());
+        region = QRegion(outline_(size).toFillPolygon().toPolygon());
     } else if (!picture.isNull() && !picture.size().isEmpty()) {
+        // The cut is in the window's own (logical) pixels.
+        const QImage logical = picture.size() == size
+            ? picture
+            : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Pixels at least half opaque belong to the shape.
-        region = QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+        region = QRegion(QBitmap::fromImage(logical.createAlphaMask(Qt::ThresholdAlphaDither)));
     }
     return region.isEmpty() ? kNothingShown : region;
 }

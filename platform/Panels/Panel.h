@@ -97,7 +97,11 @@ public:
     std::function<void(bool)> onHoverChange = [](bool) {};
 
     // Without a compositor the window is cut to what it paints; an outline
-    // (panel coordinates) saves rendering the content to find it.
+    // (panel coordinates) saves rendering the content to find it. An outline
+    // that follows the panel's size is drawn for the size it is asked for:
+    // the cut for a new frame goes out before the panel has that size.
+    void setOutline(std::function<QPainterPath(const QSize&)> outline);
+    // An outline that does not depend on the panel's size.
     void setOutline(std::function<QPainterPath()> outline);
 
     // Runs `action` once, on the main loop's turn after the window's first
@@ -123,6 +127,9 @@ private:
     // Moves the window to `geometry` with its picture and cut for it in one
     // piece, where the window system can.
     void presentAt(const QRect& geometry);
+    // Whether a change of the window's frame goes to the window system with
+    // its picture (see presentAt).
+    bool presentsFrames() const;
     void applyAlpha();
     void applyVisibility();
     void applyFocusPolicy();
@@ -131,10 +138,11 @@ private:
     void refreshShapeMask();
     // The cut for what the content shows now; empty when the window is uncut.
     QRegion wantedShape();
-    // The cut for a picture of the content.
-    QRegion shapeOf(const QImage& picture) const;
+    // The cut for a picture of the content drawn at `size`.
+    QRegion shapeOf(const QSize& size, const QImage& picture) const;
     void applyShape(const QRegion& shape);
-    QImage renderContent(const QSize& size);
+    // The content drawn at `size` (logical pixels), `ratio` device pixels to one.
+    QImage renderContent(const QSize& size, qreal ratio = 1);
     void raiseHigherPanels();
     void setHovered(bool hovered);
     void runOnScreenActionsSoon();
@@ -145,7 +153,7 @@ private:
     QPointer<QWidget> content_;
     Animated<Rect> frame_;
     Animated<double> alpha_{1.0};
-    std::function<QPainterPath()> outline_;
+    std::function<QPainterPath(const QSize&)> outline_;
     std::vector<std::function<void()>> onScreenActions_;
     QRegion shape_;
     int frameHolds_ = 0;

@@ -40,10 +40,12 @@ public:
     // Asks the window manager to show a managed window on every workspace.
     virtual void showOnAllWorkspaces(QWidget& window) = 0;
     // Puts the shown `window` at `geometry` (the toolkit's screen
-    // coordinates) showing `picture`, cut to `shape` (uncut when empty), as
-    // one change of the screen: never the old picture at the new place, nor
-    // one picture under the other's cut. False when it cannot; the window
-    // has not changed then.
+    // coordinates) showing `picture` (drawn for that size at the window's
+    // device pixel ratio), cut to `shape` (the window's own coordinates;
+    // uncut when empty), as one change of the screen, also as a compositing
+    // manager sees it: never the old picture at the new place, nor one
+    // picture under the other's cut. False when it cannot; the window has
+    // not changed then.
     virtual bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -157,36 +158,39 @@ void X11WindowSystem::showOnAllWorkspaces(QWidget& window)
     xcb_flush(connection_);
 }
 
-quint8 X11WindowSystem::depthOf(xcb_window_t window)
-{
-    const auto found = depths_.constFind(window);
-    if (found != depths_.cend()) {
-        return *found;
-    }
-    auto reply = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    const quint8 depth = reply ? reply->depth : 0;
-    if (depth != 0) {
-        depths_.insert(window, depth);
-    }
-    return depth;
-}
-
 bool X11WindowSystem::present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture)
 {
     QWindow* handle = window.windowHandle();
     // A window the window manager keeps goes where the manager puts it, in a
-    // frame of its own; scaled windows would need the toolkit's conversion
-    // to device pixels.
-    if (handle == nullptr || !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint)
-        || handle->devicePixelRatio() != 1.0 || geometry.isEmpty() || picture.size() != geometry.size()) {
+    // frame of its own.
+    if (handle == nullptr || !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint) || geometry.isEmpty()
+        || picture.isNull()) {
+        return false;
+    }
+    // The toolkit places a window by its screen's scale: only within one
+    // screen is a change of place the same number of device pixels wherever
+    // the window is.
+    QScreen* now = handle->screen();
+    if (now == nullptr || QGuiApplication::screenAt(geometry.center()) != now) {
+        return false;
+    }
+    const qreal ratio = handle->devicePixelRatio();
+    const QSize size(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio));
+    if (picture.size() != size) {
         return false;
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const quint8 depth = depthOf(id);
+    // Where the server has the window: the toolkit's place for it in device pixels.
+    auto placed = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
     // 32 bits a pixel, blue first, as the premultiplied picture is laid out.
-    if (depth != 24 && depth != 32) {
+    if (!placed || (placed->depth != 24 && placed->depth != 32)) {
         return false;
     }
+    const quint8 depth = placed->depth;
+    const QRect before = handle->geometry();
+    const QPoint to(placed->x + qRound((geometry.x() - before.x()) * ratio),
+        placed->y + qRound((geometry.y() - before.y()) * ratio));
+
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const auto width = static_cast<quint16>(image.width());
     const auto height = static_cast<quint16>(image.height());
@@ -207,15 +211,20 @@ bool X11WindowSystem::present(QWidget& window, const QRect& geometry, const QReg
     }
     xcb_flush(connection_);
 
-    // Then the move, the cut and the picture in one short write: the server
-    // takes them all before it next draws the screen.
-    const quint32 values[] = {static_cast<quint32>(geometry.x()), static_cast<quint32>(geometry.y()),
-        static_cast<quint32>(geometry.width()), static_cast<quint32>(geometry.height())};
+    // Then the move, the cut and the picture in one short write, with the
+    // server to ourselves: a compositing manager draws the screen from the
+    // window only after all three, as the server does without one.
+    xcb_grab_server(connection_);
+    const quint32 values[] = {static_cast<quint32>(to.x()), static_cast<quint32>(to.y()), width, height};
     xcb_configure_window(connection_, id,
         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    // The toolkit sends the cut on this same connection, behind the move.
-    handle->setMask(shape);
+    // The toolkit sends the cut on this same connection, behind the move,
+    // scaled to device pixels as it does for its own cuts.
+    if (handle->mask() != shape) {
+        handle->setMask(shape);
+    }
     xcb_copy_area(connection_, pixmap, id, gc, 0, 0, 0, 0, width, height);
+    xcb_ungrab_server(connection_);
     xcb_free_gc(connection_, gc);
     xcb_free_pixmap(connection_, pixmap);
     xcb_flush(connection_);

@@ -25,8 +25,6 @@ public:
 
 private:
     xcb_atom_t atom(const QString& name);
-    // The window's depth; 0 when the server does not know the window.
-    quint8 depthOf(xcb_window_t window);
     bool isViewable(xcb_window_t window);
     xcb_window_t activeClient();
 
@@ -34,7 +32,6 @@ private:
     xcb_window_t root_;
     int screenNumber_;
     QHash<QString, xcb_atom_t> atoms_;
-    QHash<xcb_window_t, quint8> depths_;
 };
 
 } // namespace brindo

@@ -27,9 +27,9 @@ void MessagePillPanel::build()
     panel_ = std::make_unique<Panel>(PanelConfiguration::messagePill(), screens_, windowSystem_);
     hostingView_ = new HoverHostingView(new MessagePillView(context_, {PillMessage::empty()}));
     panel_->setContentView(hostingView_);
-    panel_->setOutline([this] {
+    panel_->setOutline([this](const QSize& size) {
         const MessagePillView* view = contentView();
-        return MessagePillView::outline(QSizeF(panel_->size()), view != nullptr && view->fields().opensUp);
+        return MessagePillView::outline(QSizeF(size), view != nullptr && view->fields().opensUp);
     });
     QPointer<MessagePillPanel> self(this);
     hostingView_->onHoverChange = [self](bool inside) {

@@ -38,7 +38,7 @@ void UndoToastPanel::build()
     view_ = new UndoToastView(context_);
     hostingView_ = new HoverHostingView(view_);
     panel_->setContentView(hostingView_);
-    panel_->setOutline([this] { return ContinuousShape::capsule(QRectF(panel_->rect())); });
+    panel_->setOutline([](const QSize& size) { return ContinuousShape::capsule(QRectF(QPointF(), size)); });
     setLook(isConfirming_, failure_);
     QPointer<UndoToastPanel> self(this);
     hostingView_->onHoverChange = [self](bool inside) {

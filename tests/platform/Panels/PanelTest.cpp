@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace brindo;
 
 namespace {
@@ -196,10 +198,11 @@ TEST_F(PanelTest, withoutACompositorThePanelIsCutToWhatItPaints)
     EXPECT_FALSE(panel->shape().contains(QPoint(5, 40)));
 }
 
-// Without a compositor, a shown panel that moves or changes its size hands
-// the window system the new place, the picture drawn for it and the cut for
-// that picture in one piece; it never moves first and paints later.
-TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePiece)
+// A shown panel that moves or changes its size hands the window system the
+// new place and the picture drawn for it in one piece, and without a
+// compositor the cut for that picture too; it never moves first and paints
+// later.
+TEST_F(PanelTest, aShownPanelMovesWithItsPictureAndCutInOnePiece)
 {
     struct Case {
         const char* name;
@@ -210,7 +213,7 @@ TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePie
     };
     const Case cases[] = {
         {"cut to shape and shown", false, true, true, true},
-        {"a compositor blends the window: the toolkit moves it", true, true, true, false},
+        {"blended by a compositor: uncut", true, true, true, true},
         {"not on the screen: nothing to keep in step", false, false, true, false},
         {"the window system cannot: the toolkit moves it", false, true, false, false},
     };
@@ -242,8 +245,12 @@ TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePie
         ASSERT_EQ(p.picture.size(), QSize(160, 60)) << "drawn for the new size";
         EXPECT_EQ(qAlpha(p.picture.pixel(80, 30)), 255) << "the ellipse";
         EXPECT_EQ(qAlpha(p.picture.pixel(3, 3)), 0) << "the transparent margin";
-        EXPECT_TRUE(p.shape.contains(QPoint(80, 30)));
-        EXPECT_FALSE(p.shape.contains(QPoint(12, 12))) << "cut to the new ellipse";
+        if (k.compositing) {
+            EXPECT_TRUE(p.shape.isEmpty()) << "nothing to cut";
+        } else {
+            EXPECT_TRUE(p.shape.contains(QPoint(80, 30)));
+            EXPECT_FALSE(p.shape.contains(QPoint(12, 12))) << "cut to the new ellipse";
+        }
         EXPECT_EQ(panel->shape(), p.shape);
 
         panel->setFrame(Rect(500, 400, 160, 60));
@@ -251,6 +258,30 @@ TEST_F(PanelTest, aShownPanelWithoutACompositorMovesWithItsPictureAndCutInOnePie
         panel->setFrame(Rect(500, 400, 160, 60));
         EXPECT_EQ(windowSystem->presented.size(), 2u) << "the same frame again changes nothing";
     }
+}
+
+// An outline that follows the panel's size is drawn for the size of the frame
+// it goes out with, not for the size the panel had before.
+TEST_F(PanelTest, aSizedOutlineIsDrawnForTheNewFrame)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::messagePill());
+    panel->setContentView(new ShapeView);
+    std::vector<QSize> asked;
+    panel->setOutline([&asked](const QSize& size) {
+        asked.push_back(size);
+        QPainterPath path;
+        path.addRect(QRectF(QPointF(), size));
+        return path;
+    });
+    panel->setFrame(Rect(100, 500, 120, 80));
+    panel->orderFront();
+    EXPECT_EQ(panel->shape(), QRegion(0, 0, 120, 80));
+    windowSystem->presented.clear();
+    panel->setFrame(Rect(100, 500, 200, 40));
+    ASSERT_EQ(windowSystem->presented.size(), 1u);
+    EXPECT_EQ(windowSystem->presented.front().shape, QRegion(0, 0, 200, 40));
+    EXPECT_EQ(asked.back(), QSize(200, 40));
 }
 
 TEST_F(PanelTest, aHeldFrameReachesTheWindowOnceTheHoldEnds)

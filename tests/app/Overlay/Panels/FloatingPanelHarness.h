@@ -44,6 +44,27 @@ protected:
         QTest::mouseClick(view, Qt::LeftButton, {}, QRectF(view->rect()).center().toPoint());
     }
 
+    // The cut that went out with a new frame belongs to that frame's picture:
+    // it holds every pixel the picture shows and nothing past its edges.
+    static void expectCutFitsPicture(const FakeWindowSystem::Presented& presented)
+    {
+        const QImage& picture = presented.picture;
+        ASSERT_EQ(picture.size(), presented.geometry.size()) << "drawn for the new size";
+        const QRegion inPicture = presented.shape.intersected(QRect(QPoint(), picture.size()));
+        // (A cut with nothing inside shows nothing: a picture without a shape.)
+        EXPECT_TRUE(inPicture == presented.shape || inPicture.isEmpty()) << "cut within the picture";
+        int outside = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                // Solid pixels: the soft edge of a curve may fall either way.
+                if (qAlpha(picture.pixel(x, y)) == 255 && !presented.shape.contains(QPoint(x, y))) {
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels of the picture cut away, at " << picture.width() << "x" << picture.height();
+    }
+
     // Nothing left to run: no animation frame, no pending step at all.
     bool atRest() const
     {

@@ -77,6 +77,24 @@ TEST_F(MessagePillPanelTest, growsOutOfTheCharactersEdgeIntoItsOpenFrame)
     }
 }
 
+// Without a compositor the window is cut to the pill: every frame of its
+// growth and of a move to a wider character goes out with the cut for its
+// own size.
+TEST_F(MessagePillPanelTest, everyNewSizeGoesOutWithItsOwnCut)
+{
+    windowSystem->compositing = false;
+    pill.show(kTimeUp, kAnchor);
+    windowSystem->presented.clear();
+    queue.advance(0.3);
+    ASSERT_GT(windowSystem->presented.size(), 3u) << "frames of the growth";
+    pill.follow(Rect(600, 918, 300, 32));
+    ASSERT_EQ(windowSystem->presented.back().geometry.width(), 300);
+    for (const FakeWindowSystem::Presented& frame : windowSystem->presented) {
+        SCOPED_TRACE(frame.geometry.height());
+        expectCutFitsPicture(frame);
+    }
+}
+
 TEST_F(MessagePillPanelTest, standsOpenAtOnceWithReducedMotion)
 {
     ReduceMotion::setOverride(true);

@@ -138,6 +138,22 @@ TEST_F(UndoToastPanelTest, aClickUndoesOnceShowsUndoneAndHidesWithoutExpiring)
     EXPECT_TRUE(atRest());
 }
 
+// Without a compositor the window is cut to the capsule: the wider
+// confirmation goes out with a cut for its own width, never the old one.
+TEST_F(UndoToastPanelTest, theWiderConfirmationGoesOutWithItsOwnCut)
+{
+    windowSystem->compositing = false;
+    toast.show(kAnchor, kCentre);
+    queue.advance(1);
+    windowSystem->presented.clear();
+    click(&toast.contentView());
+    ASSERT_EQ(windowSystem->presented.size(), 1u) << "one new frame";
+    const FakeWindowSystem::Presented& confirmed = windowSystem->presented.front();
+    EXPECT_EQ(confirmed.picture.width(), qRound(size(true).width()));
+    expectCutFitsPicture(confirmed);
+    EXPECT_EQ(toast.panel().shape(), confirmed.shape) << "the cut the window keeps";
+}
+
 TEST_F(UndoToastPanelTest, thePointerChangesNoTimingDuringTheConfirmation)
 {
     toast.show(kAnchor, kCentre);
