@@ -26,6 +26,7 @@
 #include "app/Input/HotkeyController.h"
 #include "app/Tour/TourController.h"
 #include "platform/Appearance/Appearance.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Shortcuts/ShortcutRecorder.h"
 #include "core/GhostPlacement.h"
 #include "core/Model/TaskRuleError.h"
@@ -264,7 +265,8 @@ void AppDelegate::finishLaunching()
 
     QPointer<AppDelegate> self(this);
     // 23: the add panel, following the character as it stands.
-    addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
+    addPanel_ = std::make_unique<AddTaskPanel>(
+        services_.screens, services_.queue, services_.windowSystem, &services_.shortcuts.keyboardHold());
     addPanel_->setOpensUp(panelsOpenUp());
     addPanel_->setPalette(notch_->palette());
     installAddPanelCallbacks();
@@ -970,6 +972,8 @@ void AppDelegate::installAddPanelCallbacks()
 void AppDelegate::addTaskShortcut()
 {
     if (!notch_ || !addPanel_ || notch_->dragOffset()) {
+        // No field opens for the keys the shortcut held.
+        services_.shortcuts.keyboardHold().release();
         return;
     }
     handleTour(TourEvent::addFieldOpened());

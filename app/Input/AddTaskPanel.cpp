@@ -3,6 +3,7 @@
 #include "app/Input/AddTaskPanelView.h"
 #include "platform/Animation/Animation.h"
 #include "platform/Motion/ReduceMotion.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -34,10 +35,12 @@ const QString& AddTaskPanel::placeholder()
     return text;
 }
 
-AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared_ptr<WindowSystem> windowSystem)
+AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared_ptr<WindowSystem> windowSystem,
+    KeyboardHold* keyboardHold)
     : Panel(addPanelConfiguration(), screens, std::move(windowSystem))
     , queue_(queue)
     , view_(new AddTaskPanelView)
+    , keyboardHold_(keyboardHold)
 {
     setAccessibleName(QStringLiteral("add a task"));
     setContentView(view_);
@@ -89,9 +92,11 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     if (isOpen_) {
         makeKey();
         field()->setFocus(Qt::OtherFocusReason);
+        takeHeldKeys();
         return;
     }
     isOpen_ = true;
+    hadKeys_ = false;
     shapeFrame_ = shape;
     field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
@@ -105,6 +110,7 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     }
     makeKey();
     field()->setFocus(Qt::OtherFocusReason);
+    takeHeldKeys();
 
     if (fadeIn_) {
         fadeIn_->cancel();
@@ -115,6 +121,25 @@ void AddTaskPanel::show(const Rect& shape, double delay)
             self->fade(1);
         }
     });
+}
+
+void AddTaskPanel::changeEvent(QEvent* event)
+{
+    Panel::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        takeHeldKeys();
+    }
+}
+
+void AddTaskPanel::takeHeldKeys()
+{
+    if (!isOpen_ || !isKey()) {
+        return;
+    }
+    hadKeys_ = true;
+    if (keyboardHold_) {
+        keyboardHold_->handTo(*this);
+    }
 }
 
 void AddTaskPanel::setOpensUp(bool opensUp)
@@ -258,6 +283,10 @@ void AddTaskPanel::dismiss()
     isOpen_ = false;
     if (fadeIn_) {
         fadeIn_->cancel();
+    }
+    // Closed before it ever had the keyboard: the keys held for it go nowhere.
+    if (!hadKeys_ && keyboardHold_) {
+        keyboardHold_->release();
     }
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {

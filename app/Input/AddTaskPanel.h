@@ -17,13 +17,15 @@ class QLineEdit;
 namespace brindo {
 
 class AddTaskPanelView;
+class KeyboardHold;
 
 // The small window in which a new task is typed after the add shortcut. It
 // lies exactly against the character's compact frame (below it, or above it
 // when opening upwards), as wide as that frame and 36 high, and takes keys at
 // once while it is still invisible: the fade-in starts a moment later, so a
 // quick typist loses nothing and the panel does not flash up for a shortcut
-// pressed by accident.
+// pressed by accident. The keys typed before it has the keyboard focus wait
+// in the shortcut's keyboard hold and come to the field first, in order.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
@@ -49,8 +51,10 @@ public:
 
     static const QString& placeholder();
 
+    // `keyboardHold` holds the keys typed right after the shortcut; none
+    // when nothing holds them.
     AddTaskPanel(const Screens& screens, MainQueue& queue,
-        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system(), KeyboardHold* keyboardHold = nullptr);
     ~AddTaskPanel() override;
 
     // Opens against `shape` (the character's compact frame) and fades in
@@ -97,8 +101,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Once key, the keys held since the shortcut come first.
+    void takeHeldKeys();
     void textEdited();
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();
@@ -117,6 +124,9 @@ private:
     bool isOpen_ = false;
     Rect shapeFrame_;
     WorkItemHandle fadeIn_;
+    KeyboardHold* keyboardHold_;
+    // Whether the panel has had the keyboard since it last opened.
+    bool hadKeys_ = false;
 };
 
 } // namespace brindo

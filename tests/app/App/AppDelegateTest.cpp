@@ -700,6 +700,34 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
     EXPECT_TRUE(delegate->addPanel().isOpen());
 }
 
+// The keys the add shortcut's press held go to the field once it has the
+// keyboard; pressed while the character is being dragged, it opens nothing
+// and lets them go at once rather than at the hold's time-out.
+TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
+{
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    pointer.setLocation(notch().compactFrame().center());
+    notch().model().onDragBegan();
+    pointer.setLocation(Point {900, 500});
+    QMouseEvent drag(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    pointer.send(drag);
+    ASSERT_TRUE(notch().dragOffset());
+    shortcuts.press(HotkeyController::defaultAddTask());
+    EXPECT_FALSE(delegate->addPanel().isOpen());
+    EXPECT_EQ(shortcuts.hold.releases, 1);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    pointer.send(up);
+    notch().model().onDragEnded();
+    queue.advance(2);
+
+    shortcuts.press(HotkeyController::defaultAddTask());
+    ASSERT_TRUE(delegate->addPanel().isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->addPanel().isKey(); }, 2000));
+    EXPECT_EQ(shortcuts.hold.handedTo, std::vector<QWidget*>{&delegate->addPanel()});
+    EXPECT_EQ(shortcuts.hold.releases, 1);
+}
+
 TEST_F(AppDelegateTest, aLaunchThatMayWaitBuildsTheAddPanelAndShortcutsOnceTheCharacterIsOnScreen)
 {
     waitsForFirstFrame = true;
