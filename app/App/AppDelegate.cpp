@@ -981,8 +981,22 @@ void AppDelegate::addTaskShortcut()
     notch_->collapse(false);
     notch_->isInputOpen = true;
     notch_->inputFieldHeight = kInputFieldHeight;
-    notch_->relayout(true);
-    addPanel_->show(notch_->compactFrame(), kAddPanelDelay);
+    // The field shows once the bar has widened into the input area; the
+    // bar's completion comes before relayout returns when it is open
+    // already or jumps there.
+    std::function<void()> barOpened;
+    const auto openedAlready = std::make_shared<bool>(false);
+    if (!addPanel_->isOpen()) {
+        QPointer<AppDelegate> self(this);
+        barOpened = [self, openedAlready, opening = ++addPanelOpenings_] {
+            *openedAlready = true;
+            if (self && self->addPanel_ && self->addPanelOpenings_ == opening) {
+                self->addPanel_->areaOpened();
+            }
+        };
+    }
+    notch_->relayout(true, barOpened);
+    addPanel_->show(notch_->compactFrame(), kAddPanelDelay, *openedAlready);
     reaimToast();
 }
 

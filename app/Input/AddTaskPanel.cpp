@@ -44,7 +44,7 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
 {
     setAccessibleName(QStringLiteral("add a task"));
     setContentView(view_);
-    setOutline([this] { return view_->outline(); });
+    setOutline([this] { return visibleOutline(); });
     view_->field()->installEventFilter(this);
     connect(view_->field(), &QLineEdit::textEdited, this, &AddTaskPanel::textEdited);
     onResignKey = [this] { dismiss(); };
@@ -87,7 +87,7 @@ Rect AddTaskPanel::openFrame() const
     return openFrame(shapeFrame_, opensUp_, warnedText_.has_value());
 }
 
-void AddTaskPanel::show(const Rect& shape, double delay)
+void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
 {
     if (isOpen_) {
         makeKey();
@@ -97,14 +97,19 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     }
     isOpen_ = true;
     hadKeys_ = false;
+    delayPassed_ = false;
+    areaOpen_ = areaOpen;
+    revealed_ = false;
     shapeFrame_ = shape;
     field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
     setAlpha(0);
     setFrame(openFrame());
+    setOutline([this] { return visibleOutline(); });
     orderFront();
     // Without a compositor an unblended panel is off the screen until it is
-    // half opaque, and a window off the screen takes no keys: it shows at once.
+    // half opaque, and a window off the screen takes no keys: it goes on at
+    // once, cut to nothing until it is revealed.
     if (cutsToShape()) {
         setAlpha(1);
     }
@@ -118,9 +123,34 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     QPointer<AddTaskPanel> self(this);
     fadeIn_ = queue_.after(delay, [self] {
         if (self && self->isOpen_) {
-            self->fade(1);
+            self->delayPassed_ = true;
+            self->revealWhenReady();
         }
     });
+}
+
+void AddTaskPanel::areaOpened()
+{
+    if (isOpen_ && !areaOpen_) {
+        areaOpen_ = true;
+        revealWhenReady();
+    }
+}
+
+QPainterPath AddTaskPanel::visibleOutline() const
+{
+    return revealed_ ? view_->outline() : QPainterPath();
+}
+
+void AddTaskPanel::revealWhenReady()
+{
+    if (!isOpen_ || revealed_ || !delayPassed_ || !areaOpen_) {
+        return;
+    }
+    revealed_ = true;
+    // Cut to its outline again, with the next picture.
+    setOutline([this] { return visibleOutline(); });
+    fade(1);
 }
 
 void AddTaskPanel::changeEvent(QEvent* event)

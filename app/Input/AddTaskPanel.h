@@ -22,10 +22,11 @@ class KeyboardHold;
 // The small window in which a new task is typed after the add shortcut. It
 // lies exactly against the character's compact frame (below it, or above it
 // when opening upwards), as wide as that frame and 36 high, and takes keys at
-// once while it is still invisible: the fade-in starts a moment later, so a
-// quick typist loses nothing and the panel does not flash up for a shortcut
-// pressed by accident. The keys typed before it has the keyboard focus wait
-// in the shortcut's keyboard hold and come to the field first, in order.
+// once while it is still invisible: the fade-in starts a moment later, once
+// the bar it lies in has opened, so a quick typist loses nothing and the
+// panel does not flash up for a shortcut pressed by accident. The keys typed
+// before it has the keyboard focus wait in the shortcut's keyboard hold and
+// come to the field first, in order.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
@@ -57,9 +58,14 @@ public:
         std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system(), KeyboardHold* keyboardHold = nullptr);
     ~AddTaskPanel() override;
 
-    // Opens against `shape` (the character's compact frame) and fades in
-    // `delay` seconds later. Already open: only takes the focus back.
-    void show(const Rect& shape, double delay);
+    // Opens against `shape` (the character's compact frame), taking keys at
+    // once but seen nowhere, and fades in `delay` seconds later; when the area
+    // it lies in is still opening (`areaOpen` false), not before
+    // areaOpened(). Without a compositor it cannot fade: it shows at once
+    // then. Already open: only takes the focus back.
+    void show(const Rect& shape, double delay, bool areaOpen = true);
+    // The area the open panel lies in has finished opening.
+    void areaOpened();
 
     bool opensUp() const { return opensUp_; }
     // Re-arranges the content at once, changed or not.
@@ -104,6 +110,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Cut to its outline once revealed; to nothing before.
+    QPainterPath visibleOutline() const;
+    void revealWhenReady();
     // Once key, the keys held since the shortcut come first.
     void takeHeldKeys();
     void textEdited();
@@ -125,8 +134,12 @@ private:
     Rect shapeFrame_;
     WorkItemHandle fadeIn_;
     KeyboardHold* keyboardHold_;
-    // Whether the panel has had the keyboard since it last opened.
+    // Of the opening now: whether the panel has had the keyboard, whether
+    // the delay has passed and its area has opened, and whether it shows.
     bool hadKeys_ = false;
+    bool delayPassed_ = false;
+    bool areaOpen_ = true;
+    bool revealed_ = false;
 };
 
 } // namespace brindo
