@@ -59,32 +59,14 @@ std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(ShortcutSettings&
     if (connection == nullptr) {
         return nullptr;
     }
-    // The display Qt uses, as the watchers' own connection finds it.
-    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
-    if (own == nullptr || xcb_connection_has_error(own) != 0) {
-        if (own != nullptr) {
-            xcb_disconnect(own);
-        }
-        return nullptr;
-    }
-    return std::make_unique<X11GlobalShortcuts>(connection, own, settings, log);
+    return std::make_unique<X11GlobalShortcuts>(connection, settings, log);
 }
 
-X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, xcb_connection_t* own,
-    ShortcutSettings& settings, Logger& log)
+X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, ShortcutSettings& settings, Logger& log)
     : GlobalShortcuts(settings, log)
     , connection_(connection)
     , symbols_(xcb_key_symbols_alloc(connection))
 {
-    // Qt opens the display's default screen; with one X screen per display
-    // (every setup here) that is the first root.
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own)).data->root;
-    std::weak_ptr<bool> alive = alive_;
-    listener_ = std::make_unique<X11KeyListener>(own, root, [this, alive](const Shortcut& shortcut) {
-        if (alive.lock()) {
-            pressed(shortcut);
-        }
-    });
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -99,9 +81,29 @@ X11GlobalShortcuts::~X11GlobalShortcuts()
     xcb_key_symbols_free(symbols_);
 }
 
+X11KeyListener& X11GlobalShortcuts::listener()
+{
+    // Opened with the first grab, after the character's first frame: the
+    // display Qt uses, as the watchers' own connection finds it. Qt opens the
+    // display's default screen; with one X screen per display (every setup
+    // here) that is the first root.
+    if (!listener_) {
+        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t* setup = xcb_connection_has_error(own) == 0 ? xcb_get_setup(own) : nullptr;
+        const xcb_window_t root = setup != nullptr ? xcb_setup_roots_iterator(setup).data->root : XCB_NONE;
+        std::weak_ptr<bool> alive = alive_;
+        listener_ = std::make_unique<X11KeyListener>(own, root, [this, alive](const Shortcut& shortcut) {
+            if (alive.lock()) {
+                pressed(shortcut);
+            }
+        });
+    }
+    return *listener_;
+}
+
 KeyboardHold& X11GlobalShortcuts::keyboardHold()
 {
-    return *listener_;
+    return listener();
 }
 
 std::optional<quint32> X11GlobalShortcuts::keysym(Qt::Key key)
@@ -217,17 +219,17 @@ bool X11GlobalShortcuts::grab(const Shortcut& shortcut)
             grabs.push_back({shortcut, code, static_cast<quint16>(modifiers | variant)});
         }
     }
-    return listener_->grab(grabs);
+    return listener().grab(grabs);
 }
 
 void X11GlobalShortcuts::ungrab(const Shortcut& shortcut)
 {
-    listener_->ungrab(shortcut);
+    listener().ungrab(shortcut);
 }
 
 void X11GlobalShortcuts::holdingChanged(const std::vector<Shortcut>& shortcuts)
 {
-    listener_->setHolding(shortcuts);
+    listener().setHolding(shortcuts);
 }
 
 bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -26,12 +26,11 @@ class X11KeyListener;
 // map is followed through Qt's connection.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter {
 public:
-    // Nothing unless Qt runs on xcb and a connection of our own can be opened.
+    // Nothing unless Qt runs on xcb.
     static std::unique_ptr<X11GlobalShortcuts> fromQt(ShortcutSettings& settings, Logger& log);
 
-    // `connection` and `root` are Qt's; `own` is the shortcuts' own
-    // connection to the same display, which the service takes over.
-    X11GlobalShortcuts(xcb_connection_t* connection, xcb_connection_t* own, ShortcutSettings& settings, Logger& log);
+    // `connection` is Qt's, for the keyboard's map.
+    X11GlobalShortcuts(xcb_connection_t* connection, ShortcutSettings& settings, Logger& log);
     ~X11GlobalShortcuts() override;
 
     KeyboardHold& keyboardHold() override;
@@ -47,6 +46,8 @@ protected:
     void holdingChanged(const std::vector<Shortcut>& shortcuts) override;
 
 private:
+    // The shortcuts' own connection and thread, started on first use.
+    X11KeyListener& listener();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::vector<xcb_keycode_t> keycodes(const Shortcut& shortcut) const;
     // The modifier bit that Num Lock sets on this keyboard (0 when none).

@@ -146,6 +146,11 @@ bool X11KeyListener::grab(const std::vector<Grab>& grabs)
     std::promise<bool> answer;
     std::future<bool> result = answer.get_future();
     post([this, &grabs, &answer] {
+        // No server to ask: nothing is taken.
+        if (xcb_connection_has_error(connection_) != 0) {
+            answer.set_value(false);
+            return;
+        }
         std::vector<Grab> taken;
         bool refused = false;
         for (const Grab& wanted : grabs) {
@@ -265,15 +270,14 @@ void X11KeyListener::run()
             [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
         }
     }
-    std::deque<std::function<void()>> left;
-    {
-        std::lock_guard lock(mutex_);
-        running_ = false;
-        left.swap(commands_);
-    }
-    for (auto& command : left) {
+    // What was asked meanwhile runs now; what is asked from here on runs
+    // where it is asked, once these are done.
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    for (auto& command : commands_) {
         command();
     }
+    commands_.clear();
 }
 
 void X11KeyListener::runCommands()
