@@ -21,7 +21,11 @@ namespace brindo {
 // shortcuts, reports each new press of one to the main thread, and at the
 // press of a shortcut that holds the keyboard takes the whole keyboard at
 // once, with the press's own time: every key typed from then on comes here
-// and waits, in order, until the window opened for it has the focus.
+// and waits, in order, until the window opened for it has the focus. Such a
+// shortcut's grab freezes the keyboard at the press until this thread takes
+// it, so not even a key typed within the same millisecond slips past; a
+// brindo stopped in a debugger therefore keeps the keyboard at that press
+// until it goes on.
 //
 // The hand-over freezes the keyboard for a moment (a synchronous grab), so
 // that what is typed during it waits in the server; the held keys are sent to
