@@ -26,6 +26,7 @@
 #include "app/Input/HotkeyController.h"
 #include "app/Tour/TourController.h"
 #include "platform/Appearance/Appearance.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Shortcuts/ShortcutRecorder.h"
 #include "core/GhostPlacement.h"
 #include "core/Model/TaskRuleError.h"
@@ -280,7 +281,8 @@ void AppDelegate::finishLaunching()
 
     QPointer<AppDelegate> self(this);
     // 23: the add panel, following the character as it stands.
-    addPanel_ = std::make_unique<AddTaskPanel>(services_.screens, services_.queue, services_.windowSystem);
+    addPanel_ = std::make_unique<AddTaskPanel>(
+        services_.screens, services_.queue, services_.windowSystem, &services_.shortcuts.keyboardHold());
     addPanel_->setOpensUp(panelsOpenUp());
     addPanel_->setPalette(notch_->palette());
     installAddPanelCallbacks();
@@ -1004,6 +1006,8 @@ void AppDelegate::installAddPanelCallbacks()
 void AppDelegate::addTaskShortcut()
 {
     if (!notch_ || !addPanel_ || notch_->dragOffset()) {
+        // No field opens for the keys the shortcut held.
+        services_.shortcuts.keyboardHold().release();
         return;
     }
     handleTour(TourEvent::addFieldOpened());
@@ -1011,8 +1015,22 @@ void AppDelegate::addTaskShortcut()
     notch_->collapse(false);
     notch_->isInputOpen = true;
     notch_->inputFieldHeight = kInputFieldHeight;
-    notch_->relayout(true);
-    addPanel_->show(notch_->compactFrame(), kAddPanelDelay);
+    // The field shows once the bar has widened into the input area; the
+    // bar's completion comes before relayout returns when it is open
+    // already or jumps there.
+    std::function<void()> barOpened;
+    const auto openedAlready = std::make_shared<bool>(false);
+    if (!addPanel_->isOpen()) {
+        QPointer<AppDelegate> self(this);
+        barOpened = [self, openedAlready, opening = ++addPanelOpenings_] {
+            *openedAlready = true;
+            if (self && self->addPanel_ && self->addPanelOpenings_ == opening) {
+                self->addPanel_->areaOpened();
+            }
+        };
+    }
+    notch_->relayout(true, barOpened);
+    addPanel_->show(notch_->compactFrame(), kAddPanelDelay, *openedAlready);
     reaimToast();
 }
 

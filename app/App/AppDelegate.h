@@ -215,6 +215,9 @@ private:
     std::unique_ptr<FullScreenWatcher> fullScreenWatcher_;
     std::unique_ptr<TourController> tour_;
     std::unique_ptr<AddTaskPanel> addPanel_;
+    // Counts the add panel's openings: a bar that finished opening for an
+    // earlier one reveals nothing.
+    quint64 addPanelOpenings_ = 0;
     std::unique_ptr<UndoToastPanel> undoToast_;
     std::unique_ptr<MessagePillPanel> messagePill_;
     std::unique_ptr<NudgeScheduler> nudges_;

@@ -3,6 +3,7 @@
 #include "app/Input/AddTaskPanelView.h"
 #include "platform/Animation/Animation.h"
 #include "platform/Motion/ReduceMotion.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -34,14 +35,16 @@ const QString& AddTaskPanel::placeholder()
     return text;
 }
 
-AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared_ptr<WindowSystem> windowSystem)
+AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared_ptr<WindowSystem> windowSystem,
+    KeyboardHold* keyboardHold)
     : Panel(addPanelConfiguration(), screens, std::move(windowSystem))
     , queue_(queue)
     , view_(new AddTaskPanelView)
+    , keyboardHold_(keyboardHold)
 {
     setAccessibleName(QStringLiteral("add a task"));
     setContentView(view_);
-    setOutline([this] { return view_->outline(); });
+    setOutline([this] { return visibleOutline(); });
     view_->field()->installEventFilter(this);
     connect(view_->field(), &QLineEdit::textEdited, this, &AddTaskPanel::textEdited);
     onResignKey = [this] { dismiss(); };
@@ -84,27 +87,35 @@ Rect AddTaskPanel::openFrame() const
     return openFrame(shapeFrame_, opensUp_, warnedText_.has_value());
 }
 
-void AddTaskPanel::show(const Rect& shape, double delay)
+void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
 {
     if (isOpen_) {
         makeKey();
         field()->setFocus(Qt::OtherFocusReason);
+        takeHeldKeys();
         return;
     }
     isOpen_ = true;
+    hadKeys_ = false;
+    delayPassed_ = false;
+    areaOpen_ = areaOpen;
+    revealed_ = false;
     shapeFrame_ = shape;
     field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
     setAlpha(0);
     setFrame(openFrame());
+    setOutline([this] { return visibleOutline(); });
     orderFront();
     // Without a compositor an unblended panel is off the screen until it is
-    // half opaque, and a window off the screen takes no keys: it shows at once.
+    // half opaque, and a window off the screen takes no keys: it goes on at
+    // once, cut to nothing until it is revealed.
     if (cutsToShape()) {
         setAlpha(1);
     }
     makeKey();
     field()->setFocus(Qt::OtherFocusReason);
+    takeHeldKeys();
 
     if (fadeIn_) {
         fadeIn_->cancel();
@@ -112,7 +123,8 @@ void AddTaskPanel::show(const Rect& shape, double delay)
     QPointer<AddTaskPanel> self(this);
     fadeIn_ = queue_.after(delay, [self] {
         if (self && self->isOpen_) {
-            self->fade(1);
+            self->delayPassed_ = true;
+            self->revealWhenReady();
         }
     });
 }
@@ -126,6 +138,49 @@ void AddTaskPanel::follow(const Rect& shape)
     // Where it is, or is sliding to, already: the warning line's slide goes on.
     if (targetFrame() != openFrame()) {
         setFrame(openFrame());
+    }
+}
+
+void AddTaskPanel::areaOpened()
+{
+    if (isOpen_ && !areaOpen_) {
+        areaOpen_ = true;
+        revealWhenReady();
+    }
+}
+
+QPainterPath AddTaskPanel::visibleOutline() const
+{
+    return revealed_ ? view_->outline() : QPainterPath();
+}
+
+void AddTaskPanel::revealWhenReady()
+{
+    if (!isOpen_ || revealed_ || !delayPassed_ || !areaOpen_) {
+        return;
+    }
+    revealed_ = true;
+    // Cut to its outline again, with the next picture.
+    setOutline([this] { return visibleOutline(); });
+    fade(1);
+}
+
+void AddTaskPanel::changeEvent(QEvent* event)
+{
+    Panel::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        takeHeldKeys();
+    }
+}
+
+void AddTaskPanel::takeHeldKeys()
+{
+    if (!isOpen_ || !isKey()) {
+        return;
+    }
+    hadKeys_ = true;
+    if (keyboardHold_) {
+        keyboardHold_->handTo(*this);
     }
 }
 
@@ -270,6 +325,10 @@ void AddTaskPanel::dismiss()
     isOpen_ = false;
     if (fadeIn_) {
         fadeIn_->cancel();
+    }
+    // Closed before it ever had the keyboard: the keys held for it go nowhere.
+    if (!hadKeys_ && keyboardHold_) {
+        keyboardHold_->release();
     }
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {

@@ -17,13 +17,16 @@ class QLineEdit;
 namespace brindo {
 
 class AddTaskPanelView;
+class KeyboardHold;
 
 // The small window in which a new task is typed after the add shortcut. It
 // lies exactly against the character's compact frame (below it, or above it
 // when opening upwards), as wide as that frame and 36 high, and takes keys at
-// once while it is still invisible: the fade-in starts a moment later, so a
-// quick typist loses nothing and the panel does not flash up for a shortcut
-// pressed by accident.
+// once while it is still invisible: the fade-in starts a moment later, once
+// the bar it lies in has opened, so a quick typist loses nothing and the
+// panel does not flash up for a shortcut pressed by accident. The keys typed
+// before it has the keyboard focus wait in the shortcut's keyboard hold and
+// come to the field first, in order.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
@@ -49,13 +52,20 @@ public:
 
     static const QString& placeholder();
 
+    // `keyboardHold` holds the keys typed right after the shortcut; none
+    // when nothing holds them.
     AddTaskPanel(const Screens& screens, MainQueue& queue,
-        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system());
+        std::shared_ptr<WindowSystem> windowSystem = WindowSystem::system(), KeyboardHold* keyboardHold = nullptr);
     ~AddTaskPanel() override;
 
-    // Opens against `shape` (the character's compact frame) and fades in
-    // `delay` seconds later. Already open: only takes the focus back.
-    void show(const Rect& shape, double delay);
+    // Opens against `shape` (the character's compact frame), taking keys at
+    // once but seen nowhere, and fades in `delay` seconds later; when the area
+    // it lies in is still opening (`areaOpen` false), not before
+    // areaOpened(). Without a compositor it cannot fade: it shows at once
+    // then. Already open: only takes the focus back.
+    void show(const Rect& shape, double delay, bool areaOpen = true);
+    // The area the open panel lies in has finished opening.
+    void areaOpened();
     // Moves an open panel against `shape` (where the character is now) at
     // once; a closed panel ignores it.
     void follow(const Rect& shape);
@@ -100,8 +110,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Cut to its outline once revealed; to nothing before.
+    QPainterPath visibleOutline() const;
+    void revealWhenReady();
+    // Once key, the keys held since the shortcut come first.
+    void takeHeldKeys();
     void textEdited();
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();
@@ -120,6 +136,13 @@ private:
     bool isOpen_ = false;
     Rect shapeFrame_;
     WorkItemHandle fadeIn_;
+    KeyboardHold* keyboardHold_;
+    // Of the opening now: whether the panel has had the keyboard, whether
+    // the delay has passed and its area has opened, and whether it shows.
+    bool hadKeys_ = false;
+    bool delayPassed_ = false;
+    bool areaOpen_ = true;
+    bool revealed_ = false;
 };
 
 } // namespace brindo

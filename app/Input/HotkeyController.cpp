@@ -38,6 +38,9 @@ HotkeyController::HotkeyController(GlobalShortcuts& shortcuts, std::function<voi
 {
     shortcuts.removeStoredEntries(legacyNames());
     declareNames(shortcuts);
+    // The add field is typed into at once: what comes before it can take
+    // the keys waits for it.
+    shortcuts.holdKeysAfter(addTask);
     shortcuts.onKeyDown(addTask, std::move(onAddTask));
     shortcuts.onKeyDown(markDone, std::move(onMarkDone));
 }

@@ -166,6 +166,28 @@ void GlobalShortcuts::onKeyDown(const QString& name, std::function<void()> handl
     handlers_[name].push_back(std::move(handler));
 }
 
+void GlobalShortcuts::holdKeysAfter(const QString& name)
+{
+    if (!holdingNames_.contains(name)) {
+        holdingNames_.append(name);
+        holdingChanged(holdingShortcuts());
+    }
+}
+
+std::vector<Shortcut> GlobalShortcuts::holdingShortcuts() const
+{
+    std::vector<Shortcut> keys;
+    if (paused_) {
+        return keys;
+    }
+    for (const QString& name : std::as_const(holdingNames_)) {
+        if (const std::optional<Shortcut> current = shortcut(name); current && !contains(keys, *current)) {
+            keys.push_back(*current);
+        }
+    }
+    return keys;
+}
+
 void GlobalShortcuts::setPaused(bool paused)
 {
     if (paused_ == paused) {
@@ -283,12 +305,16 @@ void GlobalShortcuts::sync()
     if (!paused_) {
         failed_ = failed;
     }
+    holdingChanged(holdingShortcuts());
 }
 
 void FakeGlobalShortcuts::press(const Shortcut& shortcut)
 {
     const std::vector<Shortcut> held = grabbed();
     if (contains(held, shortcut)) {
+        if (contains(holdingShortcuts(), shortcut)) {
+            hold.holding = true;
+        }
         pressed(shortcut);
     }
 }

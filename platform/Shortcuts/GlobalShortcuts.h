@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Observation/Observation.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 #include "platform/Shortcuts/Shortcut.h"
 
 #include <QHash>
@@ -68,6 +69,11 @@ public:
 
     void onKeyDown(const QString& name, std::function<void()> handler);
 
+    // The name opens a window for typing: at each press the keyboard is
+    // held for that window (keyboardHold()) before the handlers run.
+    void holdKeysAfter(const QString& name);
+    virtual KeyboardHold& keyboardHold() = 0;
+
     // While paused nothing is grabbed (a recorder takes the keys itself).
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
@@ -92,6 +98,11 @@ protected:
     void releaseAll();
     // Grabs everything afresh (the keyboard's layout changed under the grabs).
     void regrab();
+
+    // The shortcuts now whose press holds the keyboard.
+    std::vector<Shortcut> holdingShortcuts() const;
+    // Told after every change of the shortcuts, with holdingShortcuts().
+    virtual void holdingChanged(const std::vector<Shortcut>&) {}
 
 private:
     class Changes : public ObservableBase {
@@ -120,6 +131,7 @@ private:
     QHash<QString, QString> titles_;
     QStringList order_;
     QHash<QString, std::vector<std::function<void()>>> handlers_;
+    QStringList holdingNames_;
     std::vector<Shortcut> grabbed_;
     std::vector<Shortcut> failed_;
     // The unused choices already logged, by name.
@@ -141,10 +153,14 @@ public:
     ~FakeGlobalShortcuts() override { releaseAll(); }
 
     // A press of these keys as the window system would report it: only a
-    // grabbed shortcut reaches the service.
+    // grabbed shortcut reaches the service, and one that holds the keyboard
+    // starts holding before its handlers run.
     void press(const Shortcut& shortcut);
 
+    KeyboardHold& keyboardHold() override { return hold; }
+
     std::vector<Shortcut> heldElsewhere;
+    FakeKeyboardHold hold;
 
 protected:
     bool grab(const Shortcut& shortcut) override;

@@ -1,5 +1,7 @@
 #include "platform/Shortcuts/X11GlobalShortcuts.h"
 
+#include "platform/Shortcuts/X11KeyListener.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -37,14 +39,6 @@ constexpr SpecialKey kSpecialKeys[] = {
 
 constexpr quint32 kF1Keysym = 0xffbe;
 
-// Auto-repeat starts well under a second after the press and repeats faster.
-constexpr xcb_timestamp_t kRepeatWindowMs = 1000;
-
-// The modifiers a shortcut may carry; every other bit of a press's state
-// (Lock, Num Lock, buttons) is ignored when matching.
-constexpr quint16 kShortcutModifiers =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-
 } // namespace
 
 std::unique_ptr<GlobalShortcuts> systemGlobalShortcuts(ShortcutSettings& settings, Logger& log)
@@ -65,18 +59,12 @@ std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::fromQt(ShortcutSettings&
     if (connection == nullptr) {
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (it.rem == 0) {
-        return nullptr;
-    }
-    return std::make_unique<X11GlobalShortcuts>(connection, it.data->root, settings, log);
+    return std::make_unique<X11GlobalShortcuts>(connection, settings, log);
 }
 
-X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, ShortcutSettings& settings,
-    Logger& log)
+X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection, ShortcutSettings& settings, Logger& log)
     : GlobalShortcuts(settings, log)
     , connection_(connection)
-    , root_(root)
     , symbols_(xcb_key_symbols_alloc(connection))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -88,7 +76,34 @@ X11GlobalShortcuts::~X11GlobalShortcuts()
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
     }
+    alive_.reset();
+    listener_.reset();
     xcb_key_symbols_free(symbols_);
+}
+
+X11KeyListener& X11GlobalShortcuts::listener()
+{
+    // Opened with the first grab, after the character's first frame: the
+    // display Qt uses, as the watchers' own connection finds it. Qt opens the
+    // display's default screen; with one X screen per display (every setup
+    // here) that is the first root.
+    if (!listener_) {
+        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t* setup = xcb_connection_has_error(own) == 0 ? xcb_get_setup(own) : nullptr;
+        const xcb_window_t root = setup != nullptr ? xcb_setup_roots_iterator(setup).data->root : XCB_NONE;
+        std::weak_ptr<bool> alive = alive_;
+        listener_ = std::make_unique<X11KeyListener>(own, root, [this, alive](const Shortcut& shortcut) {
+            if (alive.lock()) {
+                pressed(shortcut);
+            }
+        });
+    }
+    return *listener_;
+}
+
+KeyboardHold& X11GlobalShortcuts::keyboardHold()
+{
+    return listener();
 }
 
 std::optional<quint32> X11GlobalShortcuts::keysym(Qt::Key key)
@@ -198,65 +213,23 @@ bool X11GlobalShortcuts::grab(const Shortcut& shortcut)
         return false;
     }
     const quint16 modifiers = modifierMask(shortcut.modifiers);
-    const std::vector<quint16> variants = lockVariants();
-    std::vector<Grab> taken;
-    bool refused = false;
+    std::vector<X11KeyListener::Grab> grabs;
     for (const xcb_keycode_t code : codes) {
-        for (const quint16 variant : variants) {
-            const auto mask = static_cast<quint16>(modifiers | variant);
-            const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, mask, code,
-                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
-                // BadAccess: another client holds this combination.
-                std::free(error);
-                refused = true;
-            } else {
-                taken.push_back({shortcut, code, mask});
-            }
+        for (const quint16 variant : lockVariants()) {
+            grabs.push_back({shortcut, code, static_cast<quint16>(modifiers | variant)});
         }
     }
-    if (refused) {
-        // Half a shortcut (working only with Num Lock off, say) is worse
-        // than none: let go of what was taken.
-        for (const Grab& held : taken) {
-            xcb_ungrab_key(connection_, held.keycode, root_, held.modifiers);
-        }
-        xcb_flush(connection_);
-        return false;
-    }
-    grabs_.insert(grabs_.end(), taken.begin(), taken.end());
-    xcb_flush(connection_);
-    return true;
+    return listener().grab(grabs);
 }
 
 void X11GlobalShortcuts::ungrab(const Shortcut& shortcut)
 {
-    std::erase_if(grabs_, [&](const Grab& held) {
-        if (!(held.shortcut == shortcut)) {
-            return false;
-        }
-        xcb_ungrab_key(connection_, held.keycode, root_, held.modifiers);
-        return true;
-    });
-    xcb_flush(connection_);
+    listener().ungrab(shortcut);
 }
 
-bool X11GlobalShortcuts::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time)
+void X11GlobalShortcuts::holdingChanged(const std::vector<Shortcut>& shortcuts)
 {
-    if (!press) {
-        times.down = false;
-        times.lastRelease = time;
-        return false;
-    }
-    // A held key repeats as presses without releases (detectable
-    // auto-repeat), or as a release and a press at the same instant. A
-    // release we never saw (the grab broken by a focus change) must not
-    // silence the key for good, so a press long after the last counts anew.
-    const bool repeat = times.down ? time - times.lastPress < kRepeatWindowMs
-                                   : times.lastRelease != 0 && time == times.lastRelease;
-    times.down = true;
-    times.lastPress = time;
-    return repeat;
+    listener().setHolding(shortcuts);
 }
 
 bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -265,53 +238,15 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     }
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t type = event->response_type & ~0x80;
-    if (type == XCB_MAPPING_NOTIFY) {
-        auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
-        if (mapping->request == XCB_MAPPING_POINTER) {
-            return false;
-        }
+    if ((event->response_type & ~0x80) != XCB_MAPPING_NOTIFY) {
+        return false;
+    }
+    auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+    if (mapping->request != XCB_MAPPING_POINTER) {
         // The keyboard map changed: key codes and the Num Lock bit may have
         // moved under the grabs.
         xcb_refresh_keyboard_mapping(symbols_, mapping);
         regrab();
-        return false;
-    }
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
-        return false;
-    }
-    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    const bool press = type == XCB_KEY_PRESS;
-    if (key->event != root_) {
-        // Once a shortcut's handler has focused one of our windows (the add
-        // panel), the grab reports the key's release there. It still ends the
-        // press: missed, the next press within the repeat window would pass
-        // for auto-repeat and be dropped.
-        if (!press) {
-            recordKey(keys_[key->detail], false, key->time);
-        }
-        return false;
-    }
-    const bool repeat = recordKey(keys_[key->detail], press, key->time);
-    if (!press || repeat) {
-        return false;
-    }
-    const auto state = static_cast<quint16>(key->state & kShortcutModifiers);
-    for (const Grab& held : grabs_) {
-        if (held.keycode == key->detail && (held.modifiers & kShortcutModifiers) == state) {
-            // Out of the event filter first: a handler may open windows or
-            // change the grabs.
-            std::weak_ptr<bool> alive = alive_;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [this, alive, shortcut = held.shortcut] {
-                    if (alive.lock()) {
-                        pressed(shortcut);
-                    }
-                },
-                Qt::QueuedConnection);
-            return true;
-        }
     }
     return false;
 }

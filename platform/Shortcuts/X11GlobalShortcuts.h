@@ -8,52 +8,46 @@
 
 #include <memory>
 #include <optional>
-#include <map>
 #include <vector>
 
 struct _XCBKeySymbols;
 
 namespace brindo {
 
-// Global shortcuts as passive key grabs on the root window of Qt's own X
-// connection: one grab per Lock/NumLock combination, so Caps Lock and Num
-// Lock do not stop a shortcut, with Num Lock's modifier looked up rather than
-// assumed. Presses arrive through a native event filter; a key held down
-// fires once.
+class X11KeyListener;
+
+// Global shortcuts as passive key grabs on the root window: one grab per
+// Lock/NumLock combination, so Caps Lock and Num Lock do not stop a shortcut,
+// with Num Lock's modifier looked up rather than assumed. The grabs live on a
+// connection of their own, read by a thread of its own (X11KeyListener): a
+// press is seen the moment it comes, even while the main thread is busy (a
+// save waiting for the disk), and a shortcut that holds the keyboard takes it
+// then, with the press's own time. A key held down fires once. The keyboard's
+// map is followed through Qt's connection.
 class X11GlobalShortcuts final : public GlobalShortcuts, private QAbstractNativeEventFilter {
 public:
     // Nothing unless Qt runs on xcb.
     static std::unique_ptr<X11GlobalShortcuts> fromQt(ShortcutSettings& settings, Logger& log);
 
-    X11GlobalShortcuts(xcb_connection_t* connection, xcb_window_t root, ShortcutSettings& settings, Logger& log);
+    // `connection` is Qt's, for the keyboard's map.
+    X11GlobalShortcuts(xcb_connection_t* connection, ShortcutSettings& settings, Logger& log);
     ~X11GlobalShortcuts() override;
+
+    KeyboardHold& keyboardHold() override;
 
     // The X keysym of a Qt key (the unshifted symbol); nothing when unknown.
     static std::optional<quint32> keysym(Qt::Key key);
     // The core protocol modifier mask of Qt modifiers (Super is Mod4).
     static quint16 modifierMask(Qt::KeyboardModifiers modifiers);
 
-    // What was last seen of one key.
-    struct KeyTimes {
-        bool down = false;
-        xcb_timestamp_t lastPress = 0;
-        xcb_timestamp_t lastRelease = 0;
-    };
-    // Records a press or release of a key; for a press, answers whether it
-    // is the key repeating while held rather than a new press.
-    static bool recordKey(KeyTimes& times, bool press, xcb_timestamp_t time);
-
 protected:
     bool grab(const Shortcut& shortcut) override;
     void ungrab(const Shortcut& shortcut) override;
+    void holdingChanged(const std::vector<Shortcut>& shortcuts) override;
 
 private:
-    struct Grab {
-        Shortcut shortcut;
-        xcb_keycode_t keycode;
-        quint16 modifiers;
-    };
-
+    // The shortcuts' own connection and thread, started on first use.
+    X11KeyListener& listener();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::vector<xcb_keycode_t> keycodes(const Shortcut& shortcut) const;
     // The modifier bit that Num Lock sets on this keyboard (0 when none).
@@ -61,11 +55,8 @@ private:
     std::vector<quint16> lockVariants() const;
 
     xcb_connection_t* connection_;
-    xcb_window_t root_;
     _XCBKeySymbols* symbols_;
-    std::vector<Grab> grabs_;
-    // Per key code, to tell a new press from auto-repeat.
-    std::map<xcb_keycode_t, KeyTimes> keys_;
+    std::unique_ptr<X11KeyListener> listener_;
     // Presses are handled a turn later, and not once the service is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -908,6 +908,83 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
     EXPECT_TRUE(delegate->addPanel().isOpen());
 }
 
+// The keys the add shortcut's press held go to the field once it has the
+// keyboard; pressed while the character is being dragged, it opens nothing
+// and lets them go at once rather than at the hold's time-out.
+TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
+{
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    pointer.setLocation(notch().compactFrame().center());
+    notch().model().onDragBegan();
+    pointer.setLocation(Point {900, 500});
+    QMouseEvent drag(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    pointer.send(drag);
+    ASSERT_TRUE(notch().dragOffset());
+    shortcuts.press(HotkeyController::defaultAddTask());
+    EXPECT_FALSE(delegate->addPanel().isOpen());
+    EXPECT_EQ(shortcuts.hold.releases, 1);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    pointer.send(up);
+    notch().model().onDragEnded();
+    queue.advance(2);
+
+    shortcuts.press(HotkeyController::defaultAddTask());
+    ASSERT_TRUE(delegate->addPanel().isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->addPanel().isKey(); }, 2000));
+    EXPECT_EQ(shortcuts.hold.handedTo, std::vector<QWidget*>{&delegate->addPanel()});
+    EXPECT_EQ(shortcuts.hold.releases, 1);
+}
+
+// Frame by frame after the add shortcut: the field is seen nowhere until the
+// bar has widened around the whole of it. With a compositor it then fades
+// in; without one it cannot fade, and its cut shows it once the bar is open.
+TEST_F(AppDelegateTest, theAddFieldShowsOnlyOnceTheBarHasOpenedAroundIt)
+{
+    ReduceMotion::setOverride(false);
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without a compositor");
+        delegate.reset();
+        windowSystem->compositing = compositing;
+        saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+        launch();
+        store().add(QStringLiteral("write report"), false);
+        queue.advance(1);
+
+        AddTaskPanel& field = delegate->addPanel();
+        shortcuts.press(HotkeyController::defaultAddTask());
+        ASSERT_TRUE(field.isOpen());
+        const Rect fieldFrame = field.openFrame();
+        int firstSeen = -1;
+        int firstOpen = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            queue.advance(AnimationDriver::kFrameInterval);
+            QCoreApplication::processEvents();
+            const Rect bar = toScreenSpace(notch().rootView().presentedBackground().rect, notch().panel().frame());
+            const bool open = bar.minX() <= fieldFrame.minX() && bar.maxX() >= fieldFrame.maxX()
+                && bar.minY() <= fieldFrame.minY() && bar.maxY() >= fieldFrame.maxY();
+            bool seen = field.isVisible() && field.alpha() > 0;
+            if (seen && field.cutsToShape()) {
+                field.repaint();
+                seen = !field.shape().intersected(field.rect()).isEmpty();
+            }
+            if (open && firstOpen < 0) {
+                firstOpen = frame;
+            }
+            if (seen && firstSeen < 0) {
+                firstSeen = frame;
+            }
+            EXPECT_FALSE(seen && !open) << "frame " << frame << ": the field beyond a bar of " << bar.w() << "x"
+                                        << bar.h();
+        }
+        EXPECT_GE(firstOpen, 0);
+        EXPECT_GE(firstSeen, firstOpen);
+        EXPECT_DOUBLE_EQ(field.alpha(), 1.0);
+        field.escapePressed();
+        queue.advance(1);
+    }
+}
+
 TEST_F(AppDelegateTest, aLaunchThatMayWaitBuildsTheAddPanelAndShortcutsOnceTheCharacterIsOnScreen)
 {
     waitsForFirstFrame = true;

@@ -5,6 +5,7 @@
 #include "platform/Panels/FakeWindowSystem.h"
 #include "platform/Scheduling/ManualMainQueue.h"
 #include "platform/Screens/FakeScreens.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
@@ -46,7 +47,7 @@ protected:
     void TearDown() override { ReduceMotion::setOverride(std::nullopt); }
 
     // Opens the panel and waits until it has the keyboard.
-    void open(double delay = AddTaskPanel::kShowDelay)
+    void open(double delay = AddTaskPanel::kShowDelay, bool areaOpen = true)
     {
         // The shortcut is pressed in another program's window.
         if (!panel->isOpen()) {
@@ -56,7 +57,7 @@ protected:
             previous.activateWindow();
             ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
         }
-        panel->show(kShape, delay);
+        panel->show(kShape, delay, areaOpen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, 2000));
     }
     void type(const QString& text) { QTest::keyClicks(panel->field(), text); }
@@ -78,7 +79,8 @@ protected:
     AnimationDriver driver{queue, queue};
     FakeScreens screens{{FakeScreens::notchedScreen()}};
     std::shared_ptr<FakeWindowSystem> windowSystem = std::make_shared<FakeWindowSystem>();
-    std::unique_ptr<AddTaskPanel> panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
+    FakeKeyboardHold hold;
+    std::unique_ptr<AddTaskPanel> panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem, &hold);
     QStringList log;
     // What the owner answers a submission: why it could not take the text.
     std::optional<QString> refusal;
@@ -99,6 +101,85 @@ TEST_F(AddTaskPanelTest, opensInvisibleAlreadyTakingKeysAndFadesInAfterTheDelay)
     EXPECT_EQ(panel->alpha(), 0.0);
     settle(0.01 + AddTaskPanel::kFadeSeconds);
     EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+}
+
+// Opened while the area it lies in is still opening, the panel takes keys at
+// once but is seen nowhere until that area has opened, nor before the delay:
+// with a compositor it then fades in; without one it cannot fade, and goes
+// from cut to nothing to cut to its outline.
+TEST_F(AddTaskPanelTest, openedAgainstAnAreaStillOpeningItShowsOnlyOnceTheAreaHasOpened)
+{
+    const auto seen = [this] {
+        if (!panel->isVisible()) {
+            return false;
+        }
+        if (!panel->cutsToShape()) {
+            return panel->alpha() > 0;
+        }
+        panel->repaint();
+        return !panel->shape().intersected(panel->rect()).isEmpty();
+    };
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without a compositor");
+        windowSystem->compositing = compositing;
+        open(AddTaskPanel::kShowDelay, false);
+        type("st");
+        settle(1);
+        EXPECT_FALSE(seen());
+        EXPECT_EQ(panel->field()->text(), "st");
+
+        panel->areaOpened();
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_TRUE(seen());
+        EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+
+        // Opened early, the area still waits for the delay.
+        press(Qt::Key_Escape);
+        settle(AddTaskPanel::kFadeSeconds);
+        open(AddTaskPanel::kShowDelay, false);
+        panel->areaOpened();
+        wait(AddTaskPanel::kShowDelay - 0.01);
+        EXPECT_FALSE(seen());
+        settle(0.01 + AddTaskPanel::kFadeSeconds);
+        EXPECT_TRUE(seen());
+        press(Qt::Key_Escape);
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+}
+
+// The keys typed between the shortcut and the panel having the keyboard wait
+// in the shortcut's hold: they come to the field once it is key, and at once
+// when it is key already.
+TEST_F(AddTaskPanelTest, theKeysHeldSinceTheShortcutComeToTheFieldOnceItIsKey)
+{
+    hold.holding = true;
+    open();
+    EXPECT_EQ(hold.handedTo, std::vector<QWidget*>{panel.get()});
+    EXPECT_FALSE(hold.holding);
+
+    hold.holding = true;
+    panel->show(kShape, AddTaskPanel::kShowDelay);
+    EXPECT_EQ(hold.handedTo, (std::vector<QWidget*>{panel.get(), panel.get()}));
+    EXPECT_EQ(hold.releases, 0);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(hold.releases, 0);
+}
+
+// Closed before it ever had the keyboard, the panel lets the held keys go
+// rather than leave the keyboard held.
+TEST_F(AddTaskPanelTest, closedBeforeItHadTheKeyboardItLetsTheHeldKeysGo)
+{
+    previous.show();
+    previous.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+    hold.holding = true;
+    panel->show(kShape, AddTaskPanel::kShowDelay);
+    ASSERT_FALSE(panel->isKey());
+    panel->escapePressed();
+    EXPECT_EQ(hold.releases, 1);
+    EXPECT_TRUE(hold.handedTo.empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hold.handedTo.empty());
 }
 
 TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSide)

@@ -337,6 +337,23 @@ TEST_F(GlobalShortcutsTest, eachPressCallsTheNamesHandlersOnce)
     EXPECT_EQ(calls, (QStringList{"add", "done", "add"}));
 }
 
+// A name that opens a window for typing holds the keyboard from its press,
+// before its handlers run; the hold follows the name to new keys.
+TEST_F(GlobalShortcutsTest, aPressOfANameThatHoldsKeysHoldsTheKeyboardBeforeItsHandlersRun)
+{
+    QStringList calls;
+    service->holdKeysAfter("add");
+    service->onKeyDown("add", [&] { calls << (service->keyboardHold().isHolding() ? "add, held" : "add"); });
+    service->onKeyDown("done", [&] { calls << (service->keyboardHold().isHolding() ? "done, held" : "done"); });
+    service->press(kCtrlT);
+    service->keyboardHold().release();
+    service->press(kCtrlF);
+    service->setShortcut("add", kAltN);
+    service->press(kAltN);
+    EXPECT_EQ(calls, (QStringList{"add, held", "done", "add, held"}));
+    EXPECT_EQ(service->hold.releases, 1);
+}
+
 TEST_F(GlobalShortcutsTest, whilePausedNothingIsGrabbedOrFired)
 {
     int presses = 0;

@@ -1,4 +1,4 @@
-#include "platform/Shortcuts/X11GlobalShortcuts.h"
+#include "platform/Shortcuts/X11KeyListener.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST(X11KeyRepeatTest, aHeldKeyFiresOnceWhicheverWayTheServerRepeatsIt)
         {"a lost release does not silence the key", {{true, 1000, false}, {true, 9000, false}}},
     };
     for (const Case& c : cases) {
-        X11GlobalShortcuts::KeyTimes times;
+        X11KeyListener::KeyTimes times;
         int index = 0;
         for (const Event& event : c.events) {
-            EXPECT_EQ(X11GlobalShortcuts::recordKey(times, event.press, event.time), event.repeat)
+            EXPECT_EQ(X11KeyListener::recordKey(times, event.press, event.time), event.repeat)
                 << c.name << ", event " << index;
             ++index;
         }

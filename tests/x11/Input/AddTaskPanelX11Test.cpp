@@ -8,6 +8,8 @@
 #include "platform/Screens/QtScreens.h"
 #include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Shortcuts/X11GlobalShortcuts.h"
+#include "support/QtPrinters.h"
+#include "x11/support/OtherProgram.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,10 +17,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace brindo;
 
@@ -33,6 +37,29 @@ bool xdotool(const QStringList& arguments)
     return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// A second keyboard layout (German beside US, Alt-Shift between them) in
+// use while it lives; the US one alone again afterwards.
+class GermanLayout {
+public:
+    GermanLayout()
+    {
+        active_ = test::runTool(QStringLiteral("setxkbmap"),
+                      {QStringLiteral("-layout"), QStringLiteral("us,de"), QStringLiteral("-option"),
+                          QStringLiteral("grp:alt_shift_toggle")})
+            && xdotool({"key", "alt+shift"});
+    }
+    ~GermanLayout()
+    {
+        test::runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option")});
+    }
+    GermanLayout(const GermanLayout&) = delete;
+    GermanLayout& operator=(const GermanLayout&) = delete;
+    bool isActive() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
 class AddTaskPanelX11Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +72,7 @@ protected:
         settings = std::make_unique<ShortcutSettings>(folder.path() + "/brindo.conf", log);
         shortcuts = X11GlobalShortcuts::fromQt(*settings, log);
         ASSERT_TRUE(shortcuts);
-        panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem);
+        panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem, &shortcuts->keyboardHold());
         const Rect top = screens.mainScreen()->frame;
         shape = Rect(top.midX() - 150, top.maxY() - 32, 300, 32);
     }
@@ -93,6 +120,102 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, kWaitMs));
+}
+
+// A quick typist starts at once: everything typed straight after Control-T
+// reaches the field, in order, with its modifiers and in its layout, and
+// nothing reaches the program in front, however late the panel takes the
+// keyboard: while the main thread is busy (a save waiting for the disk), or
+// while the panel is slow to open. Afterwards the keyboard is the other
+// program's again.
+TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNoneTheProgramInFront)
+{
+    struct Case {
+        const char* name;
+        bool mainThreadBusy;
+        int panelOpensAfterMs;
+        bool germanLayout;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the main thread busy while they are typed", true, 0, false, "stretch 30m"},
+        {"the panel slow to open", false, 400, false, "stretch 30m"},
+        // A z and a y swap places on a German keyboard.
+        {"typed on a second layout", true, 0, true, "lazy 5m"},
+    };
+    test::KeyWitness other(QStringLiteral("brindo-test-typing-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<QString> {
+        submitted << text + (makeCurrent ? " (current)" : "");
+        return std::nullopt;
+    };
+    int opensAfterMs = 0;
+    HotkeyController controller(
+        *shortcuts,
+        [&] {
+            if (opensAfterMs == 0) {
+                panel->show(shape, AddTaskPanel::kShowDelay);
+            } else {
+                QTimer::singleShot(opensAfterMs, panel.get(), [&] { panel->show(shape, AddTaskPanel::kShowDelay); });
+            }
+        },
+        [] {});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        opensAfterMs = c.panelOpensAfterMs;
+        ASSERT_TRUE(other.takeFocus());
+        std::optional<GermanLayout> layout;
+        if (c.germanLayout) {
+            layout.emplace();
+            ASSERT_TRUE(layout->isActive());
+        }
+        const qsizetype before = other.typed().size();
+
+        QProcess typist;
+        typist.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"),
+                QStringLiteral("xdotool key ctrl+t type --delay 0 '%1' && xdotool key shift+Return").arg(c.text)});
+        if (c.mainThreadBusy) {
+            // Blocks without turning the event loop: nothing of ours runs
+            // until the typist is done.
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{c.text + " (current)"});
+        if (typist.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        EXPECT_EQ(other.typed().mid(before), QStringList{});
+
+        ASSERT_TRUE(other.takeFocus());
+        ASSERT_TRUE(xdotool({"type", "z"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().mid(before) == QStringList{"z"}; }, kWaitMs));
+    }
+}
+
+// A hold that no window takes (the shortcut's handler opened nothing) lets
+// the keyboard go by itself, dropping what it held.
+TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItself)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-hold-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    int adds = 0;
+    HotkeyController controller(*shortcuts, [&] { ++adds; }, [] {});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+    EXPECT_TRUE(shortcuts->keyboardHold().isHolding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); },
+        static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000) + kWaitMs));
+    ASSERT_TRUE(xdotool({"type", "b"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed() == QStringList{"b"}; }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{"b"});
 }
 
 TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)

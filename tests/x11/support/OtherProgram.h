@@ -66,4 +66,87 @@ private:
     quint64 window_ = 0;
 };
 
+// A window of another process that notes every key it is given: an xev
+// with a title of its own, placed where the test asks, gone with the object.
+class KeyWitness {
+public:
+    KeyWitness(const QString& title, const QString& geometry)
+    {
+        // Line by line, so that what it saw can be read while it runs.
+        process_.start(QStringLiteral("stdbuf"),
+            {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-name"), title, QStringLiteral("-geometry"),
+                geometry, QStringLiteral("-event"), QStringLiteral("keyboard"), QStringLiteral("-event"),
+                QStringLiteral("focus")});
+        window_ = visibleWindowNamed(title);
+    }
+    ~KeyWitness()
+    {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    KeyWitness(const KeyWitness&) = delete;
+    KeyWitness& operator=(const KeyWitness&) = delete;
+
+    // The client window's id; 0 when it never showed.
+    quint64 window() const { return window_; }
+    QString hexWindow() const { return QStringLiteral("0x%1").arg(window_, 0, 16); }
+
+    // Gives it the keyboard focus, as a click on it would; whether it has it.
+    bool takeFocus()
+    {
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), hexWindow()})
+            && QTest::qWaitFor([&] { return focused() == window_; }, 5000);
+    }
+    static quint64 focused()
+    {
+        const auto found = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+        return found ? found->toULongLong() : 0;
+    }
+
+    // The keys it was given so far, by their symbols' names ("t", "Return",
+    // "Control_L"), in order.
+    QStringList keys()
+    {
+        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+        QStringList found;
+        bool inPress = false;
+        for (const QString& line : output_.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("KeyPress event"))) {
+                inPress = true;
+                continue;
+            }
+            const qsizetype at = line.indexOf(QLatin1String("(keysym "));
+            if (inPress && at >= 0) {
+                const qsizetype comma = line.indexOf(QLatin1String(", "), at);
+                const qsizetype close = line.indexOf(QLatin1Char(')'), comma);
+                if (comma >= 0 && close > comma) {
+                    found << line.mid(comma + 2, close - comma - 2);
+                }
+                inPress = false;
+            }
+        }
+        return found;
+    }
+    // The keys it was given beyond modifiers (as pressed before a
+    // shortcut) and switches of the keyboard layout.
+    QStringList typed()
+    {
+        QStringList found = keys();
+        found.removeIf([](const QString& key) {
+            for (const char* prefix : {"Control", "Shift", "Alt", "ISO_"}) {
+                if (key.startsWith(QLatin1String(prefix))) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    QProcess process_;
+    quint64 window_ = 0;
+    QString output_;
+};
+
 } // namespace brindo::test
