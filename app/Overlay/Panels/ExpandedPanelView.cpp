@@ -3,6 +3,7 @@
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/GhostView.h"
 #include "app/Overlay/Views/KeyedRows.h"
+#include "app/Overlay/Rows/LeftoverRowView.h"
 #include "app/Overlay/Rows/LeftoverSection.h"
 #include "app/Overlay/Model/NotchModel.h"
 #include "app/Drawing/PaletteEnvironment.h"
@@ -159,18 +160,16 @@ protected:
         return QWidget::event(event);
     }
 
+    // The task rows, the leftovers box and its rows.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* row = qobject_cast<TaskRowView*>(watched);
-        if (row != nullptr) {
-            if (event->type() == QEvent::Move) {
-                // A row springing home after a drop moves on its own.
-                if (!placing_) {
-                    followPointer();
-                }
-            } else {
-                notePointer(*row, *event);
+        if (auto* row = qobject_cast<TaskRowView*>(watched); row != nullptr && event->type() == QEvent::Move) {
+            // A row springing home after a drop moves on its own.
+            if (!placing_) {
+                followPointer();
             }
+        } else if (auto* view = qobject_cast<QWidget*>(watched)) {
+            notePointer(*view, *event);
         }
         return QWidget::eventFilter(watched, event);
     }
@@ -182,6 +181,9 @@ private:
         if (shows && !section_) {
             retire(leavingSection_);
             section_ = new LeftoverSection(context_, this);
+            // The pointer on the box's header and between its rows is seen too.
+            section_->setMouseTracking(true);
+            section_->installEventFilter(this);
             section_->show();
             sectionOpacity_.jump(0);
             sectionOpacity_.set(1);
@@ -190,6 +192,12 @@ private:
             retire(leavingSection_);
             leavingSection_ = section_;
             section_ = nullptr;
+            // A box on its way out has no row under the pointer.
+            for (LeftoverRowView* row : leavingSection_->rowViews()) {
+                if (row != nullptr) {
+                    row->setPointerOver(false);
+                }
+            }
             // It fades where it stood while the list closes up; outside an
             // animation the fade ends at once, and the section with it.
             const std::vector<TaskRowView*> rows = rows_.views();
@@ -199,15 +207,24 @@ private:
         }
         if (section_) {
             section_->setFields({fields.state, fields.leftoversOpen, fields.actions});
+            // New rows get the filter; a row kept from before has it once
+            // however often it is given.
+            for (LeftoverRowView* row : section_->rowViews()) {
+                if (row != nullptr) {
+                    row->installEventFilter(this);
+                }
+            }
         }
     }
 
-    // The pointer as the list or one of its rows heard of it. Qt sends the
-    // enter, leave and moves to the widget it thinks is under the pointer,
-    // and does not think again when rows move under a still pointer: after a
-    // move up the row that went away still hears the leave, and the row that
-    // came under the pointer hears nothing. So every row's hover is settled
-    // here, from where the pointer is, and never left to a row alone.
+    // The pointer as the list, one of its rows, the leftovers box or one of
+    // the box's rows heard of it. Qt sends the enter, leave and moves to the
+    // widget it thinks is under the pointer, and does not think again when
+    // rows move under a still pointer: after a move up or a leftover let go
+    // the row that went away still hears the leave, and the row that came
+    // under the pointer hears nothing. So every row's hover, task or
+    // leftover, is settled here, from the one place the pointer is, and never
+    // left to a row alone.
     void notePointer(QWidget& from, const QEvent& event)
     {
         switch (event.type()) {
@@ -236,33 +253,46 @@ private:
         followPointer();
     }
 
-    // Exactly one row shows its hover: the one a press holds, else the
-    // topmost under the pointer; none once the pointer has left, or where
-    // the scroll container hides the list.
+    // Exactly one row, a task row or a leftover, shows its hover: the one a
+    // press holds, else the topmost under the pointer; none once the pointer
+    // has left, or where the scroll container hides the list.
     void followPointer()
     {
         const std::vector<TaskRowView*> rows = rows_.views();
-        TaskRowView* under = nullptr;
-        for (TaskRowView* row : rows) {
+        const std::vector<LeftoverRowView*> leftovers =
+            section_ ? section_->rowViews() : std::vector<LeftoverRowView*>();
+        QWidget* under = nullptr;
+        const auto takeHeld = [&](auto* row) {
             if (row != nullptr && row->isVisible() && row->isHeld()) {
                 under = row;
             }
-        }
+        };
+        std::for_each(rows.begin(), rows.end(), takeHeld);
+        std::for_each(leftovers.begin(), leftovers.end(), takeHeld);
         if (under == nullptr && pointer_ && shownRect().contains(mapFromGlobal(*pointer_).toPoint())) {
+            // Both kinds of row take the pointer within the same shape.
+            const auto holdsPointer = [&](QWidget* row) {
+                return row != nullptr && row->isVisible()
+                    && TaskRowView::rowShape(QRectF(row->rect())).contains(row->mapFromGlobal(*pointer_));
+            };
             const QObjectList& stacked = children();
             for (auto it = stacked.rbegin(); it != stacked.rend() && under == nullptr; ++it) {
-                auto* row = qobject_cast<TaskRowView*>(*it);
-                if (row != nullptr && row->isVisible() && std::find(rows.begin(), rows.end(), row) != rows.end()
-                    && TaskRowView::rowShape(QRectF(row->rect())).contains(row->mapFromGlobal(*pointer_))) {
+                if (*it == section_) {
+                    const auto found = std::find_if(leftovers.begin(), leftovers.end(), holdsPointer);
+                    under = found == leftovers.end() ? nullptr : *found;
+                } else if (auto* row = qobject_cast<TaskRowView*>(*it);
+                           std::find(rows.begin(), rows.end(), row) != rows.end() && holdsPointer(row)) {
                     under = row;
                 }
             }
         }
-        for (TaskRowView* row : rows) {
+        const auto settle = [&](auto* row) {
             if (row != nullptr) {
                 row->setPointerOver(row == under);
             }
-        }
+        };
+        std::for_each(rows.begin(), rows.end(), settle);
+        std::for_each(leftovers.begin(), leftovers.end(), settle);
     }
 
     // The part of the list that shows: all of it, or what the scroll

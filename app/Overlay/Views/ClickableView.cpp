@@ -40,16 +40,26 @@ void ClickableView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void ClickableView::setPointerOver(bool over)
+{
+    hoverFromOwner_ = true;
+    setHovered(over);
+}
+
 void ClickableView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    setHovered(true);
+    if (!hoverFromOwner_) {
+        setHovered(true);
+    }
 }
 
 void ClickableView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    setHovered(false);
+    if (!hoverFromOwner_) {
+        setHovered(false);
+    }
 }
 
 void ClickableView::hideEvent(QHideEvent* event)

@@ -14,6 +14,13 @@ class ClickableView : public QWidget {
 public:
     // Whether the pointer is over the view.
     bool isHovered() const { return isHovered_; }
+    // A press on the view is down.
+    bool isHeld() const { return pressed_; }
+    // The owner's word on whether the pointer is over the view. From the
+    // first word on, the hover is the owner's alone: Qt tells enter and leave
+    // to the view it last saw under the pointer, which is not the view a
+    // still pointer is over once views move under it.
+    void setPointerOver(bool over);
 
 protected:
     explicit ClickableView(QWidget* parent = nullptr);
@@ -36,6 +43,7 @@ private:
 
     bool isHovered_ = false;
     bool pressed_ = false;
+    bool hoverFromOwner_ = false;
 };
 
 } // namespace brindo

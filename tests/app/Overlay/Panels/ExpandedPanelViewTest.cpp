@@ -4,6 +4,7 @@
 #include "app/Overlay/PanelHarness.h"
 #include "app/Overlay/Rows/AddTaskRow.h"
 #include "app/Overlay/Views/DragAutoScroller.h"
+#include "app/Overlay/Rows/LeftoverRowView.h"
 #include "app/Overlay/Rows/LeftoverSection.h"
 #include "app/Overlay/Views/ProgressRing.h"
 #include "app/Overlay/Views/SwatchRow.h"
@@ -476,22 +477,52 @@ TEST_F(ExpandedPanelViewTest, equalFieldsLayNothingOutAgainButPassTheLatestActio
 
 namespace {
 
-// Where a row's part lies in the panel.
-using PartOf = std::function<QPointF(const TaskRowView::Layout&)>;
+// Where a part of a row (a task row, a leftover row or, for the header line,
+// the leftovers box) lies in it.
+using PartOf = std::function<QPointF(const QWidget&)>;
 
-const PartOf moveUpControl = [](const TaskRowView::Layout& at) { return at.moveUp->center(); };
-const PartOf deleteControl = [](const TaskRowView::Layout& at) { return at.deleteControl.center(); };
-const PartOf tick = [](const TaskRowView::Layout& at) { return at.tick.center(); };
+PartOf ofTaskRow(const std::function<QPointF(const TaskRowView::Layout&)>& part)
+{
+    return [part](const QWidget& row) { return part(static_cast<const TaskRowView&>(row).currentLayout()); };
+}
+
+const PartOf moveUpControl = ofTaskRow([](const TaskRowView::Layout& at) { return at.moveUp->center(); });
+const PartOf deleteControl = ofTaskRow([](const TaskRowView::Layout& at) { return at.deleteControl.center(); });
+const PartOf tick = ofTaskRow([](const TaskRowView::Layout& at) { return at.tick.center(); });
 // The title's last line: on a title that wraps, the row below takes its place
 // when the title gets short.
-const PartOf titleEnd = [](const TaskRowView::Layout& at) {
-    return QPointF(at.title.left() + 8, at.title.bottom() - 3);
+const PartOf titleEnd =
+    ofTaskRow([](const TaskRowView::Layout& at) { return QPointF(at.title.left() + 8, at.title.bottom() - 3); });
+const PartOf plus = [](const QWidget& row) {
+    return static_cast<const LeftoverRowView&>(row).plusButtonRect().center();
 };
-const PartOf rowMiddle = [](const TaskRowView::Layout& at) { return QPointF(at.title.center().x(), at.height / 2); };
+const PartOf cross = [](const QWidget& row) {
+    return static_cast<const LeftoverRowView&>(row).crossButtonRect().center();
+};
+// On the leftovers box's header line, over its count.
+const PartOf headerLine = [](const QWidget&) {
+    return QPointF(LeftoverSection::kBoxInset + LeftoverSection::kHeaderHorizontalPadding + 24,
+        LeftoverSection::kTopGap + LeftoverSection::kHeaderVerticalPadding + 4);
+};
+const PartOf rowMiddle = [](const QWidget& row) { return QRectF(row.rect()).center(); };
 
-TaskRowView* rowTitled(const ExpandedPanelView& panel, const QString& title)
+// Where the pointer rests on the leftovers box's header line, not on a row.
+const QString boxHeader;
+
+// The task row or leftover row showing `title`; the leftovers box for the
+// header.
+QWidget* rowTitled(const ExpandedPanelView& panel, const QString& title)
 {
+    LeftoverSection* box = panel.leftoverSection();
+    if (title == boxHeader) {
+        return box;
+    }
     for (TaskRowView* row : panel.rowViews()) {
+        if (row != nullptr && row->fields().task.title == title) {
+            return row;
+        }
+    }
+    for (LeftoverRowView* row : box == nullptr ? std::vector<LeftoverRowView*>() : box->rowViews()) {
         if (row != nullptr && row->fields().task.title == title) {
             return row;
         }
@@ -501,16 +532,23 @@ TaskRowView* rowTitled(const ExpandedPanelView& panel, const QString& title)
 
 QPoint pointOn(const ExpandedPanelView& panel, const QString& title, const PartOf& part)
 {
-    TaskRowView* row = rowTitled(panel, title);
-    return row == nullptr ? QPoint() : row->mapTo(&panel, part(row->currentLayout()).toPoint());
+    QWidget* row = rowTitled(panel, title);
+    return row == nullptr ? QPoint() : row->mapTo(&panel, part(*row).toPoint());
 }
 
-// The titles of the rows that show their hover marks, one line.
+// The titles of the rows of either kind that show their hover marks, one
+// line: a task row's fill, move-up and delete, a leftover's fill, inked plus
+// and cross, in a box that stays or in one fading out.
 std::string markedRows(const ExpandedPanelView& panel)
 {
     QStringList marked;
     for (TaskRowView* row : panel.rowViews()) {
         if (row != nullptr && row->isVisible() && (row->isHovered() || row->controlsShown())) {
+            marked.append(row->fields().task.title);
+        }
+    }
+    for (LeftoverRowView* row : panel.findChildren<LeftoverRowView*>()) {
+        if (row->isVisible() && row->isHovered()) {
             marked.append(row->fields().task.title);
         }
     }
@@ -520,10 +558,10 @@ std::string markedRows(const ExpandedPanelView& panel)
 } // namespace
 
 // Rows that change places under a pointer that stays put: the hover, with its
-// fill and its move-up and delete marks, is on the row under the pointer, and
-// when the pointer then moves on, on the row it reaches and on no other. The
-// pointer comes through the window, as the window system hands it to Qt, so
-// Qt's own idea of the widget under it takes part.
+// fill and its marks, is on the row under the pointer, and when the pointer
+// then moves on, on the row it reaches and on no other, task row or leftover.
+// The pointer comes through the window, as the window system hands it to Qt,
+// so Qt's own idea of the widget under it takes part.
 TEST_F(ExpandedPanelViewTest, afterRowsMoveUnderAStillPointerOnlyTheRowUnderThePointerShowsItsMarks)
 {
     const QString longTitle = QStringLiteral("a title long enough to wrap onto a second line of the row");
@@ -539,6 +577,16 @@ TEST_F(ExpandedPanelViewTest, afterRowsMoveUnderAStillPointerOnlyTheRowUnderTheP
         QString nowUnder;
         // The row the pointer then moves to, in one step.
         QString movesTo;
+        // The leftovers box was folded away for the day.
+        bool foldedAway = false;
+        // The list the store hands back comes in an animation: a box that
+        // goes fades out where it stood.
+        bool animated = false;
+    };
+    const std::vector<TaskItem> leftovers = {leftoverTask(4, "old1"), leftoverTask(5, "old2"), leftoverTask(6, "old3")};
+    const auto withLeftovers = [&](std::vector<TaskItem> tasks) {
+        tasks.insert(tasks.end(), leftovers.begin(), leftovers.end());
+        return tasks;
     };
     const std::vector<Case> cases = {
         {"move up", {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}, "read", moveUpControl,
@@ -556,16 +604,36 @@ TEST_F(ExpandedPanelViewTest, afterRowsMoveUnderAStillPointerOnlyTheRowUnderTheP
             {dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim"), dayTask(4, "run")}, "read", "run"},
         {"rename", {dayTask(1, longTitle), dayTask(2, "read"), dayTask(3, "swim")}, longTitle, titleEnd, std::nullopt,
             {dayTask(1, "short"), dayTask(2, "read"), dayTask(3, "swim")}, "read", "swim"},
+        {"let go", withLeftovers({dayTask(1, "write")}), "old1", cross, QStringLiteral("delete(4)"),
+            {dayTask(1, "write"), leftoverTask(5, "old2"), leftoverTask(6, "old3")}, "old2", "old3"},
+        {"bring in", withLeftovers({dayTask(1, "write")}), "old2", plus, QStringLiteral("bringIn(5)"),
+            {dayTask(1, "write"), dayTask(5, "old2"), leftoverTask(4, "old1"), leftoverTask(6, "old3")}, "old1",
+            "old3"},
+        {"bring in the last, the box fading", {dayTask(1, "write"), leftoverTask(4, "old1")}, "old1", plus,
+            QStringLiteral("bringIn(4)"), {dayTask(1, "write"), dayTask(4, "old1")}, "", "write", false, true},
+        {"fold away", withLeftovers({dayTask(1, "write")}), boxHeader, headerLine,
+            QStringLiteral("setLeftoversOpen(false)"), withLeftovers({dayTask(1, "write")}), "", "write", true},
+        {"delete, then onto a leftover", withLeftovers({dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim")}),
+            "read", deleteControl, QStringLiteral("delete(2)"),
+            withLeftovers({dayTask(1, "write"), dayTask(3, "swim")}), "swim", "old2"},
+        {"rename above the leftovers", withLeftovers({dayTask(1, longTitle)}), "old1", rowMiddle, std::nullopt,
+            withLeftovers({dayTask(1, "short")}), "old2", "short"},
+        {"undo above the leftovers", withLeftovers({dayTask(1, "write")}), "old3", rowMiddle, std::nullopt,
+            withLeftovers({dayTask(1, "write"), dayTask(2, "read")}), "old2", "read"},
+        {"undo onto the leftovers", withLeftovers({dayTask(1, "write")}), "old2", rowMiddle, std::nullopt,
+            withLeftovers({dayTask(1, "write"), dayTask(2, "read"), dayTask(3, "swim"), dayTask(7, "run")}), "run",
+            "old1"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         log.calls.clear();
         ExpandedPanelView::Fields fields;
         fields.state = dayOf(k.before);
+        fields.leftoversOpen = true;
         ExpandedPanelView& shown = shownPanel(fields);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
         QWindow* window = shown.windowHandle();
-        TaskRowView* clicked = rowTitled(shown, k.restingOn);
+        QWidget* clicked = rowTitled(shown, k.restingOn);
 
         const QPoint resting = pointOn(shown, k.restingOn, k.part);
         QTest::mouseMove(&shown, resting);
@@ -576,8 +644,14 @@ TEST_F(ExpandedPanelViewTest, afterRowsMoveUnderAStillPointerOnlyTheRowUnderTheP
         }
 
         fields.state = dayOf(k.after);
+        fields.leftoversOpen = !k.foldedAway;
+        fields.leftoversHidden = k.foldedAway;
         fields.actions = panelActions(log);
-        shown.setFields(fields);
+        if (k.animated) {
+            withAnimation(Animation::easeInOut(0.3), [&] { shown.setFields(fields); });
+        } else {
+            shown.setFields(fields);
+        }
         // The window takes the list's new height, as the controller sizes it.
         shown.resize(kPanelWidth, shown.heightForWidth(kPanelWidth));
         rows.queue.runUntilIdle();
