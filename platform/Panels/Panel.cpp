@@ -376,17 +376,30 @@ QRegion Panel::wantedShape()
         return {};
     }
     if (outline_) {
-        const QRegion region(outline_().toFillPolygon().toPolygon());
+        const QRegion region = outlineRegion();
         return region.isEmpty() ? kNothingShown : region;
     }
     return shapeOf(renderContent(size()));
+}
+
+QRegion Panel::outlineRegion() const
+{
+    // Turning a path into a region scans every row it spans, which for a
+    // screen-sized panel costs more than painting it: an unchanged outline
+    // keeps the region made from it.
+    QPainterPath outline = outline_();
+    if (outline != outlineRegion_.first) {
+        QRegion region(outline.toFillPolygon().toPolygon());
+        outlineRegion_ = {std::move(outline), std::move(region)};
+    }
+    return outlineRegion_.second;
 }
 
 QRegion Panel::shapeOf(const QImage& picture) const
 {
     QRegion region;
     if (outline_) {
-        region = QRegion(outline_().toFillPolygon().toPolygon());
+        region = outlineRegion();
     } else if (!picture.isNull() && !picture.size().isEmpty()) {
         // Pixels at least half opaque belong to the shape.
         region = QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));

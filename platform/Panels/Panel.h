@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace brindo {
@@ -133,6 +134,8 @@ private:
     QRegion wantedShape();
     // The cut for a picture of the content.
     QRegion shapeOf(const QImage& picture) const;
+    // The region inside the outline, made again only when the outline changes.
+    QRegion outlineRegion() const;
     void applyShape(const QRegion& shape);
     QImage renderContent(const QSize& size);
     void raiseHigherPanels();
@@ -146,6 +149,7 @@ private:
     Animated<Rect> frame_;
     Animated<double> alpha_{1.0};
     std::function<QPainterPath()> outline_;
+    mutable std::pair<QPainterPath, QRegion> outlineRegion_;
     std::vector<std::function<void()>> onScreenActions_;
     QRegion shape_;
     int frameHolds_ = 0;
