@@ -7,7 +7,6 @@
 #include "platform/Panels/Panel.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QWidget>
 
 #include <array>
@@ -38,8 +37,10 @@ public:
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        for (Animated<double>& lit : lit_) {
-            lit.onChange = [this] { update(); };
+        // A spot's change of light repaints that spot alone: the rest of the
+        // screen-sized picture stays as it is.
+        for (GhostSpot spot : allGhostSpots) {
+            lit_[static_cast<size_t>(spot)].onChange = [this, spot] { repaintSpot(spot); };
         }
     }
 
@@ -51,17 +52,22 @@ public:
         }
     }
 
-    // What the window is cut to without a compositor: the spots with their outlines.
-    QPainterPath outline() const
+    // Repaints what a spot in `rect` covers: the lit outline reaches a pixel
+    // past it, antialiasing one more.
+    void repaintArea(const PanelRect& rect)
     {
-        QPainterPath all;
-        QPainterPathStroker stroker;
-        stroker.setWidth(kLitOutlineWidth);
-        for (const auto& [spot, rect] : owner_.spots_) {
-            const QPainterPath shape = spotShape(spot, toQt(rect));
-            all = all.united(shape.united(stroker.createStroke(shape)));
+        constexpr int margin = static_cast<int>(kLitOutlineWidth) + 1;
+        update(toQt(rect).toAlignedRect().adjusted(-margin, -margin, margin, margin));
+    }
+
+private:
+    void repaintSpot(GhostSpot spot)
+    {
+        for (const auto& [shown, rect] : owner_.spots_) {
+            if (shown == spot) {
+                repaintArea(rect);
+            }
         }
-        return all;
     }
 
 protected:
@@ -100,7 +106,8 @@ void DragSpotsOverlay::build()
     view_ = new OverlayView(*this);
     panel_->setObjectName(QStringLiteral("DragSpotsOverlay"));
     panel_->setContentView(view_);
-    panel_->setOutline([view = view_] { return view->outline(); });
+    // Read at every picture the window takes: the path made at the show.
+    panel_->setOutline([this] { return outline_; });
 }
 
 DragSpotsOverlay::~DragSpotsOverlay()
@@ -125,19 +132,25 @@ void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlaceme
     build();
     ++shows_;
     const Rect frame = screen.frame;
+    // Only where spots were and are is repainted: the veil stays as it is,
+    // and a new size or the window coming on screen repaints it anyway.
+    for (const auto& [spot, rect] : spots_) {
+        view_->repaintArea(rect);
+    }
     spots_.clear();
     for (const auto& [spot, rect] : spots) {
         spots_.emplace_back(spot, toPanelSpace(rect, frame));
+        view_->repaintArea(spots_.back().second);
     }
+    outline_ = outlineOf(spots_);
     // A new drag starts with nothing lit, at once.
     highlighted_.reset();
     view_->followHighlight();
-    view_->update();
     panel_->setFrame(frame);
     panel_->setAlpha(0);
-    panel_->orderFront();
     // Without a compositor the window takes the new spots' shape at once.
-    panel_->setOutline([view = view_] { return view->outline(); });
+    panel_->setOutline([this] { return outline_; });
+    panel_->orderFront();
     panel_->animateAlpha(1, fade());
 }
 
@@ -166,6 +179,26 @@ void DragSpotsOverlay::hide()
             }
             panel_->orderOut();
         });
+}
+
+QPainterPath DragSpotsOverlay::outlineOf(const std::vector<Spot>& spots)
+{
+    // Each spot's shape grown by the lit outline's width: half of its line
+    // lies outside the edge, and a pixel more holds its antialiased rim once
+    // the path is rounded to whole pixels. Shapes apart go side by side: a
+    // union of paths costs far more than the drawing itself, so only spots
+    // that touch (a narrow screen) are joined.
+    constexpr double grow = kLitOutlineWidth;
+    QPainterPath all;
+    for (const auto& [spot, rect] : spots) {
+        const QPainterPath shape = spotShape(spot, toQt(rect).adjusted(-grow, -grow, grow, grow));
+        if (all.intersects(shape.boundingRect())) {
+            all = all.united(shape);
+        } else {
+            all.addPath(shape);
+        }
+    }
+    return all;
 }
 
 QPainterPath DragSpotsOverlay::spotShape(GhostSpot spot, const QRectF& rect)

@@ -73,11 +73,15 @@ public:
 private:
     class OverlayView;
     void build();
+    // What the window is cut to without a compositor: every spot with its
+    // outline at its thickest, in the panel's space. Made once a show.
+    static QPainterPath outlineOf(const std::vector<Spot>& spots);
 
     const Screens& screens_;
     std::shared_ptr<WindowSystem> windowSystem_;
     std::vector<Spot> spots_;
     std::optional<GhostSpot> highlighted_;
+    QPainterPath outline_;
     std::unique_ptr<Panel> panel_;
     OverlayView* view_ = nullptr;
     // Counts shows: a fade-out that ends after a newer show leaves it up.
