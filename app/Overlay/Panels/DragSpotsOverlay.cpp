@@ -6,6 +6,7 @@
 #include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Panels/Panel.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QWidget>
 
@@ -127,9 +128,37 @@ QWidget& DragSpotsOverlay::view()
     return *view_;
 }
 
+void DragSpotsOverlay::prepare(const Screen& screen)
+{
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
+    build();
+    panel_->setFrame(screen.frame);
+    // A screen-sized window's first show costs far more than the later ones:
+    // the toolkit allocates and clears its picture and the window system sets
+    // up buffers of its own, on pages touched for the first time. Paid here,
+    // none of it falls on the frames of a drag.
+    const QRect whole(QPoint(), panel_->size());
+    if (QBackingStore* store = panel_->backingStore()) {
+        store->resize(whole.size());
+        store->beginPaint(whole);
+        store->endPaint();
+        store->flush(whole);
+    }
+    // Mapped once with nothing in it, for the window system's side of that
+    // first show: never shown yet, it has no spots, so without a compositor
+    // it is cut to nothing; with one it is transparent.
+    panel_->setAlpha(windowSystem_->isCompositing() ? 0 : 1);
+    panel_->orderFront();
+    panel_->orderOut();
+}
+
 void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
 {
     build();
+    prepared_ = true;
     ++shows_;
     const Rect frame = screen.frame;
     // Only where spots were and are is repainted: the veil stays as it is,

@@ -264,3 +264,33 @@ TEST_F(DragSpotsOverlayTest, aChangeOfTheLitSpotRepaintsThoseSpotsAlone)
         << "repainted beyond the two spots: " << recorder.painted.boundingRect().width() << 'x'
         << recorder.painted.boundingRect().height();
 }
+
+// Readied ahead of a drag, the window takes the screen's size and shows
+// nothing, with or without a compositor; the drag then shows it as ever.
+TEST_F(DragSpotsOverlayTest, preparingReadiesTheWindowWithoutShowingIt)
+{
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        windowSystem->compositing = compositing;
+        DragSpotsOverlay fresh{screens, windowSystem};
+        EXPECT_FALSE(fresh.isPrepared());
+        fresh.prepare(desktop());
+        EXPECT_TRUE(fresh.isPrepared());
+        EXPECT_TRUE(fresh.isBuilt());
+        EXPECT_FALSE(fresh.panel().isOrderedIn());
+        EXPECT_FALSE(fresh.panel().isVisible());
+        EXPECT_EQ(fresh.panel().size(), QSize(1920, 1080));
+        EXPECT_TRUE(fresh.spots().empty());
+
+        fresh.show(desktop(), desktopSpots());
+        queue.advance(1);
+        EXPECT_TRUE(fresh.panel().isOrderedIn());
+        EXPECT_TRUE(fresh.panel().isVisible());
+        EXPECT_EQ(fresh.panel().alpha(), 1);
+        fresh.hide();
+        queue.advance(1);
+        queue.runUntilIdle();
+        EXPECT_FALSE(fresh.panel().isOrderedIn());
+    }
+}
+
