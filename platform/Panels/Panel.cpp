@@ -400,11 +400,24 @@ QRegion Panel::wantedShape()
     return shapeOf(size(), outline_ ? QImage() : renderContent(size()));
 }
 
+QRegion Panel::outlineRegion(const QSize& size) const
+{
+    // Turning a path into a region scans every row it spans, which for a
+    // screen-sized panel costs more than painting it: an unchanged outline
+    // keeps the region made from it.
+    QPainterPath outline = outline_(size);
+    if (outline != outlineRegion_.first) {
+        QRegion region(outline.toFillPolygon().toPolygon());
+        outlineRegion_ = {std::move(outline), std::move(region)};
+    }
+    return outlineRegion_.second;
+}
+
 QRegion Panel::shapeOf(const QSize& size, const QImage& picture) const
 {
     QRegion region;
     if (outline_) {
-        region = QRegion(outline_(size).toFillPolygon().toPolygon());
+        region = outlineRegion(size);
     } else if (!picture.isNull() && !picture.size().isEmpty()) {
         // The cut is in the window's own (logical) pixels.
         const QImage logical = picture.size() == size

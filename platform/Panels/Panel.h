@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace brindo {
@@ -140,6 +141,9 @@ private:
     QRegion wantedShape();
     // The cut for a picture of the content drawn at `size`.
     QRegion shapeOf(const QSize& size, const QImage& picture) const;
+    // The region inside the outline for `size`, made again only when the
+    // outline changes.
+    QRegion outlineRegion(const QSize& size) const;
     void applyShape(const QRegion& shape);
     // The content drawn at `size` (logical pixels), `ratio` device pixels to one.
     QImage renderContent(const QSize& size, qreal ratio = 1);
@@ -154,6 +158,7 @@ private:
     Animated<Rect> frame_;
     Animated<double> alpha_{1.0};
     std::function<QPainterPath(const QSize&)> outline_;
+    mutable std::pair<QPainterPath, QRegion> outlineRegion_;
     std::vector<std::function<void()>> onScreenActions_;
     QRegion shape_;
     int frameHolds_ = 0;

@@ -711,6 +711,15 @@ void NotchController::hoverChangedInside(bool inside)
         suppressExpandUntilExit_ = false;
     }
     hoverChanged();
+    // A drag starts from here: its drop targets get ready now, on a turn of
+    // their own, so their window's first show does not hold the character up.
+    if (inside && !overlay_->isPrepared()) {
+        afterLayout(guarded(weakSelf(), [this] {
+            if (const std::optional<Screen> screen = targetScreen(services_.screens)) {
+                overlay_->prepare(*screen);
+            }
+        }));
+    }
 }
 
 void NotchController::hoverChanged()

@@ -6,8 +6,8 @@
 #include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Panels/Panel.h"
 
+#include <QBackingStore>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QWidget>
 
 #include <array>
@@ -38,8 +38,10 @@ public:
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        for (Animated<double>& lit : lit_) {
-            lit.onChange = [this] { update(); };
+        // A spot's change of light repaints that spot alone: the rest of the
+        // screen-sized picture stays as it is.
+        for (GhostSpot spot : allGhostSpots) {
+            lit_[static_cast<size_t>(spot)].onChange = [this, spot] { repaintSpot(spot); };
         }
     }
 
@@ -51,17 +53,22 @@ public:
         }
     }
 
-    // What the window is cut to without a compositor: the spots with their outlines.
-    QPainterPath outline() const
+    // Repaints what a spot in `rect` covers: the lit outline reaches a pixel
+    // past it, antialiasing one more.
+    void repaintArea(const PanelRect& rect)
     {
-        QPainterPath all;
-        QPainterPathStroker stroker;
-        stroker.setWidth(kLitOutlineWidth);
-        for (const auto& [spot, rect] : owner_.spots_) {
-            const QPainterPath shape = spotShape(spot, toQt(rect));
-            all = all.united(shape.united(stroker.createStroke(shape)));
+        constexpr int margin = static_cast<int>(kLitOutlineWidth) + 1;
+        update(toQt(rect).toAlignedRect().adjusted(-margin, -margin, margin, margin));
+    }
+
+private:
+    void repaintSpot(GhostSpot spot)
+    {
+        for (const auto& [shown, rect] : owner_.spots_) {
+            if (shown == spot) {
+                repaintArea(rect);
+            }
         }
-        return all;
     }
 
 protected:
@@ -100,7 +107,8 @@ void DragSpotsOverlay::build()
     view_ = new OverlayView(*this);
     panel_->setObjectName(QStringLiteral("DragSpotsOverlay"));
     panel_->setContentView(view_);
-    panel_->setOutline([view = view_] { return view->outline(); });
+    // Read at every picture the window takes: the path made at the show.
+    panel_->setOutline([this] { return outline_; });
 }
 
 DragSpotsOverlay::~DragSpotsOverlay()
@@ -120,9 +128,37 @@ QWidget& DragSpotsOverlay::view()
     return *view_;
 }
 
+void DragSpotsOverlay::prepare(const Screen& screen)
+{
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
+    build();
+    panel_->setFrame(screen.frame);
+    // A screen-sized window's first show costs far more than the later ones:
+    // the toolkit allocates and clears its picture and the window system sets
+    // up buffers of its own, on pages touched for the first time. Paid here,
+    // none of it falls on the frames of a drag.
+    const QRect whole(QPoint(), panel_->size());
+    if (QBackingStore* store = panel_->backingStore()) {
+        store->resize(whole.size());
+        store->beginPaint(whole);
+        store->endPaint();
+        store->flush(whole);
+    }
+    // Mapped once with nothing in it, for the window system's side of that
+    // first show: never shown yet, it has no spots, so without a compositor
+    // it is cut to nothing; with one it is transparent.
+    panel_->setAlpha(windowSystem_->isCompositing() ? 0 : 1);
+    panel_->orderFront();
+    panel_->orderOut();
+}
+
 void DragSpotsOverlay::show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
 {
     build();
+    prepared_ = true;
     ++shows_;
     // A new drag starts with nothing lit, at once.
     highlighted_.reset();
@@ -144,14 +180,20 @@ void DragSpotsOverlay::cover(const Screen& screen, const std::vector<GhostPlacem
 void DragSpotsOverlay::setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
 {
     const Rect frame = screen.frame;
+    // Only where spots were and are is repainted: the veil stays as it is,
+    // and a new size or the window coming on screen repaints it anyway.
+    for (const auto& [spot, rect] : spots_) {
+        view_->repaintArea(rect);
+    }
     spots_.clear();
     for (const auto& [spot, rect] : spots) {
         spots_.emplace_back(spot, toPanelSpace(rect, frame));
+        view_->repaintArea(spots_.back().second);
     }
-    view_->update();
+    outline_ = outlineOf(spots_);
     panel_->setFrame(frame);
     // Without a compositor the window takes the new spots' shape at once.
-    panel_->setOutline([view = view_] { return view->outline(); });
+    panel_->setOutline([this] { return outline_; });
 }
 
 void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
@@ -179,6 +221,26 @@ void DragSpotsOverlay::hide()
             }
             panel_->orderOut();
         });
+}
+
+QPainterPath DragSpotsOverlay::outlineOf(const std::vector<Spot>& spots)
+{
+    // Each spot's shape grown by the lit outline's width: half of its line
+    // lies outside the edge, and a pixel more holds its antialiased rim once
+    // the path is rounded to whole pixels. Shapes apart go side by side: a
+    // union of paths costs far more than the drawing itself, so only spots
+    // that touch (a narrow screen) are joined.
+    constexpr double grow = kLitOutlineWidth;
+    QPainterPath all;
+    for (const auto& [spot, rect] : spots) {
+        const QPainterPath shape = spotShape(spot, toQt(rect).adjusted(-grow, -grow, grow, grow));
+        if (all.intersects(shape.boundingRect())) {
+            all = all.united(shape);
+        } else {
+            all.addPath(shape);
+        }
+    }
+    return all;
 }
 
 QPainterPath DragSpotsOverlay::spotShape(GhostSpot spot, const QRectF& rect)

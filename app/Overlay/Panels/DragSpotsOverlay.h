@@ -26,8 +26,8 @@ class Screens;
 // would take there (the notch spot square against the top edge, the others
 // capsules). The spot a drop would snap to is darker, with a brighter and
 // thicker outline. Clicks go through to whatever lies beneath. The overlay
-// controller makes one and is its only user; its window is built at the
-// first drag.
+// controller makes one and is its only user; its window is built when the
+// pointer first comes onto the character (prepare), or else at the first drag.
 class DragSpotsOverlay {
 public:
     // One spot to draw, in the panel's space (origin at the screen's top-left, y down).
@@ -50,6 +50,11 @@ public:
     DragSpotsOverlay(const DragSpotsOverlay&) = delete;
     DragSpotsOverlay& operator=(const DragSpotsOverlay&) = delete;
 
+    // Readies the window for its first show on `screen` without showing
+    // anything, so that first show costs a drag no more than any later one.
+    // Once; it holds a screen-sized picture from then on, as a show does.
+    void prepare(const Screen& screen);
+    bool isPrepared() const { return prepared_; }
     // Covers `screen` with the veil and these spots (screen rectangles, y up),
     // none lit, fading in.
     void show(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
@@ -77,15 +82,20 @@ private:
     class OverlayView;
     void build();
     void setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
+    // What the window is cut to without a compositor: every spot with its
+    // outline at its thickest, in the panel's space. Made once a show.
+    static QPainterPath outlineOf(const std::vector<Spot>& spots);
 
     const Screens& screens_;
     std::shared_ptr<WindowSystem> windowSystem_;
     std::vector<Spot> spots_;
     std::optional<GhostSpot> highlighted_;
+    QPainterPath outline_;
     std::unique_ptr<Panel> panel_;
     OverlayView* view_ = nullptr;
     // Counts shows: a fade-out that ends after a newer show leaves it up.
     quint64 shows_ = 0;
+    bool prepared_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -490,3 +490,22 @@ TEST_F(NotchControllerDrag, theRootViewsMoveGestureStartsAndEndsTheDrag)
     expectNoDrag();
     EXPECT_EQ(events, (std::vector<std::string>{"began", "dropped notch"}));
 }
+
+// A drag starts from the character: its drop targets get ready once the
+// pointer first comes onto it, so their first show costs the drag nothing.
+TEST_F(NotchControllerDrag, theDropTargetsGetReadyWhenThePointerFirstComesOntoTheCharacter)
+{
+    NotchController& c = makeRecording();
+    settle();
+    EXPECT_FALSE(c.overlay().isPrepared());
+    hover(true);
+    EXPECT_FALSE(c.overlay().isPrepared()) << "not within the hover's own handling";
+    queue.runUntilIdle();
+    ASSERT_TRUE(c.overlay().isPrepared());
+    EXPECT_FALSE(c.overlay().panel().isOrderedIn()) << "nothing shows";
+    EXPECT_EQ(c.overlay().panel().targetFrame(), desktopScreen().frame);
+
+    beginDrag(c.compactFrame().center());
+    EXPECT_TRUE(c.overlay().panel().isOrderedIn());
+    release(c.compactFrame().center());
+}

@@ -2,6 +2,7 @@
 
 #include "platform/Animation/Animation.h"
 #include "platform/Animation/AnimationDriver.h"
+#include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Panels/FakeWindowSystem.h"
 #include "platform/Panels/Panel.h"
@@ -9,7 +10,9 @@
 #include "platform/Screens/FakeScreens.h"
 #include "support/Snapshot.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QWindow>
 
@@ -183,3 +186,111 @@ TEST_F(DragSpotsOverlayTest, rendersTheVeilTheSpotsAndTheLitOneDarker)
     const QColor edge(image.pixel(int(litRect.midX()), int(litRect.maxY() - 1)));
     EXPECT_GT(edge.lightness(), lit.lightness());
 }
+
+// Without a compositor the window shows only what lies in its cut: every spot,
+// its outline at its thickest included, and nothing of the veil between them.
+TEST_F(DragSpotsOverlayTest, withoutACompositorTheCutIsTheSpotsWithTheirOutlines)
+{
+    windowSystem->compositing = false;
+    const std::vector<GhostPlacement::SpotFrame> spots = desktopSpots();
+    overlay.show(desktop(), spots);
+    queue.advance(1);
+    const QRegion cut = overlay.panel().shape();
+    QRegion around;
+    for (const auto& [spot, rect] : overlay.spots()) {
+        around += toQt(rect).toAlignedRect().adjusted(-3, -3, 3, 3);
+    }
+    EXPECT_TRUE(cut.subtracted(around).isEmpty()) << "no veil beyond the spots is cut in";
+
+    for (size_t i = 0; i < overlay.spots().size(); ++i) {
+        const auto& [spot, rect] = overlay.spots()[i];
+        SCOPED_TRACE(i);
+        // Lit, the spot has its thickest outline.
+        overlay.highlight(spot);
+        queue.advance(1);
+        QWidget& view = overlay.view();
+        const QRect area = toQt(rect).toAlignedRect().adjusted(-3, -3, 3, 3);
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(area));
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                // At least half opaque: what a window without a compositor shows.
+                if (qAlpha(image.pixel(x, y)) >= 0x80 && !cut.contains(area.topLeft() + QPoint(x, y))) {
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels of the lit spot the cut leaves out";
+        EXPECT_TRUE(cut.contains(toQt(rect).center().toPoint()));
+    }
+}
+
+// A change of the lit spot repaints the two spots, not the screen-sized rest.
+TEST_F(DragSpotsOverlayTest, aChangeOfTheLitSpotRepaintsThoseSpotsAlone)
+{
+    overlay.show(desktop(), desktopSpots());
+    queue.advance(1);
+    QCoreApplication::processEvents();
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } recorder;
+    overlay.view().installEventFilter(&recorder);
+    overlay.highlight(GhostSpot::topLeft);
+    queue.advance(1);
+    QCoreApplication::processEvents();
+    overlay.highlight(GhostSpot::bottomRight);
+    queue.advance(1);
+    QCoreApplication::processEvents();
+    overlay.view().removeEventFilter(&recorder);
+
+    QRegion spotsLit;
+    for (const auto& [spot, rect] : overlay.spots()) {
+        if (spot == GhostSpot::topLeft || spot == GhostSpot::bottomRight) {
+            spotsLit += toQt(rect).toAlignedRect().adjusted(-3, -3, 3, 3);
+        }
+    }
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_TRUE(recorder.painted.subtracted(spotsLit).isEmpty())
+        << "repainted beyond the two spots: " << recorder.painted.boundingRect().width() << 'x'
+        << recorder.painted.boundingRect().height();
+}
+
+// Readied ahead of a drag, the window takes the screen's size and shows
+// nothing, with or without a compositor; the drag then shows it as ever.
+TEST_F(DragSpotsOverlayTest, preparingReadiesTheWindowWithoutShowingIt)
+{
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        windowSystem->compositing = compositing;
+        DragSpotsOverlay fresh{screens, windowSystem};
+        EXPECT_FALSE(fresh.isPrepared());
+        fresh.prepare(desktop());
+        EXPECT_TRUE(fresh.isPrepared());
+        EXPECT_TRUE(fresh.isBuilt());
+        EXPECT_FALSE(fresh.panel().isOrderedIn());
+        EXPECT_FALSE(fresh.panel().isVisible());
+        EXPECT_EQ(fresh.panel().size(), QSize(1920, 1080));
+        EXPECT_TRUE(fresh.spots().empty());
+
+        fresh.show(desktop(), desktopSpots());
+        queue.advance(1);
+        EXPECT_TRUE(fresh.panel().isOrderedIn());
+        EXPECT_TRUE(fresh.panel().isVisible());
+        EXPECT_EQ(fresh.panel().alpha(), 1);
+        fresh.hide();
+        queue.advance(1);
+        queue.runUntilIdle();
+        EXPECT_FALSE(fresh.panel().isOrderedIn());
+    }
+}
+
