@@ -44,6 +44,13 @@ QFont keyFont()
     return font;
 }
 
+// Device pixels a point of the painter covers, never less than one.
+qreal deviceDensity(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return std::max(1.0, std::hypot(t.m11(), t.m12()));
+}
+
 QRectF qt(const PanelRect& r)
 {
     return toQt(r);
@@ -633,8 +640,9 @@ void TourDemo::paintEvent(QPaintEvent*)
         painter.fillPath(clip, TourDemoScene::desktopTop());
         return;
     }
-    // Film at the resolution of whatever is painted on (a 2x snapshot too).
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    // Film at the resolution of whatever is painted on: the screen's ratio, or
+    // a snapshot's, which need not be the widget's own.
+    const qreal ratio = deviceDensity(painter);
     QImage shot((window.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(ratio);
     shot.fill(Qt::transparent);
@@ -648,9 +656,20 @@ void TourDemo::paintEvent(QPaintEvent*)
             window.width() / at.scale, window.height() / at.scale);
         stage_->scene->renderInto(camera, seen, at.scale * ratio);
     }
-    QBrush brush(shot);
-    brush.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter.fillPath(clip, brush);
+    {
+        // Cut to the window's soft rounded edge in the shot itself: drawn as a
+        // picture of the window, the shot is scaled by its own ratio alone
+        // (a texture brush would scale it by that ratio once more and tile it).
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(window.adjusted(-1, -1, 1, 1));
+        outside.addPath(clip);
+        QPainter cut(&shot);
+        cut.setRenderHint(QPainter::Antialiasing);
+        cut.setCompositionMode(QPainter::CompositionMode_Clear);
+        cut.fillPath(outside, Qt::black);
+    }
+    painter.drawImage(window, shot);
 
     if (kind_ == Kind::addTask) {
         paintKeys(painter, QRectF(0, window.bottom() + kKeysSpacing, window.width(), kKeySide + Keycaps::kEdge));

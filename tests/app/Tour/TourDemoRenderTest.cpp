@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,9 @@ void PrintTo(const FilmStretches& film, std::ostream* out)
     *out << film.name;
 }
 
+// A film filmed at a device pixel ratio.
+using FilmAtRatio = std::tuple<FilmStretches, double>;
+
 // A frame seen through the camera, with what it takes to tell where a pixel
 // of it lies in the scene.
 struct FilmFrame {
@@ -102,6 +106,8 @@ struct FilmFrame {
     bool showsPointer = false;
     // The add field's row, drawn in front of the overlay.
     std::optional<QRectF> field;
+    // The message pill's rectangle, also in front.
+    std::optional<QRectF> message;
 
     // The scene point at the centre of a pixel of the camera window.
     QPointF scenePoint(int x, int y) const
@@ -145,7 +151,14 @@ struct FilmFrame {
     }
 
     // Inside the camera's rounded window, clear of its soft edge.
-    bool inWindow(int x, int y) const { return qAlpha(image.pixel(x, y)) == 255; }
+    bool inWindow(int x, int y) const { return qAlpha(pixel(x, y)) == 255; }
+    QRgb pixel(int x, int y) const { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; }
+
+    // The pill may stand anywhere in its rectangle.
+    bool onMessage(QPointF p, double margin) const
+    {
+        return message && message->adjusted(-margin, -margin, margin, margin).contains(p);
+    }
 };
 
 // The mock desktop's colour at a scene height: its gradient, under the menu strip at the top.
@@ -168,47 +181,84 @@ int channelDistance(QColor a, QColor b)
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-class TourDemoFramesTest : public ::testing::TestWithParam<FilmStretches> {
+// A picture at a device pixel ratio brought to one pixel a point, each pixel
+// the average of those it covers, as a screen of that ratio shows it.
+QImage toPoints(const QImage& image, QSize points)
+{
+    if (image.size() == points) {
+        return image;
+    }
+    QImage small = image.scaled(points, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    small.setDevicePixelRatio(1);
+    return small.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Steps the film's clock 15 ms at a time through its stretches and hands each
+// frame inside them to `check`; filmed at `ratio`, if given, and seen at one
+// pixel a point.
+template <typename Check>
+void watchFrames(test::TourHarness& harness, const FilmStretches& film, std::optional<double> ratio, Check check)
+{
+    if (film.notched) {
+        harness.screens.setScreens({FakeScreens::notchedScreen()});
+    }
+    TourDemo demo(film.kind, Colorway::black, film.placement, QStringLiteral("Ctrl+T"), harness.context(), &harness.screens);
+    demo.show();
+    const double end = film.stretches.back().second;
+    constexpr double kStep = 0.015;
+    for (int i = 0; i * kStep <= end; ++i) {
+        const double at = i * kStep;
+        if (i > 0) {
+            harness.queue.advance(kStep);
+        }
+        const bool watched = std::any_of(film.stretches.begin(), film.stretches.end(),
+            [at](const auto& stretch) { return at >= stretch.first && at <= stretch.second; });
+        if (!watched) {
+            continue;
+        }
+        FilmFrame frame;
+        frame.at = at;
+        if (ratio) {
+            frame.image = toPoints(test::render(demo, *ratio), demo.size());
+        }
+        frame.camera = demo.presentedCamera();
+        frame.surface = demo.scene()->rootView()->presentedBackground();
+        frame.menuHeight = TourDemo::menuHeight(TourDemo::notchScreen(&harness.screens));
+        frame.cursor = demo.presentedCursor();
+        frame.ringAt = demo.state().ringAt;
+        frame.showsPointer = TourDemoScene::showsPointer(film.kind);
+        if (const std::optional<PanelRect>& input = demo.model().inputRect.peek()) {
+            frame.field = QRectF(input->minX(), input->minY(), input->w(), input->h());
+        }
+        frame.message = demo.presentedMessageRect();
+        check(demo, frame);
+    }
+}
+
+// The films' pictures, filmed on a plain screen and on one of ratio 2.
+class TourDemoFramesTest : public ::testing::TestWithParam<FilmAtRatio> {
 protected:
-    // Steps the film's clock 15 ms at a time through its stretches and hands
-    // each frame inside them to `check`.
+    const FilmStretches& film() const { return std::get<0>(GetParam()); }
+    double ratio() const { return std::get<1>(GetParam()); }
+    QString frameName(const char* what, double at) const
+    {
+        return QStringLiteral("%1-%2-x%3-%4")
+            .arg(QString::fromLatin1(what), QString::fromLatin1(film().name))
+            .arg(ratio())
+            .arg(int(std::lround(at * 1000)));
+    }
     template <typename Check>
     void everyFrame(Check check)
     {
-        const FilmStretches film = GetParam();
-        if (film.notched) {
-            harness.screens.setScreens({FakeScreens::notchedScreen()});
-        }
-        TourDemo demo(film.kind, Colorway::black, film.placement, QStringLiteral("Ctrl+T"), harness.context(), &harness.screens);
-        demo.show();
-        const double end = film.stretches.back().second;
-        constexpr double kStep = 0.015;
-        for (int i = 0; i * kStep <= end; ++i) {
-            const double at = i * kStep;
-            if (i > 0) {
-                harness.queue.advance(kStep);
-            }
-            const bool watched = std::any_of(film.stretches.begin(), film.stretches.end(),
-                [at](const auto& stretch) { return at >= stretch.first && at <= stretch.second; });
-            if (!watched) {
-                continue;
-            }
-            FilmFrame frame;
-            frame.at = at;
-            frame.image = test::render(demo, 1);
-            frame.camera = demo.presentedCamera();
-            frame.surface = demo.scene()->rootView()->presentedBackground();
-            frame.menuHeight = TourDemo::menuHeight(TourDemo::notchScreen(&harness.screens));
-            frame.cursor = demo.presentedCursor();
-            frame.ringAt = demo.state().ringAt;
-            frame.showsPointer = TourDemoScene::showsPointer(film.kind);
-            if (const std::optional<PanelRect>& input = demo.model().inputRect.peek()) {
-                frame.field = QRectF(input->minX(), input->minY(), input->w(), input->h());
-            }
-            check(demo, frame);
-        }
+        watchFrames(harness, film(), ratio(), check);
     }
 
+    test::TourHarness harness;
+};
+
+// The films' camera, whatever the ratio.
+class TourDemoCameraTest : public ::testing::TestWithParam<FilmStretches> {
+protected:
     test::TourHarness harness;
 };
 
@@ -227,10 +277,10 @@ TEST_P(TourDemoFramesTest, nothingOfTheOverlayShowsOffItsSurface)
                 const QPointF p = frame.scenePoint(x, y);
                 const double pixel = 1 / frame.camera.scale;
                 if (!frame.inWindow(x, y) || frame.onSurface(p, 2 + 1.5 * pixel) || frame.nearPointer(p)
-                    || std::abs(p.y() - frame.menuHeight) < 1.5 * pixel) {
+                    || frame.onMessage(p, 1.5 * pixel) || std::abs(p.y() - frame.menuHeight) < 1.5 * pixel) {
                     continue;
                 }
-                const QColor seen = frame.image.pixelColor(x, y);
+                const QColor seen = QColor::fromRgb(frame.pixel(x, y));
                 if (channelDistance(seen, desktopAt(p.y(), frame.menuHeight)) > 10) {
                     if (stray++ == 0) {
                         first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(seen.name());
@@ -239,7 +289,7 @@ TEST_P(TourDemoFramesTest, nothingOfTheOverlayShowsOffItsSurface)
             }
         }
         if (stray > 0) {
-            test::saveSnapshot(frame.image, QStringLiteral("stray-%1-%2").arg(QString::fromLatin1(GetParam().name)).arg(int(std::lround(frame.at * 1000))));
+            test::saveSnapshot(frame.image, frameName("stray", frame.at));
         }
         EXPECT_EQ(stray, 0) << "at " << frame.at << " s, first at " << first.toStdString();
     });
@@ -268,7 +318,7 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
                 int n = 0;
                 for (int y = int(std::ceil(p.y() - half - 0.5)); y + 0.5 <= p.y() + half; ++y) {
                     for (int x = int(std::ceil(p.x() - half - 0.5)); x + 0.5 <= p.x() + half; ++x) {
-                        const QRgb c = real.pixel(std::clamp(x, 0, real.width() - 1), std::clamp(y, 0, real.height() - 1));
+                        const QRgb c = reinterpret_cast<const QRgb*>(real.constScanLine(std::clamp(y, 0, real.height() - 1)))[std::clamp(x, 0, real.width() - 1)];
                         sum[0] += qRed(c);
                         sum[1] += qGreen(c);
                         sum[2] += qBlue(c);
@@ -292,7 +342,7 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
                     for (int x = bx; x < bx + kBlock && usable; ++x) {
                         const QPointF p = frame.scenePoint(x, y);
                         usable = frame.inWindow(x, y) && frame.onSurface(p, -3) && !frame.nearPointer(p)
-                            && !(frame.field && frame.field->adjusted(-2, -2, 2, 2).contains(p));
+                            && !(frame.field && frame.field->adjusted(-2, -2, 2, 2).contains(p)) && !frame.onMessage(p, 2);
                     }
                 }
                 if (!usable) {
@@ -305,7 +355,7 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
                         std::array<double, 3> view{};
                         for (int y = by; y < by + kBlock; ++y) {
                             for (int x = bx; x < bx + kBlock; ++x) {
-                                const QRgb c = frame.image.pixel(x, y);
+                                const QRgb c = frame.pixel(x, y);
                                 const std::array<double, 3>& e = seen[size_t((y + dy + 1) * width + (x + dx + 1))];
                                 film[0] += qRed(c);
                                 film[1] += qGreen(c);
@@ -328,6 +378,9 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
                 }
             }
         }
+        if (different > 0) {
+            test::saveSnapshot(frame.image, frameName("scale", frame.at));
+        }
         EXPECT_EQ(different, 0) << "at " << frame.at << " s, first block at " << first.toStdString() << ", worst " << worst;
     });
 }
@@ -335,9 +388,9 @@ TEST_P(TourDemoFramesTest, theOverlayIsFilmedAtTheCamerasScale)
 // The camera keeps the whole surface in view while it widens for the field or
 // the list and while it narrows again: the film never cuts the character's
 // title or face at its edges.
-TEST_P(TourDemoFramesTest, theCameraKeepsTheWholeSurfaceInView)
+TEST_P(TourDemoCameraTest, theCameraKeepsTheWholeSurfaceInView)
 {
-    everyFrame([&](TourDemo&, const FilmFrame& frame) {
+    watchFrames(harness, GetParam(), std::nullopt, [&](TourDemo&, const FilmFrame& frame) {
         const auto inWindow = [&frame](double x) {
             return (x - frame.camera.focus.x()) * frame.camera.scale + TourDemo::kWindowWidth / 2;
         };
@@ -346,11 +399,21 @@ TEST_P(TourDemoFramesTest, theCameraKeepsTheWholeSurfaceInView)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Films, TourDemoFramesTest,
-    ::testing::Values(
-        FilmStretches{TourDemo::Kind::addTask, "add", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
-        FilmStretches{TourDemo::Kind::addTask, "add_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
-        FilmStretches{TourDemo::Kind::addTask, "add_notch", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}}, true},
-        FilmStretches{TourDemo::Kind::seeYourDay, "day", GhostPlacement(), {{1.55, 2.25}, {4.25, 4.95}, {5.7, 5.95}}},
-        FilmStretches{TourDemo::Kind::seeYourDay, "day_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.55, 2.25}, {4.25, 4.95}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<FilmStretches> kFilms{
+    FilmStretches{TourDemo::Kind::addTask, "add", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
+    FilmStretches{TourDemo::Kind::addTask, "add_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.2, 1.9}, {3.7, 4.1}, {5.45, 5.75}}},
+    FilmStretches{TourDemo::Kind::addTask, "add_notch", GhostPlacement(), {{1.2, 1.9}, {3.7, 4.1}}, true},
+    FilmStretches{TourDemo::Kind::seeYourDay, "day", GhostPlacement(), {{1.55, 2.25}, {4.25, 4.95}, {5.7, 5.95}}},
+    FilmStretches{TourDemo::Kind::seeYourDay, "day_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{1.55, 2.25}, {4.25, 4.95}}},
+    FilmStretches{TourDemo::Kind::timer, "timer", GhostPlacement(), {{4.85, 5.2}, {8.45, 9.2}}},
+    FilmStretches{TourDemo::Kind::timer, "timer_up", GhostPlacement::spot(GhostSpot::bottomMiddle), {{4.85, 5.2}, {8.45, 9.2}}},
+    FilmStretches{TourDemo::Kind::colors, "colors", GhostPlacement(), {{1.7, 2.2}}},
+};
+
+// Filmed at the finer ratio, each film must look the same seen at a pixel a point.
+INSTANTIATE_TEST_SUITE_P(Films, TourDemoFramesTest, ::testing::Combine(::testing::ValuesIn(kFilms), ::testing::Values(1.0, 2.0)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 1.0 ? "" : "_x2");
+    });
+
+INSTANTIATE_TEST_SUITE_P(Films, TourDemoCameraTest, ::testing::ValuesIn(kFilms), [](const auto& info) { return std::string(info.param.name); });
