@@ -21,6 +21,11 @@ public:
         restored.push_back(saved);
         focus = saved;
     }
+    bool giveFocus(QWidget& window) override
+    {
+        focused.push_back(&window);
+        return false;
+    }
     void showOnAllWorkspaces(QWidget& window) override { onAllWorkspaces.push_back(&window); }
     bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override
     {
@@ -42,6 +47,7 @@ public:
     bool compositing = true;
     SavedFocus focus;
     std::vector<SavedFocus> restored;
+    std::vector<QWidget*> focused;
     std::vector<QWidget*> onAllWorkspaces;
     // Whether present() succeeds; the panel moves the ordinary way after it anyway.
     bool presents = true;

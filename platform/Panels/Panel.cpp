@@ -2,10 +2,12 @@
 
 #include "platform/Screens/Screens.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -115,6 +117,7 @@ void Panel::orderFront()
 
 void Panel::orderOut()
 {
+    ++keyRequests_;
     if (isKey()) {
         resignKey();
     }
@@ -183,6 +186,20 @@ bool Panel::makeKey()
         savedFocus_ = windowSystem_->currentFocus();
     }
     activateWindow();
+    // Once it shows, asked again if it did not work: the toolkit asks with
+    // a server time that may be older than the last change of focus, and a
+    // panel shown again soon after it hid (the toolkit waits a moment after
+    // a window loses the focus before it lets it go) is still the toolkit's
+    // focus window, so that the focus coming back activates nothing.
+    QPointer<Panel> self(this);
+    whenOnScreen([self, asked = ++keyRequests_] {
+        if (!self || self->keyRequests_ != asked || !self->orderedIn_ || !self->isVisible() || self->isKey()) {
+            return;
+        }
+        if (self->windowSystem_->giveFocus(*self) && QGuiApplication::focusWindow() == self->windowHandle()) {
+            QApplication::setActiveWindow(self);
+        }
+    });
     return true;
 }
 

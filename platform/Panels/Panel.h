@@ -163,6 +163,8 @@ private:
     QRegion shape_;
     int frameHolds_ = 0;
     SavedFocus savedFocus_;
+    // Counts makeKey() calls, so that only the latest, still shown, is repeated.
+    quint64 keyRequests_ = 0;
     bool orderedIn_ = false;
     bool compositing_ = true;
     bool allowsKey_ = false;

@@ -12,6 +12,7 @@ public:
     bool isCompositing() override { return true; }
     SavedFocus currentFocus() override { return {}; }
     void restoreFocus(const SavedFocus&) override {}
+    bool giveFocus(QWidget&) override { return false; }
     void showOnAllWorkspaces(QWidget&) override {}
     bool present(QWidget&, const QRect&, const QRegion&, const QImage&) override { return false; }
 };

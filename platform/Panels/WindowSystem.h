@@ -37,6 +37,11 @@ public:
     // Hands keyboard focus back to `focus` when that window still shows; with
     // nothing to hand back, drops the focus to the window under the pointer.
     virtual void restoreFocus(const SavedFocus& focus) = 0;
+    // Gives the shown `window`, one the window manager leaves alone, the
+    // keyboard focus now, and answers whether it has it. The toolkit asks
+    // with the last server time it has seen, and the server ignores a request
+    // older than the last change of focus (a restoreFocus made since, say).
+    virtual bool giveFocus(QWidget& window) = 0;
     // Asks the window manager to show a managed window on every workspace.
     virtual void showOnAllWorkspaces(QWidget& window) = 0;
     // Puts the shown `window` at `geometry` (the toolkit's screen

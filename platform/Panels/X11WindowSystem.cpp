@@ -145,6 +145,21 @@ void X11WindowSystem::restoreFocus(const SavedFocus& focus)
     xcb_flush(connection_);
 }
 
+bool X11WindowSystem::giveFocus(QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    auto attributes =
+        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), nullptr));
+    // A managed window is activated by its window manager, and an unmapped
+    // one cannot take the focus.
+    if (!attributes || attributes->override_redirect == 0 || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == id;
+}
+
 void X11WindowSystem::showOnAllWorkspaces(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());

@@ -20,6 +20,7 @@ public:
     bool isCompositing() override;
     SavedFocus currentFocus() override;
     void restoreFocus(const SavedFocus& focus) override;
+    bool giveFocus(QWidget& window) override;
     void showOnAllWorkspaces(QWidget& window) override;
     bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override;
 

@@ -198,6 +198,33 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
     }
 }
 
+// Adds one after another, each typed at once after Control-T, with the next
+// Control-T as soon as the last field is gone: the field, hidden a moment ago
+// and shown again, takes the keyboard each time, so no add loses its keys and
+// none leaves the field open and empty.
+TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKeysAgain)
+{
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    QStringList typed;
+    for (int add = 1; add <= 6; ++add) {
+        SCOPED_TRACE(add);
+        const QString text = QStringLiteral("task %1").arg(add);
+        typed << text;
+        ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--delay", "0", text}));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return submitted.size() == add; }, kWaitMs)) << submitted.join(", ").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+    }
+    EXPECT_EQ(submitted, typed);
+    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+}
+
 // A hold that no window takes (the shortcut's handler opened nothing) lets
 // the keyboard go by itself, dropping what it held.
 TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItself)
