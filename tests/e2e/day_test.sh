@@ -365,13 +365,21 @@ check "SIGTERM banks the running timer" test "$(sql "SELECT focus_seconds > 0 AN
 # keyboard (not while another program has it), then "Quit brindo" in the tray
 # menu. Each ends brindo on its own, with the running timer banked as SIGTERM does.
 ends_by_itself() { # ends_by_itself SECONDS: brindo ends, with status 0, within that time
-    local watchdog status
-    ( sleep "$1"; kill -KILL "$pid" 2>/dev/null ) &
-    watchdog=$!
+    # Polled rather than watched by a killed subshell: bash can run the
+    # script's EXIT trap (which deletes the test's home) in a subshell killed
+    # just after it started.
+    local deadline=$((SECONDS + $1)) status
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ $SECONDS -ge "$deadline" ]; then
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+            pid=""
+            return 1
+        fi
+        sleep 0.1
+    done
     wait "$pid"
     status=$?
-    kill "$watchdog" 2>/dev/null
-    wait "$watchdog" 2>/dev/null
     pid=""
     [ "$status" -eq 0 ]
 }
