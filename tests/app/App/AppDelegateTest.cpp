@@ -149,14 +149,24 @@ protected:
 
     TaskStore& store() { return *delegate->store(); }
 
+    // A fresh launch with the character at `spot` and the tour seen, on
+    // `displays` when there are any.
+    AppDelegate& relaunchAt(const char* spot, const std::vector<Screen>& displays = {})
+    {
+        delegate.reset();
+        if (!displays.empty()) {
+            screens.setScreens(displays);
+        }
+        saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
+            {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+        return launch();
+    }
+
     // A fresh launch with the character at `spot` and a current task, the add
     // field open with "buy milk" typed, and every save failing from then on.
     AddTaskPanel& typeIntoTheAddFieldThenFillTheDisk(const char* spot)
     {
-        delegate.reset();
-        saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
-            {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
-        launch();
+        relaunchAt(spot);
         store().add(QStringLiteral("write report"), false);
         delegate->addTaskShortcut();
         queue.advance(1);
@@ -741,11 +751,7 @@ TEST_F(AppDelegateTest, theOpenAddFieldFollowsTheCharacterWhenTheScreensChange)
     for (const char* spot : {"notch", "bottomRight", "bottomLeft"}) {
         for (const ScreenChange& change : screenChanges(1280, 720)) {
             SCOPED_TRACE(std::string(spot) + ", " + change.name);
-            delegate.reset();
-            screens.setScreens(change.before);
-            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
-                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
-            launch();
+            relaunchAt(spot, change.before);
             delegate->addTaskShortcut();
             queue.advance(1);
             AddTaskPanel& field = delegate->addPanel();
@@ -778,11 +784,7 @@ TEST_F(AppDelegateTest, theMessagePillAndTheUndoToastFollowTheCharacterWhenTheSc
     for (const char* spot : {"notch", "bottomRight", "bottomLeft"}) {
         for (const ScreenChange& change : screenChanges(1280, 720)) {
             SCOPED_TRACE(std::string(spot) + ", " + change.name);
-            delegate.reset();
-            screens.setScreens(change.before);
-            saved = {{QStringLiteral("ghost.spot"), QString::fromUtf8(spot)},
-                {QStringLiteral("tour.seen"), QStringLiteral("yes")}};
-            launch();
+            relaunchAt(spot, change.before);
             // A reminder for the next minute.
             const QTime due = queue.now().time().addSecs(60);
             store().add(QStringLiteral("pay rent @%1:%2%3")

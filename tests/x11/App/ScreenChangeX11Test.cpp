@@ -10,7 +10,6 @@
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/TaskStore.h"
 #include "platform/Alerts/FakeAlerts.h"
-#include "platform/Animation/AnimationDriver.h"
 #include "platform/Appearance/FakeAppearance.h"
 #include "platform/Desktop/WatcherServices.h"
 #include "platform/Http/FakeHttpFetch.h"
@@ -18,28 +17,22 @@
 #include "platform/Log/Logger.h"
 #include "platform/LoginItem/LoginItemService.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Panels/X11WindowSystem.h"
-#include "platform/Pointer/QtPointer.h"
 #include "platform/Power/PowerEvents.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
 #include "platform/Shortcuts/GlobalShortcuts.h"
 #include "platform/Shortcuts/ShortcutSettings.h"
-#include "platform/Text/QtTextMeasurer.h"
 #include "platform/TimeZone/FakeTimeZoneChanges.h"
 #include "platform/Urls/FakeUrlOpener.h"
 #include "platform/Windows/FakeWindowList.h"
 #include "platform/Windows/FakeWorkspaceNotifications.h"
 #include "support/Snapshot.h"
 #include "x11/support/PointerHand.h"
+#include "x11/support/RealServices.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +43,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -182,16 +177,12 @@ private:
 
 // The whole program over the real display, its screens and windows, with
 // fakes for the desktop services these tests do not touch.
-class ScreenChangeX11Test : public ::testing::Test {
+class ScreenChangeX11Test : public ::testing::Test, protected test::RealServices {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "needs xrandr and xdotool";
+        if (const std::optional<std::string> why = test::whyX11Skips({"xrandr", "xdotool"})) {
+            GTEST_SKIP() << *why;
         }
         if (QGuiApplication::screens().size() != 1) {
             GTEST_SKIP() << "needs a display with one screen to start from";
@@ -242,12 +233,6 @@ protected:
 
     QRect display;
     std::unique_ptr<Monitors> monitors;
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    QtPointer pointer{screens};
-    QtTextMeasurer measurer;
     FakePowerEvents power;
     FakeAlerts alerts;
     FakeLoginItemService loginItems;
@@ -259,7 +244,6 @@ protected:
     FakeUrlOpener urls;
     FakeAppearance appearance;
     WatcherServices watchers;
-    std::shared_ptr<X11WindowSystem> windowSystem;
     std::unique_ptr<AppDelegate> delegate;
 };
 

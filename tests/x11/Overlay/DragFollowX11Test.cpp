@@ -9,28 +9,15 @@
 // Positions are compared with the pointer's, not times with a clock: a
 // loaded machine slows both sides alike.
 
-#include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
 #include "app/Overlay/Panels/NotchPanel.h"
-#include "core/Model/CivilTime.h"
-#include "core/Model/DayClock.h"
-#include "core/Persistence/SQLiteTaskRepository.h"
-#include "core/TaskStore.h"
-#include "platform/Animation/AnimationDriver.h"
-#include "platform/Panels/X11WindowSystem.h"
-#include "platform/Pointer/QtPointer.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
-#include "platform/Text/QtTextMeasurer.h"
 
+#include "x11/support/CharacterTest.h"
 #include "x11/support/PointerHand.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QTest>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -191,31 +178,14 @@ Following follow(const std::vector<Sample>& samples, QPoint grabbed, QPoint step
     return result;
 }
 
-class DragFollowX11Test : public ::testing::Test {
+class DragFollowX11Test : public test::CharacterTest {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "needs xdotool";
-        }
-        windowSystem = X11WindowSystem::fromQt();
-        ASSERT_TRUE(windowSystem);
-        store = std::make_unique<TaskStore>(SQLiteTaskRepository::inMemory(),
-            DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour));
-        store->add(QStringLiteral("write intro"), false);
-        QCursor::setPos(960, 700);
-    }
-
     NotchController& make()
     {
-        controller = std::make_unique<NotchController>(*store,
-            NotchController::Services{screens, pointer, clock, queue, measurer, windowSystem});
-        controller->chosen = GhostPlacement::spot(GhostSpot::notch);
-        controller->shownInNotch = true;
-        return *controller;
+        NotchController& c = CharacterTest::make();
+        c.chosen = GhostPlacement::spot(GhostSpot::notch);
+        c.shownInNotch = true;
+        return c;
     }
 
     QRect qt(const Rect& rect) const { return screens.toQt(rect).toRect(); }
@@ -245,16 +215,6 @@ protected:
         const bool released = xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         return released && QTest::qWaitFor([&] { return !c.dragOffset() && !c.isMoving(); }, kWaitMs);
     }
-
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    QtPointer pointer{screens};
-    QtTextMeasurer measurer;
-    std::shared_ptr<X11WindowSystem> windowSystem;
-    std::unique_ptr<TaskStore> store;
-    std::unique_ptr<NotchController> controller;
 };
 
 // More than this many steps behind, or one leap of more, is a stall a user

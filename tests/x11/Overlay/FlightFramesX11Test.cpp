@@ -18,13 +18,6 @@
 #include "core/Model/DayClock.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/TaskStore.h"
-#include "platform/Animation/AnimationDriver.h"
-#include "platform/Panels/X11WindowSystem.h"
-#include "platform/Pointer/QtPointer.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
-#include "platform/Text/QtTextMeasurer.h"
 
 #include "support/Snapshot.h"
 #include "x11/support/Desktops.h"
@@ -287,12 +280,6 @@ protected:
             kWaitMs);
     }
 
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    QtPointer pointer{screens};
-    QtTextMeasurer measurer;
     std::unique_ptr<TaskStore> store;
     std::unique_ptr<NotchController> controller;
     std::unique_ptr<test::DesktopColour> background;

@@ -9,12 +9,7 @@
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/PillMessage.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
-#include "platform/Animation/AnimationDriver.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
-#include "platform/Text/QtTextMeasurer.h"
 
 #include "x11/support/Desktops.h"
 #include "x11/support/FrameGrabber.h"
@@ -118,11 +113,6 @@ protected:
         return faults;
     }
 
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    QtTextMeasurer measurer;
     ViewContext context{clock, queue, measurer};
     std::unique_ptr<test::DesktopColour> background;
 };

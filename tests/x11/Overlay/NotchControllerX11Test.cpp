@@ -1,23 +1,12 @@
-#include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
 #include "app/Overlay/Panels/NotchPanel.h"
 #include "app/Overlay/Rows/TaskRowView.h"
 #include "app/Overlay/Panels/ExpandedPanelView.h"
 #include "app/Overlay/Panels/NotchRootView.h"
-#include "core/Model/CivilTime.h"
-#include "core/Model/DayClock.h"
-#include "core/Persistence/SQLiteTaskRepository.h"
-#include "core/TaskStore.h"
-#include "platform/Animation/AnimationDriver.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Panels/X11WindowSystem.h"
-#include "platform/Pointer/QtPointer.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
-#include "platform/Text/QtTextMeasurer.h"
 
 #include "support/Snapshot.h"
+#include "x11/support/CharacterTest.h"
 #include "x11/support/PointerHand.h"
 
 #include <QCursor>
@@ -28,7 +17,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -78,24 +66,15 @@ protected:
     }
 };
 
-class NotchControllerX11Test : public ::testing::Test {
+class NotchControllerX11Test : public test::CharacterTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server";
+        CharacterTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "needs xdotool";
-        }
-        windowSystem = X11WindowSystem::fromQt();
-        ASSERT_TRUE(windowSystem);
-        store = std::make_unique<TaskStore>(SQLiteTaskRepository::inMemory(),
-            DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour));
-        store->add(QStringLiteral("write intro"), false);
         store->add(QStringLiteral("reply to emails"), false);
-        // The pointer starts away from the top of the screen.
-        QCursor::setPos(960, 700);
 
         editor.setWindowTitle(QStringLiteral("editor"));
         // Light, and under the list, so screenshots show the character's shape.
@@ -109,28 +88,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, kWaitMs));
     }
 
-    NotchController& make()
-    {
-        controller = std::make_unique<NotchController>(*store,
-            NotchController::Services{screens, pointer, clock, queue, measurer, windowSystem});
-        return *controller;
-    }
-
     void saveScreen(const QString& name)
     {
         test::saveSnapshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
     }
 
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    QtPointer pointer{screens};
-    QtTextMeasurer measurer;
-    std::shared_ptr<X11WindowSystem> windowSystem;
-    std::unique_ptr<TaskStore> store;
     Editor editor;
-    std::unique_ptr<NotchController> controller;
 };
 
 } // namespace

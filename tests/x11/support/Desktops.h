@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/Panels/X11WindowSystem.h"
+#include "x11/support/RealServices.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,23 +110,21 @@ private:
     static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
 };
 
-// A test that looks at the screen on every desktop: with a compositor it
-// starts one; at another device pixel ratio than this process draws at, it
-// runs itself in a process of its own that does (QT_SCALE_FACTOR), whose
-// outcome is the test's. Each test body starts with
+// A test that looks at the screen on every desktop, on the real services:
+// with a compositor it starts one; at another device pixel ratio than this
+// process draws at, it runs itself in a process of its own that does
+// (QT_SCALE_FACTOR), whose outcome is the test's. Each test body starts with
 //     if (ranElsewhere()) return;
-class DesktopTest : public ::testing::TestWithParam<Desktop> {
+class DesktopTest : public ::testing::TestWithParam<Desktop>, protected RealServices {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server";
+        std::vector<const char*> programs = {"xdotool"};
+        if (GetParam().compositing) {
+            programs.push_back("xcompmgr");
         }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "needs xdotool";
-        }
-        if (GetParam().compositing && QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
-            GTEST_SKIP() << "needs xcompmgr";
+        if (const std::optional<std::string> why = whyX11Skips(programs)) {
+            GTEST_SKIP() << *why;
         }
         if (ratio() != GetParam().ratio) {
             ASSERT_FALSE(qEnvironmentVariableIsSet(kRerun))
@@ -188,8 +185,6 @@ protected:
     // A rectangle in the toolkit's pixels, in the screen's device pixels.
     static QRect device(const QRect& r) { return QRect(r.topLeft() * ratio(), r.size() * ratio()); }
     static QPoint device(const QPoint& p) { return p * ratio(); }
-
-    std::shared_ptr<X11WindowSystem> windowSystem;
 
 private:
     static constexpr const char* kRerun = "BRINDO_TEST_AT_RATIO";
