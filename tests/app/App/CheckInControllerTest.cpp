@@ -420,6 +420,32 @@ TEST(CheckInController, firstCheckComesAfterOneIntervalAndNothingOnceReleased)
     EXPECT_EQ(h.said.size(), 1u);
 }
 
+// Far from 1970 a double of seconds no longer holds every millisecond: what
+// is written there reads back to the same instant all the same.
+TEST(CheckInController, readsLastToTheNearestMillisecondAndWritesItBackAsFarAsADateGoes)
+{
+    struct Case {
+        const char* stored;
+        qint64 msecs;
+        const char* written;
+    };
+    for (const Case& c : {Case{"4456001772460.4", 4456001772460400, "4456001772460.4"},
+             Case{"-4456001772460.401", -4456001772460401, "-4456001772460.401"},
+             Case{"1.0005", 1001, "1.001"}, Case{"1.00049", 1000, "1.0"}, Case{"-1.5", -1500, "-1.5"},
+             Case{"1.7e9", 1700000000000, "1700000000.0"}, Case{"8640000000000000.0", 8640000000000000000,
+                 "8640000000000000.0"}}) {
+        SCOPED_TRACE(c.stored);
+        const std::optional<QDateTime> read = CheckInController::parseLast(QLatin1String(c.stored));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->toMSecsSinceEpoch(), c.msecs);
+        EXPECT_EQ(CheckInController::formatLast(*read), QLatin1String(c.written));
+        EXPECT_EQ(CheckInController::parseLast(CheckInController::formatLast(*read)), read);
+    }
+    for (const char* stored : {"99999999999999999999.0", "-", "1.2.3", "1,5", "1.5 "}) {
+        EXPECT_EQ(CheckInController::parseLast(QLatin1String(stored)), std::nullopt) << stored;
+    }
+}
+
 TEST(CheckInController, writesLastAsTheShortestDecimalWithAFraction)
 {
     struct Case {
