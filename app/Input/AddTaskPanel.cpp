@@ -90,9 +90,7 @@ Rect AddTaskPanel::openFrame() const
 void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
 {
     if (isOpen_) {
-        makeKey();
-        field()->setFocus(Qt::OtherFocusReason);
-        takeHeldKeys();
+        takeKeyboard();
         return;
     }
     isOpen_ = true;
@@ -105,7 +103,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     clearWarning();
     setAlpha(0);
     setFrame(openFrame());
-    setOutline([this] { return visibleOutline(); });
+    outlineChanged();
     orderFront();
     // Without a compositor an unblended panel is off the screen until it is
     // half opaque, and a window off the screen takes no keys: it goes on at
@@ -113,9 +111,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     if (cutsToShape()) {
         setAlpha(1);
     }
-    makeKey();
-    field()->setFocus(Qt::OtherFocusReason);
-    takeHeldKeys();
+    takeKeyboard();
 
     if (fadeIn_) {
         fadeIn_->cancel();
@@ -160,8 +156,7 @@ void AddTaskPanel::revealWhenReady()
         return;
     }
     revealed_ = true;
-    // Cut to its outline again, with the next picture.
-    setOutline([this] { return visibleOutline(); });
+    outlineChanged();
     fade(1);
 }
 
@@ -171,6 +166,13 @@ void AddTaskPanel::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange) {
         takeHeldKeys();
     }
+}
+
+void AddTaskPanel::takeKeyboard()
+{
+    makeKey();
+    field()->setFocus(Qt::OtherFocusReason);
+    takeHeldKeys();
 }
 
 void AddTaskPanel::takeHeldKeys()

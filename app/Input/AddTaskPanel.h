@@ -116,6 +116,8 @@ private:
     // Cut to its outline once revealed; to nothing before.
     QPainterPath visibleOutline() const;
     void revealWhenReady();
+    // Asks for the keyboard focus, for the field.
+    void takeKeyboard();
     // Once key, the keys held since the shortcut come first.
     void takeHeldKeys();
     void textEdited();

@@ -9,8 +9,9 @@ namespace brindo {
 // The real fetcher over QNetworkAccessManager. A reply still running when the
 // fetcher goes away is aborted and its `done` never runs. Qt unpacks a
 // compressed answer itself; one it refuses to unpack (one that expands far
-// beyond what was sent, or is no such stream) ends the request at once. The program does not
-// link it: it lives in the network module that OnDemandHttpFetch loads.
+// beyond what was sent, or is no such stream) ends the request at once. The
+// program does not link it: it lives in the network module that
+// OnDemandHttpFetch loads.
 class QtHttpFetch final : public HttpFetch {
 public:
     QtHttpFetch();

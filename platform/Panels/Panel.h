@@ -104,6 +104,9 @@ public:
     void setOutline(std::function<QPainterPath(const QSize&)> outline);
     // An outline that does not depend on the panel's size.
     void setOutline(std::function<QPainterPath()> outline);
+    // The outline now gives another path: the cut follows with the next
+    // picture (at once while the panel is off the screen).
+    void outlineChanged() { refreshShapeMask(); }
 
     // Runs `action` once, on the main loop's turn after the window's first
     // frame reached the screen (the next turn when it is already there): work

@@ -193,7 +193,7 @@ void DragSpotsOverlay::setSpots(const Screen& screen, const std::vector<GhostPla
     outline_ = outlineOf(spots_);
     panel_->setFrame(frame);
     // Without a compositor the window takes the new spots' shape at once.
-    panel_->setOutline([this] { return outline_; });
+    panel_->outlineChanged();
 }
 
 void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)
