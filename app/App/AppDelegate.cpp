@@ -145,7 +145,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         auto repository = services_.openRepository();
         store_ = std::make_shared<TaskStore>(std::move(repository), *clock_, services_.now);
     } catch (const std::exception& error) {
-        failLaunchOnStorage(services_.alerts, describe(error));
+        failLaunchOnStorage(services_.alerts, error);
         return false;
     }
 
@@ -326,13 +326,15 @@ void AppDelegate::restoreSettings()
     notch_->relayout(false);
 }
 
-void AppDelegate::failLaunchOnStorage(Alerts& alerts, const QString& description)
+void AppDelegate::failLaunchOnStorage(Alerts& alerts, const std::exception& error)
 {
+    const QString description = describe(error);
     Log::app().fault(QStringLiteral("Could not open the task database: %1").arg(description));
-    explainStorageFailure(alerts, description);
+    const auto* storage = dynamic_cast<const StorageError*>(&error);
+    explainStorageFailure(alerts, description, storage ? storage->kind() : StorageError::Kind::database);
 }
 
-void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& description)
+void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& description, StorageError::Kind kind)
 {
     Alert alert;
     alert.style = Alert::Style::critical;
@@ -344,16 +346,32 @@ void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& descripti
     if (folder.startsWith(home + QLatin1Char('/'))) {
         folder = QStringLiteral("~") + folder.mid(home.size());
     }
-    alert.informativeText = storageFailureText(description, folder);
+    alert.informativeText = storageFailureText(description, folder, kind);
     alert.buttons = {QStringLiteral("quit")};
     alerts.run(alert);
 }
 
-QString AppDelegate::storageFailureText(const QString& description, const QString& dataFolder)
+QString AppDelegate::storageFailureText(
+    const QString& description, const QString& dataFolder, StorageError::Kind kind)
 {
-    return QStringLiteral("your tasks live in %1. try quitting other apps and opening brindo again. "
-                          "if it keeps happening, check that your disk isn't full.\n\n(%2)")
-        .arg(dataFolder, description);
+    QString advice;
+    switch (kind) {
+    case StorageError::Kind::inTheWay:
+        // Only the user may remove it: brindo never writes through a link
+        // nor takes a folder or pipe for its own.
+        advice = QStringLiteral("what's named below is in brindo's way there, and brindo left it as it is: "
+                                "remove it and start brindo again.");
+        break;
+    case StorageError::Kind::busy:
+        advice = QStringLiteral("another program is using the task list and didn't let go in time: "
+                                "close it or let it finish, then open brindo again.");
+        break;
+    default:
+        advice = QStringLiteral("try quitting other apps and opening brindo again. "
+                                "if it keeps happening, check that your disk isn't full.");
+        break;
+    }
+    return QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(dataFolder, advice, description);
 }
 
 void AppDelegate::observePower()

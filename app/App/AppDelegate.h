@@ -3,6 +3,7 @@
 #include "core/Model/DayClock.h"
 #include "core/Model/DayState.h"
 #include "core/Nudge.h"
+#include "core/Persistence/StorageError.h"
 #include "core/Persistence/TaskRepository.h"
 #include "core/TourEvent.h"
 #include "platform/AppInfo/AppInfo.h"
@@ -119,13 +120,16 @@ public:
     void quit();
     bool hasUpdater() const;
 
-    // The text of the alert shown when the database cannot be opened.
-    static QString storageFailureText(const QString& description, const QString& dataFolder);
+    // The text of the alert shown when the database cannot be opened: where
+    // the tasks live, what to do about a failure of `kind`, and the failure's
+    // description.
+    static QString storageFailureText(const QString& description, const QString& dataFolder,
+        StorageError::Kind kind = StorageError::Kind::database);
     // The end of a launch that could not reach its storage: the fault log
     // line, then the critical alert with its one "quit" button. The launch
     // runs it when the database cannot be opened; the program's entry runs it
     // when the data folder or the instance lock fails before that.
-    static void failLaunchOnStorage(Alerts& alerts, const QString& description);
+    static void failLaunchOnStorage(Alerts& alerts, const std::exception& error);
 
     // Parts the tests and the application's entry reach.
     TaskStore* store() const { return store_.get(); }
@@ -156,7 +160,7 @@ protected:
 private:
     // Launch.
     // The critical alert alone; returns once the user has closed it.
-    static void explainStorageFailure(Alerts& alerts, const QString& description);
+    static void explainStorageFailure(Alerts& alerts, const QString& description, StorageError::Kind kind);
     void installPanelActions();
     void installOverlayCallbacks();
     void installPlacementCallbacks();

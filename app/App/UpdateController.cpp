@@ -41,7 +41,8 @@ UpdateController::UpdateController(const AppInfo& info, Services services, int t
     }
     feedUrl_ = UpdateFeed::secureAddress(*info.feedUrl);
     if (!feedUrl_) {
-        services_.logError(QStringLiteral("update feed refused: it is not an https address"));
+        services_.logError(
+            QStringLiteral("update feed refused: %1").arg(UpdateFeed::refusal(*info.feedUrl).value_or(QString())));
         return;
     }
     std::weak_ptr<UpdateController*> weak = self_;
@@ -123,7 +124,8 @@ void UpdateController::check(Trigger trigger)
         dailyInFlight_ = true;
     }
     std::weak_ptr<UpdateController*> weak = self_;
-    services_.http.get(*feedUrl_, timeoutMs_, [weak, trigger](const HttpResult& result) {
+    // A redirect may lead only where a feed could have been configured.
+    services_.http.get(*feedUrl_, timeoutMs_, &UpdateFeed::refusal, [weak, trigger](const HttpResult& result) {
         if (auto self = weak.lock()) {
             (*self)->finish(trigger, result);
         }

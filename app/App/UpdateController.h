@@ -27,7 +27,8 @@ struct HttpResult;
 // brindo's own small updater. It exists only when the app info carries both
 // the feed URL and the public key, and the feed is a secure address (https; see
 // UpdateFeed::secureAddress). A check fetches the feed (always from the
-// network), reads which versions it lists, tells the user whether a newer one
+// network; a redirect is followed only to an address that passes the same
+// rule, and only from https to https), reads which versions it lists, tells the user whether a newer one
 // is out and offers to open its download page in the browser. It never
 // downloads or runs anything itself, so the key signs nothing here: the feed
 // is trusted through https alone.

@@ -119,6 +119,72 @@ int comparePart(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive);
 }
 
+// What the address rule makes of a text: the address, or why not.
+struct Verdict {
+    std::optional<QUrl> url;
+    QString rule;
+};
+
+Verdict judge(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > kMaximumPageLength) {
+        return {std::nullopt, QStringLiteral("an address may be at most %1 characters long").arg(kMaximumPageLength)};
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return {std::nullopt, QStringLiteral("it is not a web address with a host")};
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) {
+        return {url, {}};
+    }
+    if (scheme != QLatin1String("http")) {
+        return {std::nullopt, QStringLiteral("only https is allowed, or plain http to this machine")};
+    }
+    if (isLoopback(trimmed, url.host())) {
+        return {url, {}};
+    }
+    if (!url.userInfo().isEmpty()) {
+        return {std::nullopt,
+            QStringLiteral("plain http is allowed only to this machine, written without a user name before an '@' "
+                           "(this address goes to %1)")
+                .arg(url.host())};
+    }
+    return {std::nullopt,
+        QStringLiteral("plain http is allowed only to this machine written as 127.x.y.z with four decimal numbers "
+                       "without leading zeros, [::1] or localhost")};
+}
+
+// The address as written, fit to show in one line of the log or of
+// configure's output: a server may have written it, so no line breaks, other
+// control characters or direction overrides (percent-encoded instead), and
+// not too long.
+QString shown(const QString& text)
+{
+    QString trimmed = text.trimmed();
+    const bool cut = trimmed.size() > kMaximumShownAddressLength;
+    trimmed.truncate(kMaximumShownAddressLength);
+    if (cut && trimmed.back().isHighSurrogate()) {
+        trimmed.chop(1);
+    }
+    QString result;
+    for (const QChar character : std::as_const(trimmed)) {
+        switch (character.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            result += QString::fromLatin1(QString(character).toUtf8().toPercentEncoding());
+            break;
+        default:
+            result += character;
+            break;
+        }
+    }
+    return cut ? result + QStringLiteral("…") : result;
+}
+
 } // namespace
 
 bool isPlausibleVersion(const QString& text)
@@ -128,19 +194,16 @@ bool isPlausibleVersion(const QString& text)
 
 std::optional<QUrl> secureAddress(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() > kMaximumPageLength) {
+    return judge(text).url;
+}
+
+std::optional<QString> refusal(const QString& text)
+{
+    const Verdict verdict = judge(text);
+    if (verdict.url) {
         return std::nullopt;
     }
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(trimmed, url.host()))) {
-        return url;
-    }
-    return std::nullopt;
+    return QStringLiteral("%1 is refused: %2").arg(shown(text), verdict.rule);
 }
 
 int compareVersions(const QString& a, const QString& b)

@@ -50,6 +50,16 @@ bool isPlausibleVersion(const QString& text);
 // than kMaximumPageLength.
 std::optional<QUrl> secureAddress(const QString& text);
 
+// Why secureAddress refuses `text`: the address as written (shortened when
+// long, control characters escaped) and the rule it breaks, such as
+// "http://127.1/ is refused: plain http is allowed only to this machine
+// written as 127.x.y.z with four decimal numbers without leading zeros, [::1]
+// or localhost". None when secureAddress accepts it.
+std::optional<QString> refusal(const QString& text);
+
+// The most of a refused address a reason shows.
+constexpr qsizetype kMaximumShownAddressLength = 200;
+
 // The release with the highest version, the first of equals; none when empty.
 std::optional<Release> newest(const std::vector<Release>& releases);
 

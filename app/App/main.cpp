@@ -130,7 +130,7 @@ int main(int argc, char** argv)
             return 0;
         }
     } catch (const std::exception& error) {
-        AppDelegate::failLaunchOnStorage(alerts, QString::fromUtf8(error.what()));
+        AppDelegate::failLaunchOnStorage(alerts, error);
         return 1;
     }
 

@@ -5,9 +5,9 @@
 #include "platform/AppInfo/AppInfo.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -20,13 +20,10 @@ int main(int argc, char** argv)
         std::printf("the program reads no feed address from the app-info file\n");
         return 1;
     }
-    if (!brindo::UpdateFeed::secureAddress(*info.feedUrl)) {
-        // The host the program would really talk to, which may not be the one
-        // the address seems to name (user info before an '@').
-        const QUrl parsed(info.feedUrl->trimmed(), QUrl::StrictMode);
-        std::printf("the program refuses it: its host is \"%s\", over %s\n",
-            parsed.isValid() ? qPrintable(parsed.host()) : "(not a valid address)",
-            parsed.isValid() && !parsed.scheme().isEmpty() ? qPrintable(parsed.scheme()) : "no scheme");
+    // The address as written and the rule it breaks: a parsed address would
+    // already have turned 127.1 into 127.0.0.1, which hides why it is refused.
+    if (const std::optional<QString> refusal = brindo::UpdateFeed::refusal(*info.feedUrl)) {
+        std::printf("%s\n", refusal->toUtf8().constData());
         return 1;
     }
     return 0;

@@ -42,7 +42,7 @@ StorageError lockError(const QString& folder, int error)
 
 StorageError notAFile(const QString& folder, const QString& path)
 {
-    return lockError(folder, StorageError::Kind::fileSystem, QStringLiteral("%1 is not a regular file").arg(path));
+    return lockError(folder, StorageError::Kind::inTheWay, QStringLiteral("%1 is not a regular file").arg(path));
 }
 
 // Whether a running process holds the lock on the file at `path`: asked
@@ -122,7 +122,7 @@ bool InstanceLock::tryLock()
     // that brindo made, even one a crash left behind, has only its own name.
     if (status.st_nlink > 1) {
         ::close(file);
-        throw lockError(folder_, StorageError::Kind::fileSystem, QStringLiteral("%1 is a hard link").arg(path_));
+        throw lockError(folder_, StorageError::Kind::inTheWay, QStringLiteral("%1 is a hard link").arg(path_));
     }
     if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -149,7 +149,7 @@ StorageError InstanceLock::openFailure(int error) const
     switch (error) {
     case ELOOP:
         if (somethingThere && S_ISLNK(status.st_mode))
-            return lockError(folder_, StorageError::Kind::fileSystem,
+            return lockError(folder_, StorageError::Kind::inTheWay,
                              QStringLiteral("%1 is a symbolic link").arg(path_));
         break;
     case EISDIR:

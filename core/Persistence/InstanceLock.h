@@ -29,7 +29,8 @@ public:
     // running brindo holds it; throws StorageError, with the reason, when the
     // folder or the lock file cannot be made or written, or when what is at
     // the lock's path is not a plain file of its own (a link is never
-    // followed, and a file with a second name is never written).
+    // followed, and a file with a second name is never written): that error
+    // is of kind inTheWay, and removing what is there lets brindo start.
     bool tryLock();
     bool isLocked() const { return file_ >= 0; }
     // Lets go of the lock; the file stays for the next launch to take.

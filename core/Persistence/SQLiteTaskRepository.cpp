@@ -456,10 +456,6 @@ QString quoted(const QString& text)
 
 } // namespace
 
-// How long an operation waits for another connection (a backup tool, a
-// reader) to let go of the file before it fails as busy.
-constexpr int busyTimeoutMilliseconds = 5000;
-
 // The one connection and the statements it keeps prepared. Statements are
 // declared after the database so that they are finalized before it closes.
 struct SQLiteTaskRepository::Connection {
@@ -510,9 +506,9 @@ struct SQLiteTaskRepository::Connection {
 
     // Every failure on the way, whatever its cause, leaves as a StorageError
     // that says the database could not be opened, so the launch can tell the user.
-    Connection(const QByteArray& sqlitePath, QString shownName)
+    Connection(const QByteArray& sqlitePath, QString shownName, int busyTimeoutMilliseconds)
         : name(std::move(shownName))
-        , db(opened(sqlitePath, name))
+        , db(opened(sqlitePath, name, busyTimeoutMilliseconds))
     {
         configure();
         migrate();
@@ -523,14 +519,13 @@ struct SQLiteTaskRepository::Connection {
     // A saved change must survive a power cut: the rollback journal (SQLite's
     // default, so the file stands alone at rest and works on network homes)
     // with a full sync at every commit. A save costs a few milliseconds on a
-    // disk, well within one user action. A backup tool or another reader may
-    // hold the file for a moment: wait for it rather than fail. Per
-    // connection; nothing is written.
+    // disk, well within one user action. Per connection; nothing is written,
+    // but the schema is read, which waits on another program's lock as every
+    // later statement does (see opened).
     void configure()
     {
         try {
             db.exec("PRAGMA synchronous = FULL");
-            db.setBusyTimeout(busyTimeoutMilliseconds);
         } catch (const SQLite::Exception& error) {
             throw StorageError::fromSQLite(error, openAction());
         }
@@ -572,7 +567,9 @@ struct SQLiteTaskRepository::Connection {
             // Rolled back when the probe goes out of scope.
         } catch (const SQLite::Exception& error) {
             StorageError failure = StorageError::fromSQLite(error, openAction(), systemErrno());
-            if (failure.kind() == StorageError::Kind::diskFull)
+            // A writer that held the file past the wait can be written to
+            // once it is gone; a full disk is full whatever the folder allows.
+            if (failure.kind() == StorageError::Kind::diskFull || failure.kind() == StorageError::Kind::busy)
                 throw failure;
             throw StorageError(StorageError::Kind::readOnly,
                                QStringLiteral("could not %1: the database or its folder cannot be written (SQLite: %2)")
@@ -583,12 +580,16 @@ struct SQLiteTaskRepository::Connection {
 
     // The connection is used from one thread only, one call at a time, so it
     // goes without SQLite's lock around every call: a save's read back makes
-    // some seven hundred of them.
-    static SQLite::Database opened(const QByteArray& sqlitePath, const QString& name)
+    // some seven hundred of them. Another program may hold the file for a
+    // while (a backup tool, an editor in a transaction): the wait for it is
+    // set before the first statement, which already reads the file, so that
+    // every lock is waited out alike, a reader's and a writer's.
+    static SQLite::Database opened(const QByteArray& sqlitePath, const QString& name, int busyTimeoutMilliseconds)
     {
         try {
             return SQLite::Database(sqlitePath.constData(),
-                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
+                                    busyTimeoutMilliseconds);
         } catch (const SQLite::Exception& error) {
             throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
         }
@@ -760,12 +761,13 @@ const QStringList& SQLiteTaskRepository::migrationIdentifiers()
     return identifiers;
 }
 
-SQLiteTaskRepository::SQLiteTaskRepository(const QByteArray& sqlitePath, const QString& shownName)
-    : dbQueue_(std::make_unique<Connection>(sqlitePath, shownName))
+SQLiteTaskRepository::SQLiteTaskRepository(const QByteArray& sqlitePath, const QString& shownName,
+                                           int busyTimeoutMilliseconds)
+    : dbQueue_(std::make_unique<Connection>(sqlitePath, shownName, busyTimeoutMilliseconds))
 {
 }
 
-SQLiteTaskRepository::SQLiteTaskRepository(const QString& fileURL)
+SQLiteTaskRepository::SQLiteTaskRepository(const QString& fileURL, int busyTimeoutMilliseconds)
     : SQLiteTaskRepository(
           [&] {
               // An absolute path: SQLite here reads names that begin with
@@ -774,14 +776,15 @@ SQLiteTaskRepository::SQLiteTaskRepository(const QString& fileURL)
               FileManager().createFolder(file.absolutePath());
               return QFile::encodeName(file.absoluteFilePath());
           }(),
-          QFileInfo(fileURL).absoluteFilePath())
+          QFileInfo(fileURL).absoluteFilePath(), busyTimeoutMilliseconds)
 {
 }
 
 std::unique_ptr<SQLiteTaskRepository> SQLiteTaskRepository::inMemory()
 {
     return std::unique_ptr<SQLiteTaskRepository>(
-        new SQLiteTaskRepository(QByteArrayLiteral(":memory:"), QStringLiteral("the database in memory")));
+        new SQLiteTaskRepository(QByteArrayLiteral(":memory:"), QStringLiteral("the database in memory"),
+                                 defaultBusyTimeoutMilliseconds));
 }
 
 QString SQLiteTaskRepository::defaultFileURL()

@@ -20,6 +20,10 @@ public:
     static const QStringList& migrationIdentifiers();
     // Our bookkeeping table: one row per applied change, column `identifier`.
     static constexpr const char* migrationTable = "brindo_migrations";
+    // How long an operation waits for another program (a backup tool, a
+    // reader, an editor in a transaction) to let go of the file before it
+    // fails as busy.
+    static constexpr int defaultBusyTimeoutMilliseconds = 5000;
 
     // Opens (creating when missing) the database at `fileURL`, checks its
     // pages and brings its schema up to date, each change in its own
@@ -28,9 +32,11 @@ public:
     // page, a table or column its changes promise is missing) or was written
     // by a newer brindo (which it then leaves untouched), when the file or its
     // folder cannot be written, or when a change fails (that change is rolled
-    // back and tried at the next launch). Another connection holding the file
-    // is waited for a few seconds.
-    explicit SQLiteTaskRepository(const QString& fileURL);
+    // back and tried at the next launch). Another program holding the file,
+    // whatever its lock, is waited for up to `busyTimeoutMilliseconds`, on
+    // every statement from the first; then the error is of kind busy.
+    explicit SQLiteTaskRepository(const QString& fileURL,
+                                  int busyTimeoutMilliseconds = defaultBusyTimeoutMilliseconds);
     // A private database that lives in memory only, with the same schema.
     static std::unique_ptr<SQLiteTaskRepository> inMemory();
     // Where brindo keeps its database; moves a former data folder's files in
@@ -53,7 +59,7 @@ public:
 private:
     struct Connection;
 
-    SQLiteTaskRepository(const QByteArray& sqlitePath, const QString& shownName);
+    SQLiteTaskRepository(const QByteArray& sqlitePath, const QString& shownName, int busyTimeoutMilliseconds);
 
     std::unique_ptr<Connection> dbQueue_;
 };

@@ -25,6 +25,8 @@ StorageError::Kind kindOf(int primaryCode, int systemErrno)
         if (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG)
             return StorageError::Kind::diskFull;
         return StorageError::Kind::fileSystem;
+    case SQLITE_BUSY:
+        return StorageError::Kind::busy;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return StorageError::Kind::fileSystem;
@@ -50,6 +52,10 @@ QString plainWords(StorageError::Kind kind)
         return QStringLiteral("the file could not be read or written");
     case StorageError::Kind::invalidValue:
         return QStringLiteral("a value does not fit the database");
+    case StorageError::Kind::inTheWay:
+        return QStringLiteral("something that is not brindo's is in the way");
+    case StorageError::Kind::busy:
+        return QStringLiteral("another program is using the task list");
     case StorageError::Kind::newerSchema:
     case StorageError::Kind::database:
         break;

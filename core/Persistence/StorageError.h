@@ -23,6 +23,8 @@ public:
         diskFull,      // no room left for the database or its journal
         invalidValue,  // a stored value does not fit its field, or a value cannot be stored
         fileSystem,    // a file or folder could not be created, opened, listed or moved
+        inTheWay,      // something else lies at a path of brindo's own (a link, a folder): the user removes it
+        busy,          // another program held the database for longer than brindo waits
         database,      // any other failure of SQLite
     };
 

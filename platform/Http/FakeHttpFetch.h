@@ -13,13 +13,15 @@ public:
     struct Request {
         QUrl url;
         int timeoutMs = 0;
+        RedirectRule redirects;
         std::function<void(const HttpResult&)> done;
         bool answered = false;
     };
 
-    void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) override
+    void get(const QUrl& url, int timeoutMs, RedirectRule redirects,
+             std::function<void(const HttpResult&)> done) override
     {
-        requests_.push_back({url, timeoutMs, std::move(done), false});
+        requests_.push_back({url, timeoutMs, std::move(redirects), std::move(done), false});
     }
 
     const std::vector<Request>& requests() const { return requests_; }

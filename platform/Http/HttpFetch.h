@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace brindo {
 
@@ -26,6 +27,11 @@ struct HttpResult {
     static HttpResult failure(QString description) { return {0, {}, std::move(description)}; }
 };
 
+// Decides whether a redirect is followed. Given the address the server named,
+// as it wrote it (see QtHttpFetch::writtenRedirect), none follows it; a reason
+// refuses it, and the request then ends as a transport error that says so.
+using RedirectRule = std::function<std::optional<QString>(const QString& address)>;
+
 // Fetches a URL over HTTP, always from the network, never from a cache.
 class HttpFetch {
 public:
@@ -39,9 +45,12 @@ public:
 
     // Starts a GET of `url` and returns at once. `done` runs exactly once on
     // the main thread, later, with the outcome. `timeoutMs` bounds the whole
-    // request, however slowly its bytes come: a request not complete by then
-    // is a transport error.
-    virtual void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) = 0;
+    // request, however slowly its bytes come, redirects and all: a request
+    // not complete by then is a transport error. Each redirect is put to
+    // `redirects` before it is followed (an empty rule follows any); one from
+    // https to plain http is never followed, whatever the rule says.
+    virtual void get(const QUrl& url, int timeoutMs, RedirectRule redirects,
+                     std::function<void(const HttpResult&)> done) = 0;
 };
 
 } // namespace brindo

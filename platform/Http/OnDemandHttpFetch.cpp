@@ -54,13 +54,14 @@ void OnDemandHttpFetch::load()
     loadError_ = QStringLiteral("the network module could not be loaded (%1)").arg(errors.join(QStringLiteral("; ")));
 }
 
-void OnDemandHttpFetch::get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done)
+void OnDemandHttpFetch::get(const QUrl& url, int timeoutMs, RedirectRule redirects,
+                            std::function<void(const HttpResult&)> done)
 {
     if (!triedToLoad_) {
         load();
     }
     if (fetch_) {
-        fetch_->get(url, timeoutMs, std::move(done));
+        fetch_->get(url, timeoutMs, std::move(redirects), std::move(done));
         return;
     }
     QTimer::singleShot(0, &context_, [error = loadError_, done = std::move(done)] {

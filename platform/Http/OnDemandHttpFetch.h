@@ -27,7 +27,8 @@ public:
     // The module's file name.
     static QString moduleFileName();
 
-    void get(const QUrl& url, int timeoutMs, std::function<void(const HttpResult&)> done) override;
+    void get(const QUrl& url, int timeoutMs, RedirectRule redirects,
+             std::function<void(const HttpResult&)> done) override;
 
     // Whether the module has been loaded (tests).
     bool isLoaded() const { return fetch_ != nullptr; }

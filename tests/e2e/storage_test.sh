@@ -141,6 +141,68 @@ for case in folder-is-a-file unreadable-database; do
     pid=""
 done
 
+# 3. Another program holds the database in a transaction of its own, as an
+# editor's BEGIN EXCLUSIVE does, which keeps even readers out. A launch waits
+# it out; held past the wait, the launch ends on the alert, which says another
+# program is using the task list.
+holder_input="$work/holder.fifo"
+hold_database() {
+    setup database-held
+    mkdir -p "$data/Brindo"
+    rm -f "$holder_input" && mkfifo "$holder_input"
+    sqlite3 -batch "$data/Brindo/brindo.sqlite" <"$holder_input" >/dev/null 2>&1 &
+    holder=$!
+    exec 7>"$holder_input"
+    printf 'BEGIN EXCLUSIVE;\nCREATE TABLE IF NOT EXISTS editor_marker (x);\n' >&7
+}
+# The holder commits and ends once every copy of its input is closed.
+let_go_in() { # let_go_in SECONDS
+    (sleep "$1" && printf 'COMMIT;\n' >&7) &
+    exec 7>&-
+}
+database_locked() {
+    ! sqlite3 -batch -cmd '.timeout 0' "$data/Brindo/brindo.sqlite" 'SELECT count(*) FROM sqlite_master;' \
+        >/dev/null 2>&1
+}
+brindo_runs() { kill -0 "$pid" 2>/dev/null; }
+# brindo must not keep the holder's input open.
+launch_apart() {
+    : >"$launch_log"
+    "$bin" >"$launch_log" 2>&1 7>&- &
+    pid=$!
+}
+
+hold_database
+check "database held: the holder has it" eventually 5 database_locked
+launch_apart
+let_go_in 1.5
+check "database held for 1.5 s: the character shows once it is let go" eventually 20 centred_at_top
+check "database held for 1.5 s: brindo runs" brindo_runs
+shot "storage-database-held-briefly"
+kill -TERM "$pid" 2>/dev/null
+check "database held for 1.5 s: brindo ends on SIGTERM" eventually 5 gone
+pid=""
+wait "$holder" 2>/dev/null
+
+hold_database
+check "database held on: the holder has it" eventually 5 database_locked
+launch_apart
+check "database held on: the storage alert shows" eventually 20 has_alert
+sleep 0.5
+shot "storage-database-held-on"
+if [ ! -S /run/systemd/journal/socket ]; then
+    check "database held on: the log says another program is using the task list" \
+        grep -q "another program is using the task list (SQLite: database is locked)" "$launch_log"
+fi
+alert="$(alert_window)"
+[ -n "$alert" ] && xdotool windowactivate --sync "$alert" 2>/dev/null
+xdotool key Return
+check "database held on: brindo ends once the alert is closed" eventually 10 gone
+pid=""
+let_go_in 0
+wait "$holder" 2>/dev/null
+cp "$launch_log" "$artefacts/storage-database-held-on.log"
+
 unmount_scratch
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -7,13 +7,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <map>
 
 namespace brindo::test {
 
 // A tiny HTTP server on 127.0.0.1 for tests: it answers every GET with one
 // canned response, holds the connection open without a word, or drips its
-// answer a byte at a time.
+// answer a byte at a time. One-off answers, such as a redirect, may go first.
 class LocalHttpServer {
 public:
     LocalHttpServer()
@@ -37,6 +38,14 @@ public:
         extraHeaders_ = std::move(extraHeaders);
         dripMs_ = 0;
     }
+    // The next request gets this answer, once, before the standing one; one-off
+    // answers go out in the order given.
+    void answerOnce(int status, QByteArray body, QByteArray extraHeaders = {})
+    {
+        once_.push_back({status, std::move(body), std::move(extraHeaders)});
+    }
+    // The next request is sent on to `location` with a 302.
+    void redirectOnce(const QByteArray& location) { answerOnce(302, {}, "Location: " + location + "\r\n"); }
     // The next requests get no answer at all.
     void stayQuiet() { status_ = 0; }
     // The next requests get a 200 whose body comes one byte every `everyMs`.
@@ -64,6 +73,15 @@ private:
         }
         ++requests_;
         buffers_.erase(socket);
+        if (!once_.empty()) {
+            const Answer answer = std::move(once_.front());
+            once_.pop_front();
+            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" + answer.extraHeaders
+                + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n"
+                "Connection: close\r\n\r\n" + answer.body);
+            socket->disconnectFromHost();
+            return;
+        }
         if (status_ == 0) {
             return;
         }
@@ -94,8 +112,15 @@ private:
         timer->start(dripMs_);
     }
 
+    struct Answer {
+        int status;
+        QByteArray body;
+        QByteArray extraHeaders;
+    };
+
     QTcpServer server_;
     std::map<QTcpSocket*, QByteArray> buffers_;
+    std::deque<Answer> once_;
     int status_ = 200;
     QByteArray body_;
     QByteArray extraHeaders_;

@@ -21,6 +21,7 @@
 #include "app/Tour/TourBubble.h"
 #include "app/Tour/TourController.h"
 #include "core/Model/TaskItem.h"
+#include "core/Persistence/InstanceLock.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
 #include "core/TaskStore.h"
@@ -53,6 +54,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +71,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -104,6 +108,8 @@ protected:
     // A day the database holds before the launch, written as given.
     std::optional<DayState> savedDay;
     bool databaseFails = false;
+    // What opening the database throws, when it fails so.
+    std::optional<StorageError> databaseError;
     // Whether the launch first finds the data folder, as the program does.
     bool findsDataFolder = false;
     bool waitsForFirstFrame = false;
@@ -119,6 +125,9 @@ protected:
                 }
                 if (databaseFails) {
                     throw StorageError(StorageError::Kind::notADatabase, QStringLiteral("the file is not a database"));
+                }
+                if (databaseError) {
+                    throw *databaseError;
                 }
                 auto repository = SQLiteTaskRepository::inMemory();
                 for (const auto& [key, value] : saved) {
@@ -375,12 +384,81 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
     EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
 
     FakeAlerts entryAlerts;
-    AppDelegate::failLaunchOnStorage(entryAlerts, description);
+    AppDelegate::failLaunchOnStorage(entryAlerts, std::runtime_error(description.toStdString()));
     ASSERT_EQ(entryAlerts.shown.size(), 1u);
     EXPECT_EQ(entryAlerts.shown.front(), alert);
     ASSERT_EQ(log->lines.size(), 2u);
     EXPECT_EQ(log->lines.back().level, LogLevel::fault);
     EXPECT_EQ(log->lines.back().message, line.message);
+}
+
+// The alert's advice fits what stood in the way: a program holding the task
+// list is named as such, and something at the lock's path is to be removed,
+// not blamed on other apps or a full disk. The failure itself follows.
+TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
+{
+    struct Case {
+        const char* name;
+        StorageError error;
+        const char* advice;
+    };
+    const Case cases[] {
+        {"a database held by another program",
+            StorageError(StorageError::Kind::busy,
+                QStringLiteral("could not open /home/u/.local/share/Brindo/brindo.sqlite: another program is using "
+                               "the task list (SQLite: database is locked)")),
+            "another program is using the task list and didn't let go in time: close it or let it finish, then "
+            "open brindo again."},
+        {"a link at the lock's path",
+            StorageError(StorageError::Kind::inTheWay,
+                QStringLiteral("could not take the lock in /home/u/.local/share/Brindo: "
+                               "/home/u/.local/share/Brindo/brindo.lock is a symbolic link")),
+            "what's named below is in brindo's way there, and brindo left it as it is: remove it and start brindo "
+            "again."},
+        {"a damaged file",
+            StorageError(StorageError::Kind::notADatabase, QStringLiteral("the file is not a database")),
+            "try quitting other apps and opening brindo again. if it keeps happening, check that your disk isn't "
+            "full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        alerts.shown.clear();
+        databaseError = c.error;
+        launch();
+        EXPECT_FALSE(launched);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        const Alert& alert = alerts.shown.front();
+        EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
+        EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("your tasks live in ")));
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral(". ") + QString::fromUtf8(c.advice)))
+            << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.endsWith(QStringLiteral("\n\n(") + c.error.description() + ")"));
+        EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
+    }
+}
+
+// The program's entry ends a lock it may not take the same way: a link at
+// the lock's path is named, with the advice to remove it.
+TEST_F(AppDelegateTest, aLinkAtTheLockIsNamedWithTheAdviceToRemoveIt)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Brindo"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString lockPath = QDir(data).filePath(InstanceLock::fileName);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("notes.txt")), lockPath));
+    InstanceLock lock(data);
+    try {
+        lock.tryLock();
+        FAIL() << "the lock was taken";
+    } catch (const StorageError& error) {
+        AppDelegate::failLaunchOnStorage(alerts, error);
+    }
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    const QString text = alerts.shown.front().informativeText;
+    EXPECT_TRUE(text.contains(QStringLiteral("remove it and start brindo again"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("quitting other apps"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(lockPath + QStringLiteral(" is a symbolic link)"))) << text.toStdString();
 }
 
 TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndone)

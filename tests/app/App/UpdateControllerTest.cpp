@@ -1,5 +1,7 @@
 #include "app/App/UpdateController.h"
 
+#include "app/App/UpdateFeed.h"
+
 #include "platform/Alerts/FakeAlerts.h"
 #include "platform/Http/FakeHttpFetch.h"
 #include "platform/Http/QtHttpFetch.h"
@@ -223,7 +225,11 @@ TEST_F(UpdateControllerTest, aFeedThatIsNotASecureAddressIsNoUpdater)
             QStringLiteral("pk0123")};
         auto updates = controller(fake, info);
         EXPECT_FALSE(updates->hasUpdater()) << feed;
-        EXPECT_EQ(logged, QStringList{QStringLiteral("update feed refused: it is not an https address")}) << feed;
+        // Named as written, with the rule it breaks.
+        const std::optional<QString> reason = UpdateFeed::refusal(QString::fromLatin1(feed));
+        ASSERT_TRUE(reason) << feed;
+        EXPECT_TRUE(reason->startsWith(QString::fromLatin1(feed) + QStringLiteral(" is refused: "))) << feed;
+        EXPECT_EQ(logged, QStringList{QStringLiteral("update feed refused: ") + *reason}) << feed;
         updates->checkNow();
         queue.advance(2 * UpdateController::kCheckInterval);
     }
@@ -542,4 +548,77 @@ TEST_F(UpdateControllerTest, whatTheUserAskedForIsAnsweredModally)
     EXPECT_EQ(alerts.modalCount, 3);
     EXPECT_TRUE(alerts.unfocused.empty());
     EXPECT_EQ(urls.opened.size(), 1u);
+}
+
+// A plain http feed on this machine that sends the check elsewhere: every hop
+// passes the rule the feed itself passed, judged as the server wrote it. A
+// refused hop ends the check as unreachable with its reason in the log, and
+// the server it names hears nothing; an allowed hop is followed.
+TEST_F(UpdateControllerTest, aRedirectIsFollowedOnlyWhereAFeedCouldHaveBeenConfigured)
+{
+    test::LocalHttpServer other;
+    other.answer(200, appcast(QStringLiteral("0.3.0")));
+    server.answer(200, appcast(QStringLiteral("0.3.0")));
+    const QByteArray port = QByteArray::number(other.url().port());
+    struct Case {
+        QByteArray location;
+        bool followed;
+        // The server that answers a followed hop.
+        test::LocalHttpServer* answers;
+    };
+    const Case cases[] = {
+        {"http://127.1:" + port + "/appcast.xml", false, nullptr},
+        {"http://0x7f.0.0.1:" + port + "/appcast.xml", false, nullptr},
+        {"http://2130706433:" + port + "/appcast.xml", false, nullptr},
+        {"http://127.000.0.1:" + port + "/appcast.xml", false, nullptr},
+        {"http://user@127.0.0.1:" + port + "/appcast.xml", false, nullptr},
+        {"//127.1:" + port + "/appcast.xml", false, nullptr},
+        {"http://127.0.0.256:" + port + "/appcast.xml", false, nullptr},
+        {"http://evil.example:" + port + "/appcast.xml", false, nullptr},
+        {"http://127.0.0.1:" + port + "/appcast.xml", true, &other},
+        {"/moved/appcast.xml", true, &server},
+    };
+    auto updates = controller(http, installedInfo(server.url()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        alerts.shown.clear();
+        logged.clear();
+        urls.opened.clear();
+        const int otherRequests = other.requestCount();
+        server.redirectOnce(c.location);
+        updates->checkNow();
+        ASSERT_TRUE(waitForAlerts(1));
+        if (c.followed) {
+            EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+            EXPECT_EQ(alerts.shown.front().message, UpdateController::newerMessage(QStringLiteral("0.3.0")));
+            EXPECT_EQ(other.requestCount() - otherRequests, c.answers == &other ? 1 : 0);
+        } else {
+            EXPECT_EQ(other.requestCount(), otherRequests);
+            EXPECT_EQ(alerts.shown.front().message, UpdateController::kUnreachableMessage);
+            const QString written = c.location.startsWith("//") ? "http:" + QString::fromUtf8(c.location)
+                                                                 : QString::fromUtf8(c.location);
+            EXPECT_EQ(logged, QStringList {"appcast unreachable: a redirect to " + *UpdateFeed::refusal(written)});
+            EXPECT_TRUE(logged.value(0).contains(written + QStringLiteral(" is refused: plain http is allowed only")))
+                << logged.value(0).toStdString();
+        }
+    }
+}
+
+// The check hands the fetcher the feed's own rule for every redirect: this
+// machine's plain http only as an address as written, https anywhere.
+TEST_F(UpdateControllerTest, theCheckAsksForEveryRedirectToPassTheFeedsRule)
+{
+    FakeHttpFetch fake;
+    auto updates = controller(fake, installedInfo(QUrl(QStringLiteral("https://brindo.example/appcast.xml"))));
+    updates->checkNow();
+    ASSERT_EQ(fake.requests().size(), 1u);
+    const RedirectRule& rule = fake.requests().front().redirects;
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule(QStringLiteral("https://cdn.brindo.example/appcast.xml")), std::nullopt);
+    EXPECT_EQ(rule(QStringLiteral("http://127.0.0.1:8080/appcast.xml")), std::nullopt);
+    for (const char* refused : {"http://127.1/appcast.xml", "http://evil.example/appcast.xml",
+             "http://user@127.0.0.1/appcast.xml", "ftp://brindo.example/appcast.xml"}) {
+        EXPECT_EQ(rule(QString::fromLatin1(refused)), UpdateFeed::refusal(QString::fromLatin1(refused))) << refused;
+        EXPECT_TRUE(rule(QString::fromLatin1(refused)).has_value()) << refused;
+    }
 }

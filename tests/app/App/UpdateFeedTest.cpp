@@ -180,6 +180,7 @@ TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
         {"http://0177.0.0.1/feed", false},
         {"http://2130706433/feed", false},
         {"http://127.0.0.01/feed", false},
+        {"http://127.000.0.1/feed", false},
         {"http://[0:0:0:0:0:0:0:1]/feed", false},
         {"http://[::1%25lo]/feed", false},
         // Full-width letters and ideographic full stops that a parser folds.
@@ -199,7 +200,66 @@ TEST(UpdateFeedTest, onlySecureAddressesAreFetchedOrOpened)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UpdateFeed::secureAddress(QString::fromUtf8(c.address)).has_value(), c.secure) << c.address;
+        // A reason exactly for what is refused.
+        EXPECT_EQ(UpdateFeed::refusal(QString::fromUtf8(c.address)).has_value(), !c.secure) << c.address;
     }
     const QString longPage = QStringLiteral("https://brindo.example/") + QString(UpdateFeed::kMaximumPageLength, u'a');
     EXPECT_EQ(UpdateFeed::secureAddress(longPage), std::nullopt);
+}
+
+// A refusal names the address as written, not as a parser normalised it
+// (127.1 is not 127.0.0.1 to every program), and the rule it breaks.
+TEST(UpdateFeedTest, aRefusalNamesTheAddressAsWrittenAndTheRuleItBreaks)
+{
+    const QString loopbackRule = QStringLiteral(
+        "plain http is allowed only to this machine written as 127.x.y.z with four decimal numbers without leading "
+        "zeros, [::1] or localhost");
+    const QString userRule
+        = QStringLiteral("plain http is allowed only to this machine, written without a user name before an '@'");
+    struct Case {
+        const char* address;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"http://127.1/", loopbackRule},
+        {"http://0x7f.0.0.1/feed", loopbackRule},
+        {"http://2130706433/feed", loopbackRule},
+        {"http://127.000.0.1/feed", loopbackRule},
+        {"http://127.0.0.256:8080/feed", loopbackRule},
+        {"http://evil.example:8080/", loopbackRule},
+        {"http://user@127.0.0.1/feed", userRule + QStringLiteral(" (this address goes to 127.0.0.1)")},
+        {"http://127.0.0.1:80@example.com/feed", userRule + QStringLiteral(" (this address goes to example.com)")},
+        {"ftp://brindo.example/appcast.xml", QStringLiteral("only https is allowed, or plain http to this machine")},
+        {"not a url", QStringLiteral("it is not a web address with a host")},
+        {"https:///no-host", QStringLiteral("it is not a web address with a host")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpdateFeed::refusal(QString::fromUtf8(c.address)),
+            QString::fromUtf8(c.address) + QStringLiteral(" is refused: ") + c.reason)
+            << c.address;
+    }
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("  http://127.1/feed\n")),
+        QStringLiteral("http://127.1/feed is refused: ") + loopbackRule);
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("https://brindo.example/appcast.xml")), std::nullopt);
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("http://127.0.0.1:8080/appcast.xml")), std::nullopt);
+}
+
+// A server may write anything into a redirect: what a reason shows of it
+// stays on one line, in one direction, and short.
+TEST(UpdateFeedTest, aRefusalShowsAnAddressOnOneShortLine)
+{
+    const std::optional<QString> broken
+        = UpdateFeed::refusal(QStringLiteral("http://evil.example/\r\nSet-Cookie: x\x1b[2J\u202egnp.exe"));
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->startsWith(
+        QStringLiteral("http://evil.example/%0D%0ASet-Cookie: x%1B[2J%E2%80%AEgnp.exe is refused: ")))
+        << broken->toStdString();
+
+    const QString longPage = QStringLiteral("http://evil.example/") + QString(UpdateFeed::kMaximumPageLength, u'a');
+    const std::optional<QString> cut = UpdateFeed::refusal(longPage);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(
+        cut->startsWith(longPage.left(UpdateFeed::kMaximumShownAddressLength) + QStringLiteral("… is refused: ")))
+        << cut->toStdString();
+    EXPECT_TRUE(cut->endsWith(QStringLiteral("an address may be at most 2048 characters long")));
 }

@@ -278,7 +278,7 @@ TEST(InstanceLock, anythingButAFileOfItsOwnAtTheLockIsAStorageErrorAndIsLeftAsIt
         const std::optional<StorageError> error = lockFailure(lock);
 
         ASSERT_TRUE(error.has_value()) << "the lock was taken";
-        EXPECT_EQ(error->kind(), StorageError::Kind::fileSystem);
+        EXPECT_EQ(error->kind(), StorageError::Kind::inTheWay);
         EXPECT_EQ(error->description(),
                   QStringLiteral("could not take the lock in %1: %2").arg(data, QString::fromUtf8(c.reason).arg(path)));
         EXPECT_FALSE(lock.isLocked());

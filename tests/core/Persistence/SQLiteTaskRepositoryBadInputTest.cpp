@@ -201,11 +201,13 @@ TEST(SQLiteTaskRepositoryBadInput, aZeroedIndexPageIsFoundAtOpen)
     EXPECT_EQ(file.bytes(), contents);
 }
 
-// Calls `onSleep` whenever SQLite would sleep while waiting for a lock, and
-// returns at once: while it lives, it is SQLite's default file system.
+// Calls `onSleep` with the microseconds SQLite would sleep whenever it waits
+// for a lock, and returns at once: while it lives, it is SQLite's default file
+// system. SQLite counts its busy timeout by the sleeps it asks for, so a wait
+// of seconds passes in no time.
 class SleeplessFileSystem {
 public:
-    explicit SleeplessFileSystem(std::function<void()> onSleep)
+    explicit SleeplessFileSystem(std::function<void(int microseconds)> onSleep)
         : original_(sqlite3_vfs_find(nullptr))
         , vfs_(*original_)
     {
@@ -213,7 +215,7 @@ public:
         vfs_.zName = "brindo-sleepless";
         vfs_.pNext = nullptr;
         vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
-            onSleep_()();
+            onSleep_()(microseconds);
             return microseconds;
         };
         sqlite3_vfs_register(&vfs_, 1);
@@ -228,9 +230,9 @@ public:
     SleeplessFileSystem& operator=(const SleeplessFileSystem&) = delete;
 
 private:
-    static std::function<void()>& onSleep_()
+    static std::function<void(int)>& onSleep_()
     {
-        static std::function<void()> callback;
+        static std::function<void(int)> callback;
         return callback;
     }
 
@@ -248,7 +250,7 @@ TEST(SQLiteTaskRepositoryBadInput, anOpenWaitsForAReaderThatHoldsTheFile)
     reader.exec("BEGIN");
     reader.execAndGet("SELECT count(*) FROM sqlite_master");
     int waits = 0;
-    SleeplessFileSystem fileSystem([&] {
+    SleeplessFileSystem fileSystem([&](int) {
         if (waits++ == 0)
             reader.exec("COMMIT");
     });
@@ -260,6 +262,185 @@ TEST(SQLiteTaskRepositoryBadInput, anOpenWaitsForAReaderThatHoldsTheFile)
     EXPECT_GE(waits, 1);
     EXPECT_EQ(file.number(std::string("SELECT count(*) FROM ") + SQLiteTaskRepository::migrationTable), 4);
     repository.reset();
+}
+
+// Another program holds the file in a transaction of its own: an editor's
+// BEGIN EXCLUSIVE, which keeps even readers out, or a writer's BEGIN
+// IMMEDIATE. Each is waited out alike, at the open as at every later
+// operation, for as long as the busy timeout allows.
+class HeldDatabase {
+public:
+    enum class Hold { exclusive, immediate };
+
+    HeldDatabase(const DatabaseFile& file, Hold hold)
+        : holder_(file.raw())
+    {
+        holder_.exec(hold == Hold::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+        // A write, so that the file is changed under the lock as an editor would.
+        holder_.exec("CREATE TABLE IF NOT EXISTS editor_marker (x)");
+    }
+
+    // Lets go once SQLite has waited `milliseconds` in all; never when none.
+    void releaseAfter(std::optional<int> milliseconds) { releaseAfter_ = milliseconds; }
+    // What brindo's connection waited in all, in SQLite's count.
+    qint64 waitedMicroseconds() const { return waited_; }
+    bool released() const { return released_; }
+
+    // Called for every sleep SQLite asks for.
+    void slept(int microseconds)
+    {
+        waited_ += microseconds;
+        if (!released_ && releaseAfter_ && waited_ >= qint64(*releaseAfter_) * 1000) {
+            holder_.exec("COMMIT");
+            released_ = true;
+        }
+    }
+
+private:
+    SQLite::Database holder_;
+    std::optional<int> releaseAfter_;
+    qint64 waited_ = 0;
+    bool released_ = false;
+};
+
+const char* holdName(HeldDatabase::Hold hold)
+{
+    return hold == HeldDatabase::Hold::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+}
+
+TEST(SQLiteTaskRepositoryBadInput, anOpenWaitsOutAnotherProgramsLockOfAnyKind)
+{
+    for (const auto hold : {HeldDatabase::Hold::exclusive, HeldDatabase::Hold::immediate}) {
+        SCOPED_TRACE(holdName(hold));
+        DatabaseFile file;
+        file.open().reset();
+        HeldDatabase held(file, hold);
+        held.releaseAfter(1500);
+        SleeplessFileSystem fileSystem([&](int microseconds) { held.slept(microseconds); });
+
+        std::unique_ptr<SQLiteTaskRepository> repository;
+        const auto error = storageErrorOf([&] { repository = file.open(); });
+
+        EXPECT_FALSE(error) << error->what();
+        EXPECT_TRUE(held.released());
+        EXPECT_GE(held.waitedMicroseconds(), 1'500'000);
+    }
+}
+
+// The first launch meets the lock too: a file another program made and holds
+// before brindo ever wrote to it.
+TEST(SQLiteTaskRepositoryBadInput, aFirstOpenWaitsOutAnExclusiveLockOnAFileItNeverWrote)
+{
+    DatabaseFile file;
+    HeldDatabase held(file, HeldDatabase::Hold::exclusive);
+    held.releaseAfter(1500);
+    SleeplessFileSystem fileSystem([&](int microseconds) { held.slept(microseconds); });
+
+    std::unique_ptr<SQLiteTaskRepository> repository;
+    const auto error = storageErrorOf([&] { repository = file.open(); });
+
+    EXPECT_FALSE(error) << error->what();
+    EXPECT_TRUE(held.released());
+    repository.reset();
+    EXPECT_EQ(file.number(std::string("SELECT count(*) FROM ") + SQLiteTaskRepository::migrationTable), 4);
+}
+
+TEST(SQLiteTaskRepositoryBadInput, aLockHeldPastTheBusyTimeoutFailsTheOpenSayingAnotherProgramUsesTheList)
+{
+    constexpr int timeoutMilliseconds = 1234;
+    for (const auto hold : {HeldDatabase::Hold::exclusive, HeldDatabase::Hold::immediate}) {
+        SCOPED_TRACE(holdName(hold));
+        DatabaseFile file;
+        file.open().reset();
+        HeldDatabase held(file, hold);
+        SleeplessFileSystem fileSystem([&](int microseconds) { held.slept(microseconds); });
+
+        const auto error = storageErrorOf([&] { SQLiteTaskRepository(file.path(), timeoutMilliseconds); });
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), StorageError::Kind::busy);
+        EXPECT_EQ(error->reason(), QStringLiteral("another program is using the task list"));
+        EXPECT_EQ(error->description(), "could not open " + file.path() +
+                                            ": another program is using the task list (SQLite: database is locked)");
+        EXPECT_EQ(error->sqliteCode() & 0xff, SQLITE_BUSY);
+        // The whole timeout, and no more, on the one statement that met the lock.
+        EXPECT_EQ(held.waitedMicroseconds(), qint64(timeoutMilliseconds) * 1000);
+    }
+}
+
+TEST(SQLiteTaskRepositoryBadInput, theBusyTimeoutIsFiveSecondsUnlessGiven)
+{
+    EXPECT_EQ(SQLiteTaskRepository::defaultBusyTimeoutMilliseconds, 5000);
+    DatabaseFile file;
+    file.open().reset();
+    HeldDatabase held(file, HeldDatabase::Hold::exclusive);
+    SleeplessFileSystem fileSystem([&](int microseconds) { held.slept(microseconds); });
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::busy);
+    EXPECT_EQ(held.waitedMicroseconds(), 5'000'000);
+}
+
+// After the launch, every operation waits as the open did, and fails the
+// same way once the lock outlasts the timeout; a failed write keeps nothing.
+TEST(SQLiteTaskRepositoryBadInput, everyOperationWaitsOutAnExclusiveLockAndFailsAsBusyPastTheTimeout)
+{
+    struct Operation {
+        const char* name;
+        std::function<void(SQLiteTaskRepository&)> run;
+    };
+    const Operation operations[] = {
+        {"loadDay", [](SQLiteTaskRepository& repository) { repository.loadDay(today); }},
+        {"openTasks", [](SQLiteTaskRepository& repository) { repository.openTasks(today); }},
+        {"tasksAfter", [](SQLiteTaskRepository& repository) { repository.tasksAfter(yesterday); }},
+        {"latestDayWithTasks", [](SQLiteTaskRepository& repository) { repository.latestDayWithTasks(today); }},
+        {"deleteDays", [](SQLiteTaskRepository& repository) { repository.deleteDays(yesterday); }},
+        {"setting", [](SQLiteTaskRepository& repository) { repository.setting(QStringLiteral("ghost.spot")); }},
+        {"setSetting",
+         [](SQLiteTaskRepository& repository) {
+             repository.setSetting(QStringLiteral("ghost.spot"), QStringLiteral("topLeft"));
+         }},
+        {"saveDay",
+         [](SQLiteTaskRepository& repository) {
+             repository.saveDay(DayState{.day = today, .tasks = {unsavedTask(QStringLiteral("stretch"))}});
+         }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        DatabaseFile file;
+        // The connection sleeps through the file system it was opened with,
+        // so that one is sleepless from the start, and outlives it.
+        HeldDatabase* held = nullptr;
+        SleeplessFileSystem fileSystem([&](int microseconds) {
+            if (held)
+                held->slept(microseconds);
+        });
+        auto repository = std::make_unique<SQLiteTaskRepository>(file.path(), 800);
+        {
+            HeldDatabase letGo(file, HeldDatabase::Hold::exclusive);
+            letGo.releaseAfter(500);
+            held = &letGo;
+            const auto error = storageErrorOf([&] { operation.run(*repository); });
+            held = nullptr;
+            EXPECT_FALSE(error) << error->what();
+            EXPECT_TRUE(letGo.released());
+        }
+        {
+            HeldDatabase kept(file, HeldDatabase::Hold::exclusive);
+            held = &kept;
+            const auto error = storageErrorOf([&] { operation.run(*repository); });
+            held = nullptr;
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), StorageError::Kind::busy);
+            EXPECT_TRUE(error->description().endsWith(
+                QStringLiteral(": another program is using the task list (SQLite: database is locked)")))
+                << error->what();
+            EXPECT_EQ(kept.waitedMicroseconds(), 800'000);
+        }
+        repository.reset();
+    }
 }
 
 TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileThatNeedsTheSchemaIsRefusedUnchanged)

@@ -24,7 +24,7 @@ bool isMapped(const QString& fileName)
 std::optional<HttpResult> fetch(HttpFetch& http, const QUrl& url)
 {
     std::optional<HttpResult> result;
-    http.get(url, 2000, [&](const HttpResult& answer) { result = answer; });
+    http.get(url, 2000, {}, [&](const HttpResult& answer) { result = answer; });
     EXPECT_FALSE(result) << "answered before the event loop ran";
     EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     return result;
@@ -79,7 +79,7 @@ TEST(OnDemandHttpFetchTest, aFailedLoadIsNotAnsweredOnceTheFetcherIsGone)
     int calls = 0;
     {
         OnDemandHttpFetch http({QStringLiteral("/nonexistent/module.so")});
-        http.get(QUrl(QStringLiteral("https://brindo.example/")), 2000, [&](const HttpResult&) { ++calls; });
+        http.get(QUrl(QStringLiteral("https://brindo.example/")), 2000, {}, [&](const HttpResult&) { ++calls; });
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);

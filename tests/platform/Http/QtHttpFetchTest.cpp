@@ -78,11 +78,11 @@ private:
 class QtHttpFetchTest : public ::testing::Test {
 protected:
     // Waits on the event loop (not a sleep) for the one answer.
-    std::optional<HttpResult> fetch(const QUrl& url, int timeoutMs = 2000, int waitMs = 5000)
+    std::optional<HttpResult> fetch(const QUrl& url, int timeoutMs = 2000, int waitMs = 5000, RedirectRule rule = {})
     {
         std::optional<HttpResult> result;
         int calls = 0;
-        http.get(url, timeoutMs, [&](const HttpResult& answer) {
+        http.get(url, timeoutMs, std::move(rule), [&](const HttpResult& answer) {
             result = answer;
             ++calls;
         });
@@ -179,7 +179,7 @@ TEST_F(QtHttpFetchTest, aFetchStillRunningWhenTheFetcherGoesIsNeverAnswered)
     int calls = 0;
     {
         QtHttpFetch shortLived;
-        shortLived.get(server.url(), 2000, [&](const HttpResult&) { ++calls; });
+        shortLived.get(server.url(), 2000, {}, [&](const HttpResult&) { ++calls; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() > 0; }, 5000));
     }
     QCoreApplication::processEvents();
@@ -242,5 +242,160 @@ TEST_F(QtHttpFetchTest, aCompressedAnswerThatIsRefusedEndsTheRequestWithItsReaso
         if (c.read) {
             EXPECT_EQ(result->body, *c.read);
         }
+    }
+}
+
+// Each redirect is put to the rule as the server wrote it, before Qt reads
+// 127.1 as 127.0.0.1; a refused one ends the request with the rule's reason,
+// and the server it names hears nothing.
+TEST_F(QtHttpFetchTest, eachRedirectIsPutToTheRuleAsWrittenAndARefusedOneGoesNowhere)
+{
+    test::LocalHttpServer other;
+    other.answer(200, "from the other server");
+    server.answer(200, "from the first server");
+    const QByteArray otherPort = QByteArray::number(other.url().port());
+    const QByteArray firstPort = QByteArray::number(server.url().port());
+    struct Case {
+        const char* name;
+        QByteArray location;
+        // What the rule is asked about.
+        QByteArray asked;
+        bool allowed;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"to another port of this machine", "http://127.0.0.1:" + otherPort + "/feed",
+            "http://127.0.0.1:" + otherPort + "/feed", true, "from the other server"},
+        {"a short form, refused", "http://127.1:" + otherPort + "/feed", "http://127.1:" + otherPort + "/feed", false,
+            {}},
+        {"a server without a scheme", "//127.1:" + otherPort + "/feed", "http://127.1:" + otherPort + "/feed", false,
+            {}},
+        {"a path on the same server", "/moved", "http://127.0.0.1:" + firstPort + "/moved", true,
+            "from the first server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int otherRequests = other.requestCount();
+        server.redirectOnce(c.location);
+        QStringList asked;
+        const RedirectRule rule = [&](const QString& address) -> std::optional<QString> {
+            asked << address;
+            if (!address.startsWith(QStringLiteral("http://127.0.0.1:"))) {
+                return address + QStringLiteral(" is refused: not as written");
+            }
+            return std::nullopt;
+        };
+        const std::optional<HttpResult> result = fetch(server.url(), 2000, 5000, rule);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(asked, QStringList {QString::fromUtf8(c.asked)});
+        if (c.allowed) {
+            EXPECT_TRUE(result->isResponse()) << result->transportError.toStdString();
+            EXPECT_EQ(result->status, 200);
+            EXPECT_EQ(result->body, c.body);
+        } else {
+            EXPECT_FALSE(result->isResponse());
+            EXPECT_EQ(result->transportError,
+                QStringLiteral("a redirect to %1 is refused: not as written").arg(QString::fromUtf8(c.asked)));
+            EXPECT_TRUE(result->body.isEmpty());
+            EXPECT_EQ(other.requestCount(), otherRequests);
+        }
+    }
+}
+
+// Without a rule a redirect is followed, hop after hop, within the one time
+// limit.
+TEST_F(QtHttpFetchTest, redirectsWithoutARuleAreFollowed)
+{
+    test::LocalHttpServer other;
+    other.redirectOnce("http://127.0.0.1:" + QByteArray::number(server.url().port()) + "/back");
+    other.answer(200, "unused");
+    server.redirectOnce(other.url().toEncoded());
+    server.answer(200, "home again");
+    const std::optional<HttpResult> result = fetch(server.url());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isResponse()) << result->transportError.toStdString();
+    EXPECT_EQ(result->body, "home again");
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(other.requestCount(), 1);
+}
+
+// Where redirects lead nowhere useful, the request ends with the reason: a
+// chain that never ends, an address that is no web address (a file of this
+// machine), or a next hop that does not answer within the one time limit.
+TEST_F(QtHttpFetchTest, aRedirectThatLeadsNowhereEndsTheRequestWithItsReason)
+{
+    server.answer(302, {}, "Location: /again\r\n");
+    std::optional<HttpResult> result = fetch(server.url());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError, QtHttpFetch::tooManyRedirectsDescription());
+    EXPECT_EQ(server.requestCount(), QtHttpFetch::kMaximumRedirects + 1);
+
+    server.answer(200, "unused");
+    server.redirectOnce("file:///etc/passwd");
+    result = fetch(server.url());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError,
+        QStringLiteral("a redirect to file:///etc/passwd is refused: only http and https are followed"));
+    EXPECT_TRUE(result->body.isEmpty());
+
+    test::LocalHttpServer quiet;
+    quiet.stayQuiet();
+    server.redirectOnce(quiet.url().toEncoded());
+    result = fetch(server.url(), 300);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError, QtHttpFetch::timeoutDescription(300));
+    EXPECT_EQ(quiet.requestCount(), 1);
+}
+
+// What the rule is asked about, and what is never followed whatever it says:
+// https that would go on over plain http, or a Location text that names
+// another server than the one Qt would reach.
+TEST_F(QtHttpFetchTest, aRedirectIsJudgedOnTheAddressAsWrittenAndNeverLeavesHttps)
+{
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* location;
+        // What the rule is asked about; none when it is not asked.
+        const char* asked;
+        // The reason, when refused.
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"https to https", "https://brindo.example/feed", "https://cdn.brindo.example/feed",
+            "https://cdn.brindo.example/feed", "https://cdn.brindo.example/feed", nullptr},
+        {"https to plain http", "https://brindo.example/feed", "http://brindo.example/feed", "http://brindo.example/feed",
+            nullptr, "a redirect from https to plain http is refused"},
+        {"https to plain http on this machine", "https://brindo.example/feed", "http://127.0.0.1:8080/feed",
+            "http://127.0.0.1:8080/feed", nullptr, "a redirect from https to plain http is refused"},
+        {"a short form", "http://127.0.0.1:1/feed", "http://127.0.0.1:2/feed", "http://127.1:2/feed",
+            "http://127.1:2/feed", "a redirect to http://127.1:2/feed is refused"},
+        {"a relative path", "http://127.0.0.1:1/feed", "http://127.0.0.1:1/moved", "moved", "http://127.0.0.1:1/moved",
+            nullptr},
+        {"a server without a scheme", "https://brindo.example/feed", "https://cdn.brindo.example/x",
+            "//cdn.brindo.example/x", "https://cdn.brindo.example/x", nullptr},
+        {"no Location text", "http://127.0.0.1:1/feed", "http://127.0.0.1:1/x", "", "http://127.0.0.1:1/x", nullptr},
+        {"a text that names another server", "http://127.0.0.1:1/feed", "http://evil.example/feed",
+            "http://127.0.0.1:1/feed", nullptr,
+            "a redirect is refused: the address it names is not the one it would reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        const RedirectRule rule = [&](const QString& address) -> std::optional<QString> {
+            asked << address;
+            if (address.contains(QStringLiteral("127.1"))) {
+                return address + QStringLiteral(" is refused");
+            }
+            return std::nullopt;
+        };
+        const std::optional<QString> refusal = QtHttpFetch::redirectRefusal(
+            QUrl(QString::fromUtf8(c.from)), QUrl(QString::fromUtf8(c.to)), QByteArray(c.location), rule);
+        EXPECT_EQ(refusal, c.refusal ? std::optional(QString::fromUtf8(c.refusal)) : std::nullopt);
+        EXPECT_EQ(asked, c.asked ? QStringList {QString::fromUtf8(c.asked)} : QStringList {});
     }
 }
