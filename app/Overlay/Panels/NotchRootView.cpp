@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brindo {
 
@@ -394,6 +396,8 @@ void NotchRootView::paintEvent(QPaintEvent*)
 void NotchRootView::pressBegan(QPointF global)
 {
     pressGlobal_ = global;
+    lettingGo_ = false;
+    followWindow();
 }
 
 void NotchRootView::pressMoved(QPointF global)
@@ -412,12 +416,48 @@ void NotchRootView::pressMoved(QPointF global)
 bool NotchRootView::pressEnded()
 {
     pressGlobal_.reset();
+    lettingGo_ = isDragging_;
     if (!isDragging_) {
         return false;
     }
     isDragging_ = false;
     model_.onDragEnded();
     return true;
+}
+
+void NotchRootView::followWindow()
+{
+    QWindow* handle = window()->windowHandle();
+    if (handle == followedWindow_) {
+        return;
+    }
+    if (followedWindow_) {
+        followedWindow_->removeEventFilter(this);
+    }
+    followedWindow_ = handle;
+    if (handle != nullptr) {
+        handle->installEventFilter(this);
+    }
+}
+
+void NotchRootView::windowMouseEvent(const QMouseEvent& event)
+{
+    // Qt hands the rest of a press only to the view that took it, and to no
+    // view once that one is hidden or gone: the move folds the list the
+    // press may have landed on. The window hears it all, first.
+    if (!pressGlobal_) {
+        return;
+    }
+    if (event.type() == QEvent::MouseButtonRelease) {
+        if (event.button() == Qt::LeftButton) {
+            pressEnded();
+        }
+    } else if (event.buttons().testFlag(Qt::LeftButton)) {
+        pressMoved(event.globalPosition());
+    } else {
+        // The button came up where the window never heard of it.
+        pressEnded();
+    }
 }
 
 void NotchRootView::mousePressEvent(QMouseEvent* event)
@@ -443,11 +483,14 @@ void NotchRootView::mouseMoveEvent(QMouseEvent* event)
 
 void NotchRootView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!pressGlobal_ || event->button() != Qt::LeftButton) {
+    if ((!pressGlobal_ && !lettingGo_) || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    pressEnded();
+    if (pressGlobal_) {
+        pressEnded();
+    }
+    lettingGo_ = false;
 }
 
 void NotchRootView::watchSubtree(QObject* object)
@@ -483,6 +526,13 @@ bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
     if (watched == this) {
         return QWidget::eventFilter(watched, event);
     }
+    if (watched->isWindowType()) {
+        if (watched == followedWindow_
+            && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+            windowMouseEvent(*static_cast<QMouseEvent*>(event));
+        }
+        return false;
+    }
     switch (event->type()) {
     case QEvent::ChildAdded:
         // Views inside come and go (rows, the list, its scroll container):
@@ -492,8 +542,12 @@ bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
         const auto* receiver = qobject_cast<QWidget*>(watched);
-        if (press->button() == Qt::LeftButton && receiver != nullptr && isAncestorOf(receiver)
-            && !hasOwnDrag(receiver)) {
+        if (press->button() != Qt::LeftButton) {
+            return false;
+        }
+        // A new press: a release the last one left behind is no longer awaited.
+        lettingGo_ = false;
+        if (receiver != nullptr && isAncestorOf(receiver) && !hasOwnDrag(receiver)) {
             pressBegan(press->globalPosition());
         }
         return false;
@@ -504,10 +558,14 @@ bool NotchRootView::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::MouseButtonRelease: {
-        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !pressGlobal_) {
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
             return false;
         }
-        if (!pressEnded()) {
+        // The window may have ended the press already, as it came through.
+        if (pressGlobal_) {
+            pressEnded();
+        }
+        if (!std::exchange(lettingGo_, false)) {
             return false;
         }
         // A press that moved the character is no click on the view under it:

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QWindow;
 
 namespace brindo {
 
@@ -155,6 +156,10 @@ private:
     void pressMoved(QPointF global);
     // Returns whether the press had become a move.
     bool pressEnded();
+    // Follows the held press through the window it came to, where every
+    // move and the release pass whichever view (if any) Qt hands them to.
+    void followWindow();
+    void windowMouseEvent(const QMouseEvent& event);
 
     NotchModel& model_;
     // Every view inside measures through it: a title is measured once, not
@@ -181,6 +186,10 @@ private:
     std::unique_ptr<RepeatingTimer> timeline_;
     std::optional<QPointF> pressGlobal_;
     bool isDragging_ = false;
+    // The press that ended last had moved the character: the view that held
+    // it takes its release, if that still reaches it, as no click.
+    bool lettingGo_ = false;
+    QPointer<QWindow> followedWindow_;
     // None: the list's own default.
     std::function<std::optional<QString>()> addShortcutText_;
     // Last: they apply the model as soon as they are made.

@@ -17,6 +17,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -700,6 +702,111 @@ TEST_F(NotchRootViewWidgetTest, aListCollapsedFromInsideItsOwnEventsGoesOnceTheE
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(list.isNull());
+}
+
+// Through the window, as presses come: Qt hands the rest of a press only to
+// the view that took it, and to no view once that one is hidden or gone.
+// The move folds the list the press landed on; it still ends with the
+// button, and the next press moves the character again.
+TEST_F(NotchRootViewWidgetTest, aMoveThatFoldsAwayTheViewUnderThePressEndsWithTheButton)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    std::vector<Colorway> picked;
+    model.actions.setColorway = [&](Colorway colorway) { picked.push_back(colorway); };
+    // As the controller does when a drag begins.
+    model.onDragBegan = [this] {
+        ++dragsBegun;
+        withAnimation(std::nullopt, [this] { model.isExpanded.set(false); });
+    };
+    model.isExpanded.set(true);
+    root->applyPendingChanges();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QWindow* window = root->windowHandle();
+    ASSERT_NE(root->listView(), nullptr);
+    QPointer<SwatchRow> swatches = root->listView()->swatchRow();
+    const QPointF swatch
+        = SwatchRow::swatchRects(swatches->fields(), QRectF(swatches->rect())).back().center();
+    const QPoint pressed = swatches->mapTo(root.get(), swatch.toPoint());
+
+    QTest::mousePress(window, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(window, pressed + QPoint(0, -10));
+    ASSERT_EQ(dragsBegun, 1);
+    EXPECT_EQ(root->listView(), nullptr) << "the move folded the list";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(swatches.isNull()) << "the view that took the press is gone";
+    QTest::mouseMove(window, pressed + QPoint(30, -60));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, pressed + QPoint(30, -60));
+    EXPECT_EQ(dragsEnded, 1);
+    EXPECT_FALSE(root->isDragging());
+    EXPECT_TRUE(picked.empty()) << "a move is no click";
+
+    const QPoint onRow(190, 12);
+    QTest::mousePress(window, Qt::LeftButton, {}, onRow);
+    QTest::mouseMove(window, onRow + QPoint(20, 20));
+    EXPECT_EQ(dragsBegun, 2) << "the next press moves the character";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onRow + QPoint(20, 20));
+    EXPECT_EQ(dragsEnded, 2);
+}
+
+// A press on the list as it fades away, which is gone before the press has
+// travelled far enough to move anything: the move still comes.
+TEST_F(NotchRootViewWidgetTest, aPressOnAListThatGoesBeforeThePressTravelsStillMovesTheCharacter)
+{
+    auto root = makeRoot(QSize(380, 300));
+    model.compactRect.set(PanelRect(99, 0, 182, 25));
+    model.expandedRect.set(PanelRect(0, 0, 380, 300));
+    model.isExpanded.set(true);
+    root->applyPendingChanges();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QWindow* window = root->windowHandle();
+
+    withAnimation(Animation::easeInOut(0.25), [&] { model.isExpanded.set(false); });
+    QPointer<ExpandedPanelView> leaving = root->leavingListView();
+    ASSERT_NE(leaving, nullptr);
+    const QPoint pressed = leaving->mapTo(root.get(), QPoint(200, 40));
+    ASSERT_EQ(root->childAt(pressed), leaving.data()) << "the press lands on the fading list";
+    QTest::mousePress(window, Qt::LeftButton, {}, pressed);
+    queue.advance(0.3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(leaving.isNull()) << "the list has gone";
+
+    QTest::mouseMove(window, pressed + QPoint(0, -2));
+    EXPECT_EQ(dragsBegun, 0) << "2 pt is no move yet";
+    QTest::mouseMove(window, pressed + QPoint(30, -40));
+    EXPECT_EQ(dragsBegun, 1);
+    EXPECT_TRUE(root->isDragging());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, pressed + QPoint(30, -40));
+    EXPECT_EQ(dragsEnded, 1);
+    EXPECT_FALSE(root->isDragging());
+}
+
+// The button came up where the window never heard of it: the first move
+// without it ends the move, and the next press starts afresh.
+TEST_F(NotchRootViewWidgetTest, aMoveWithoutTheButtonEndsAMoveWhoseReleaseWasNeverHeard)
+{
+    auto root = makeRoot();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QWindow* window = root->windowHandle();
+    const QPointF start = root->mapToGlobal(QPointF(50, 10));
+    send(root.get(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(20, 20), Qt::LeftButton);
+    ASSERT_EQ(dragsBegun, 1);
+
+    const QPointF hover = start + QPointF(40, 40);
+    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(hover), hover, Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    EXPECT_EQ(dragsEnded, 1);
+    EXPECT_FALSE(root->isDragging());
+
+    send(root.get(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(root.get(), QEvent::MouseMove, start + QPointF(20, 20), Qt::LeftButton);
+    EXPECT_EQ(dragsBegun, 2);
 }
 
 TEST_F(NotchRootViewWidgetTest, aTaskRowsReorderDragWinsOverTheMove)
