@@ -27,22 +27,18 @@ public:
         return false;
     }
     void showOnAllWorkspaces(QWidget& window) override { onAllWorkspaces.push_back(&window); }
-    bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override
+    std::vector<bool> present(const std::vector<Presentation>& windows) override
     {
         if (!presents) {
-            return false;
+            return std::vector<bool>(windows.size(), false);
         }
-        presented.push_back({&window, geometry, shape, picture});
-        return true;
+        presented.insert(presented.end(), windows.begin(), windows.end());
+        presentCalls.push_back(windows.size());
+        return std::vector<bool>(windows.size(), true);
     }
 
-    // One present() call as the panel made it.
-    struct Presented {
-        QWidget* window = nullptr;
-        QRect geometry;
-        QRegion shape;
-        QImage picture;
-    };
+    // One window of a present() call as the panel made it.
+    using Presented = Presentation;
 
     bool compositing = true;
     SavedFocus focus;
@@ -52,6 +48,8 @@ public:
     // Whether present() succeeds; the panel moves the ordinary way after it anyway.
     bool presents = true;
     std::vector<Presented> presented;
+    // How many windows each present() call that succeeded carried, in order.
+    std::vector<size_t> presentCalls;
 };
 
 } // namespace brindo

@@ -46,6 +46,18 @@ Qt::WindowFlags flagsFor(const PanelConfiguration& configuration)
     return flags;
 }
 
+// The panels waiting for the last PresentTogether to end, and how many live.
+struct Together {
+    int scopes = 0;
+    std::vector<QPointer<Panel>> waiting;
+};
+
+Together& together()
+{
+    static Together shared;
+    return shared;
+}
+
 // An X shape mask cannot be empty (an empty one means "no mask"): a pixel
 // outside the window shows nothing instead.
 const QRegion kNothingShown(-1, -1, 1, 1);
@@ -141,6 +153,28 @@ Panel::FrameHold::~FrameHold()
     if (panel_ && --panel_->frameHolds_ == 0) {
         panel_->applyFrame();
     }
+}
+
+Panel::PresentTogether::PresentTogether()
+{
+    ++together().scopes;
+}
+
+Panel::PresentTogether::~PresentTogether()
+{
+    if (--together().scopes > 0) {
+        return;
+    }
+    // Taken out first: a panel moved on the way goes on its own.
+    const std::vector<QPointer<Panel>> waiting = std::exchange(together().waiting, {});
+    std::vector<Panel*> panels;
+    for (const QPointer<Panel>& panel : waiting) {
+        // A hold still on a panel has the last word on when it moves.
+        if (panel && panel->frameHolds_ == 0) {
+            panels.push_back(panel);
+        }
+    }
+    moveToFrames(panels);
 }
 
 void Panel::animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion)
@@ -323,18 +357,73 @@ void Panel::applyFrame()
     if (frameHolds_ > 0) {
         return;
     }
+    if (together().scopes > 0 && wantedGeometry() != geometry() && presentsFrames()) {
+        std::vector<QPointer<Panel>>& waiting = together().waiting;
+        if (std::find(waiting.begin(), waiting.end(), this) == waiting.end()) {
+            waiting.emplace_back(this);
+        }
+        return;
+    }
+    moveToFrames({this});
+}
+
+QRect Panel::wantedGeometry() const
+{
     const QRectF qt = screens_.toQt(frame_.presented());
     // Round the edges, not the size, so abutting panels stay abutting.
     const int left = qRound(qt.left());
     const int top = qRound(qt.top());
-    const QRect geometry(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top);
+    return QRect(left, top, qRound(qt.right()) - left, qRound(qt.bottom()) - top);
+}
+
+void Panel::moveToFrames(const std::vector<Panel*>& panels)
+{
     // Moved the ordinary way, a window shows its old picture (kept at its
     // top-left corner, or nothing) until the toolkit paints again, and a
     // shaped one shows it under its old cut: the window system gets the new
     // picture and cut with the new place instead.
-    if (geometry != this->geometry() && presentsFrames()) {
-        presentAt(geometry);
+    std::vector<QRect> geometries;
+    std::vector<WindowSystem*> systems;
+    for (Panel* panel : panels) {
+        geometries.push_back(panel->wantedGeometry());
+        const bool presents = geometries.back() != panel->geometry() && panel->presentsFrames();
+        systems.push_back(presents ? panel->windowSystem_.get() : nullptr);
     }
+    // One call to each window system for all of its windows.
+    for (size_t first = 0; first < panels.size(); ++first) {
+        WindowSystem* system = systems[first];
+        if (system == nullptr) {
+            continue;
+        }
+        std::vector<size_t> mine;
+        std::vector<WindowSystem::Presentation> presentations;
+        for (size_t i = first; i < panels.size(); ++i) {
+            if (systems[i] != system) {
+                continue;
+            }
+            systems[i] = nullptr;
+            Panel* panel = panels[i];
+            const QRect& geometry = geometries[i];
+            // Drawn at the screen's density: the window system takes device pixels.
+            QImage picture = panel->renderContent(geometry.size(), panel->devicePixelRatioF());
+            QRegion shape = panel->cutsToShape() ? panel->shapeOf(geometry.size(), picture) : QRegion();
+            presentations.push_back({panel, geometry, std::move(shape), std::move(picture)});
+            mine.push_back(i);
+        }
+        const std::vector<bool> done = system->present(presentations);
+        for (size_t k = 0; k < mine.size() && k < done.size(); ++k) {
+            if (done[k]) {
+                panels[mine[k]]->shape_ = presentations[k].shape;
+            }
+        }
+    }
+    for (size_t i = 0; i < panels.size(); ++i) {
+        panels[i]->takeGeometry(geometries[i]);
+    }
+}
+
+void Panel::takeGeometry(const QRect& geometry)
+{
     setGeometry(geometry);
     // A hidden window gets its resize event only when shown; the content must
     // fit already (the shape is found from it before the first show).
@@ -346,16 +435,6 @@ void Panel::applyFrame()
 bool Panel::presentsFrames() const
 {
     return isVisible() && content_ != nullptr;
-}
-
-void Panel::presentAt(const QRect& geometry)
-{
-    // Drawn at the screen's density: the window system takes device pixels.
-    const QImage picture = renderContent(geometry.size(), devicePixelRatioF());
-    const QRegion shape = cutsToShape() ? shapeOf(geometry.size(), picture) : QRegion();
-    if (windowSystem_->present(*this, geometry, shape, picture)) {
-        shape_ = shape;
-    }
 }
 
 QImage Panel::renderContent(const QSize& size, qreal ratio)

@@ -70,6 +70,18 @@ public:
     private:
         QPointer<Panel> panel_;
     };
+    // While one of these lives, a shown panel whose frame changes waits; when
+    // the last one ends, the panels that waited go to the window system
+    // together, as one change of the screen: windows that move as one (the
+    // character's and what hangs from it) never show one at its new place
+    // and another still at its old. A panel off the screen moves at once.
+    class PresentTogether {
+    public:
+        PresentTogether();
+        ~PresentTogether();
+        PresentTogether(const PresentTogether&) = delete;
+        PresentTogether& operator=(const PresentTogether&) = delete;
+    };
     // Moves the window along `animation`; `completion` runs once, as for withAnimation.
     void animateFrame(const Rect& frame, const Animation& animation, std::function<void()> completion = {});
 
@@ -128,11 +140,16 @@ protected:
 
 private:
     void applyFrame();
-    // Moves the window to `geometry` with its picture and cut for it in one
-    // piece, where the window system can.
-    void presentAt(const QRect& geometry);
+    // The toolkit's geometry for the frame as it is now.
+    QRect wantedGeometry() const;
+    // Moves each panel to its frame as it is now: the shown ones with their
+    // pictures and cuts, all in one piece where their window system can,
+    // then every one the toolkit's way.
+    static void moveToFrames(const std::vector<Panel*>& panels);
+    // Gives the window and its content `geometry` the toolkit's way.
+    void takeGeometry(const QRect& geometry);
     // Whether a change of the window's frame goes to the window system with
-    // its picture (see presentAt).
+    // its picture (see moveToFrames).
     bool presentsFrames() const;
     void applyAlpha();
     void applyVisibility();

@@ -14,7 +14,10 @@ public:
     void restoreFocus(const SavedFocus&) override {}
     bool giveFocus(QWidget&) override { return false; }
     void showOnAllWorkspaces(QWidget&) override {}
-    bool present(QWidget&, const QRect&, const QRegion&, const QImage&) override { return false; }
+    std::vector<bool> present(const std::vector<Presentation>& windows) override
+    {
+        return std::vector<bool>(windows.size(), false);
+    }
 };
 
 } // namespace

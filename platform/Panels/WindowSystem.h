@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
-class QImage;
-class QRect;
-class QRegion;
 class QWidget;
 
 namespace brindo {
@@ -44,14 +45,23 @@ public:
     virtual bool giveFocus(QWidget& window) = 0;
     // Asks the window manager to show a managed window on every workspace.
     virtual void showOnAllWorkspaces(QWidget& window) = 0;
-    // Puts the shown `window` at `geometry` (the toolkit's screen
-    // coordinates) showing `picture` (drawn for that size at the window's
-    // device pixel ratio), cut to `shape` (the window's own coordinates;
-    // uncut when empty), as one change of the screen, also as a compositing
-    // manager sees it: never the old picture at the new place, nor one
-    // picture under the other's cut. False when it cannot; the window has
-    // not changed then.
-    virtual bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) = 0;
+    // One window's new place for present().
+    struct Presentation {
+        QWidget* window = nullptr;
+        // The toolkit's screen coordinates.
+        QRect geometry;
+        // The window's own coordinates; uncut when empty.
+        QRegion shape;
+        // Drawn for the geometry's size at the window's device pixel ratio.
+        QImage picture;
+    };
+    // Puts each shown window at its geometry showing its picture, cut to its
+    // shape, all as one change of the screen, also as a compositing manager
+    // sees it: never an old picture at a new place, nor one picture under
+    // another's cut, nor one of the windows changed and another not yet.
+    // Answers for each, in order, whether it changed; one that could not has
+    // not changed.
+    virtual std::vector<bool> present(const std::vector<Presentation>& windows) = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
     static std::shared_ptr<WindowSystem> system();

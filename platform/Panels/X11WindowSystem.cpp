@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace brindo {
 
@@ -173,77 +174,116 @@ void X11WindowSystem::showOnAllWorkspaces(QWidget& window)
     xcb_flush(connection_);
 }
 
-bool X11WindowSystem::present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture)
+std::vector<bool> X11WindowSystem::present(const std::vector<Presentation>& windows)
 {
-    QWindow* handle = window.windowHandle();
-    // A window the window manager keeps goes where the manager puts it, in a
-    // frame of its own.
-    if (handle == nullptr || !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint) || geometry.isEmpty()
-        || picture.isNull()) {
-        return false;
-    }
-    // The toolkit places a window by its screen's scale: only within one
-    // screen is a change of place the same number of device pixels wherever
-    // the window is.
-    QScreen* now = handle->screen();
-    if (now == nullptr || QGuiApplication::screenAt(geometry.center()) != now) {
-        return false;
-    }
-    const qreal ratio = handle->devicePixelRatio();
-    const QSize size(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio));
-    if (picture.size() != size) {
-        return false;
-    }
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    // Where the server has the window: the toolkit's place for it in device pixels.
-    auto placed = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
-    // 32 bits a pixel, blue first, as the premultiplied picture is laid out.
-    if (!placed || (placed->depth != 24 && placed->depth != 32)) {
-        return false;
-    }
-    const quint8 depth = placed->depth;
-    const QRect before = handle->geometry();
-    const QPoint to(placed->x + qRound((geometry.x() - before.x()) * ratio),
-        placed->y + qRound((geometry.y() - before.y()) * ratio));
+    // A window on its way: its picture already in a pixmap on the server.
+    struct Ready {
+        QWindow* handle;
+        xcb_window_t id;
+        QPoint to;
+        quint16 width;
+        quint16 height;
+        QRegion shape;
+        xcb_pixmap_t pixmap;
+        xcb_gcontext_t gc;
+    };
+    std::vector<bool> done(windows.size(), false);
+    std::vector<Ready> ready;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Presentation& p = windows[i];
+        QWindow* handle = p.window != nullptr ? p.window->windowHandle() : nullptr;
+        // A window the window manager keeps goes where the manager puts it, in a
+        // frame of its own.
+        if (handle == nullptr || !p.window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)
+            || p.geometry.isEmpty() || p.picture.isNull()) {
+            continue;
+        }
+        // The toolkit places a window by its screen's scale: only within one
+        // screen is a change of place the same number of device pixels wherever
+        // the window is.
+        QScreen* now = handle->screen();
+        if (now == nullptr || QGuiApplication::screenAt(p.geometry.center()) != now) {
+            continue;
+        }
+        const qreal ratio = handle->devicePixelRatio();
+        const QSize size(qRound(p.geometry.width() * ratio), qRound(p.geometry.height() * ratio));
+        if (p.picture.size() != size) {
+            continue;
+        }
+        const auto id = static_cast<xcb_window_t>(p.window->winId());
+        // Where the server has the window: the toolkit's place for it in device pixels.
+        auto placed = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
+        // 32 bits a pixel, blue first, as the premultiplied picture is laid out.
+        if (!placed || (placed->depth != 24 && placed->depth != 32)) {
+            continue;
+        }
+        const quint8 depth = placed->depth;
+        const QRect before = handle->geometry();
+        const QPoint to(placed->x + qRound((p.geometry.x() - before.x()) * ratio),
+            placed->y + qRound((p.geometry.y() - before.y()) * ratio));
 
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const auto width = static_cast<quint16>(image.width());
-    const auto height = static_cast<quint16>(image.height());
+        const QImage image = p.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto width = static_cast<quint16>(image.width());
+        const auto height = static_cast<quint16>(image.height());
 
-    // First the picture goes to the server, into a pixmap nobody sees.
-    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-    xcb_create_pixmap(connection_, depth, pixmap, id, width, height);
-    const xcb_gcontext_t gc = xcb_generate_id(connection_);
-    const quint32 noExposures = 0;
-    xcb_create_gc(connection_, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    const auto stride = static_cast<quint32>(image.bytesPerLine());
-    const quint32 maxData = xcb_get_maximum_request_length(connection_) * 4 - sizeof(xcb_put_image_request_t);
-    const int rowsPerPut = std::max(1, static_cast<int>(maxData / stride));
-    for (int y = 0; y < image.height(); y += rowsPerPut) {
-        const int rows = std::min(rowsPerPut, image.height() - y);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<quint16>(rows), 0,
-            static_cast<qint16>(y), 0, depth, static_cast<quint32>(rows) * stride, image.constScanLine(y));
+        // First the picture goes to the server, into a pixmap nobody sees.
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+        xcb_create_pixmap(connection_, depth, pixmap, id, width, height);
+        const xcb_gcontext_t gc = xcb_generate_id(connection_);
+        const quint32 noExposures = 0;
+        xcb_create_gc(connection_, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        const auto stride = static_cast<quint32>(image.bytesPerLine());
+        const quint32 maxData = xcb_get_maximum_request_length(connection_) * 4 - sizeof(xcb_put_image_request_t);
+        const int rowsPerPut = std::max(1, static_cast<int>(maxData / stride));
+        for (int y = 0; y < image.height(); y += rowsPerPut) {
+            const int rows = std::min(rowsPerPut, image.height() - y);
+            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<quint16>(rows), 0,
+                static_cast<qint16>(y), 0, depth, static_cast<quint32>(rows) * stride, image.constScanLine(y));
+        }
+        ready.push_back({handle, id, to, width, height, p.shape, pixmap, gc});
+        done[i] = true;
+    }
+    if (ready.empty()) {
+        return done;
     }
     xcb_flush(connection_);
 
-    // Then the move, the cut and the picture in one short write, with the
-    // server to ourselves: a compositing manager draws the screen from the
-    // window only after all three, as the server does without one.
+    // Then every move, cut and picture in one short write, with the server
+    // to ourselves: a compositing manager draws the screen from the windows
+    // only after all of them, as the server does without one.
+    const xcb_atom_t opacityAtom
+        = ready.size() > 1 ? atom(QStringLiteral("_NET_WM_WINDOW_OPACITY")) : xcb_atom_t(XCB_ATOM_NONE);
     xcb_grab_server(connection_);
-    const quint32 values[] = {static_cast<quint32>(to.x()), static_cast<quint32>(to.y()), width, height};
-    xcb_configure_window(connection_, id,
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    // The toolkit sends the cut on this same connection, behind the move,
-    // scaled to device pixels as it does for its own cuts.
-    if (handle->mask() != shape) {
-        handle->setMask(shape);
+    if (opacityAtom != XCB_ATOM_NONE) {
+        // The server tells of each change as it makes it, and a compositing
+        // manager draws once it has heard all that has come so far: it could
+        // draw with the first of the windows moved and the others not yet.
+        // So it first hears that one window's opacity was set (to what it
+        // is): it asks for the new value and waits for the answer, which
+        // comes once the server is no longer ours, and by then it has heard
+        // of every change.
+        const quint32 opacity = quint32(qRound64(qBound(qreal(0), ready.front().handle->opacity(), qreal(1)) * 0xffffffff));
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, ready.front().id,
+            opacityAtom, XCB_ATOM_CARDINAL, 32, 1, &opacity);
     }
-    xcb_copy_area(connection_, pixmap, id, gc, 0, 0, 0, 0, width, height);
+    for (const Ready& r : ready) {
+        const quint32 values[] = {static_cast<quint32>(r.to.x()), static_cast<quint32>(r.to.y()), r.width, r.height};
+        xcb_configure_window(connection_, r.id,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        // The toolkit sends the cut on this same connection, behind the move,
+        // scaled to device pixels as it does for its own cuts.
+        if (r.handle->mask() != r.shape) {
+            r.handle->setMask(r.shape);
+        }
+        xcb_copy_area(connection_, r.pixmap, r.id, r.gc, 0, 0, 0, 0, r.width, r.height);
+    }
     xcb_ungrab_server(connection_);
-    xcb_free_gc(connection_, gc);
-    xcb_free_pixmap(connection_, pixmap);
+    for (const Ready& r : ready) {
+        xcb_free_gc(connection_, r.gc);
+        xcb_free_pixmap(connection_, r.pixmap);
+    }
     xcb_flush(connection_);
-    return true;
+    return done;
 }
 
 } // namespace brindo

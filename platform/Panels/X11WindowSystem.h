@@ -22,7 +22,7 @@ public:
     void restoreFocus(const SavedFocus& focus) override;
     bool giveFocus(QWidget& window) override;
     void showOnAllWorkspaces(QWidget& window) override;
-    bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override;
+    std::vector<bool> present(const std::vector<Presentation>& windows) override;
 
 private:
     xcb_atom_t atom(const QString& name);

@@ -229,8 +229,13 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
         model_->compactRect.set(toPanelSpace(compactFrame_, window));
         model_->expandedRect.set(toPanelSpace(expandedFrame_, window));
         model_->inputRect.set(inputFrame_ ? std::optional(toPanelSpace(*inputFrame_, window)) : std::nullopt);
-        placePanel(window);
-        onVisibleFrameChange(window);
+        {
+            // What the application hangs from the character (the undo toast
+            // under the list) moves in the same change of the screen.
+            Panel::PresentTogether together;
+            placePanel(window);
+            onVisibleFrameChange(window);
+        }
         complete();
         return;
     }

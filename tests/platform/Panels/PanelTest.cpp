@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace brindo;
@@ -315,6 +316,88 @@ TEST_F(PanelTest, aHeldFrameReachesTheWindowOnceTheHoldEnds)
         panel->setFrame(Rect(300, 200, 120, 80));
     }
     EXPECT_EQ(windowSystem->presented.size(), 1u) << "a frame taken back within the hold never shows";
+}
+
+// Panels that move as one (the character's and what hangs from it) reach the
+// window system in one call once the last PresentTogether ends, each at its
+// last frame, with its picture and cut; a panel off the screen moves at once.
+TEST_F(PanelTest, panelsMovedTogetherReachTheWindowSystemInOneCall)
+{
+    windowSystem->compositing = false;
+    const auto shown = [this](const PanelConfiguration& configuration, const Rect& frame) {
+        auto panel = makePanel(configuration);
+        panel->setContentView(new ShapeView);
+        panel->setFrame(frame);
+        panel->orderFront();
+        return panel;
+    };
+    auto list = shown(PanelConfiguration::notchPanel(), Rect(800, 900, 320, 180));
+    auto toast = shown(PanelConfiguration::undoToast(), Rect(920, 860, 80, 30));
+    auto hidden = makePanel(PanelConfiguration::messagePill());
+    hidden->setContentView(new ShapeView);
+    const QRect listBefore = list->geometry();
+    const QRect toastBefore = toast->geometry();
+    windowSystem->presented.clear();
+    windowSystem->presentCalls.clear();
+
+    const Rect longList(800, 870, 320, 210);
+    const Rect lowerToast(920, 830, 80, 30);
+    {
+        Panel::PresentTogether together;
+        {
+            Panel::PresentTogether inner;
+            list->setFrame(Rect(800, 880, 320, 200));
+        }
+        EXPECT_EQ(list->geometry(), listBefore) << "waits while any scope lives";
+        list->setFrame(longList);
+        toast->setFrame(lowerToast);
+        hidden->setFrame(Rect(100, 100, 120, 40));
+        EXPECT_EQ(hidden->geometry(), screens.toQt(Rect(100, 100, 120, 40)).toRect()) << "off the screen: at once";
+        EXPECT_EQ(toast->geometry(), toastBefore);
+        EXPECT_EQ(toast->targetFrame(), lowerToast) << "recorded";
+        EXPECT_TRUE(windowSystem->presented.empty());
+    }
+    EXPECT_EQ(windowSystem->presentCalls, std::vector<size_t>({2}));
+    ASSERT_EQ(windowSystem->presented.size(), 2u);
+    const FakeWindowSystem::Presented& l = windowSystem->presented[0];
+    const FakeWindowSystem::Presented& t = windowSystem->presented[1];
+    EXPECT_EQ(l.window, list.get());
+    EXPECT_EQ(l.geometry, screens.toQt(longList).toRect()) << "the last frame";
+    EXPECT_EQ(l.picture.size(), QSize(320, 210));
+    EXPECT_TRUE(l.shape.contains(QPoint(160, 105)));
+    EXPECT_EQ(t.window, toast.get());
+    EXPECT_EQ(t.geometry, screens.toQt(lowerToast).toRect());
+    EXPECT_EQ(list->geometry(), l.geometry);
+    EXPECT_EQ(toast->geometry(), t.geometry);
+    EXPECT_EQ(list->shape(), l.shape);
+
+    // Outside a scope each panel goes alone, at once.
+    list->setFrame(Rect(800, 880, 320, 200));
+    toast->setFrame(Rect(920, 840, 80, 30));
+    EXPECT_EQ(windowSystem->presentCalls, std::vector<size_t>({2, 1, 1}));
+
+    // A frame taken back within the scope never shows; a panel gone by the
+    // end is left out; one still held moves when its hold ends.
+    {
+        auto gone = shown(PanelConfiguration::messagePill(), Rect(300, 300, 120, 40));
+        Panel::PresentTogether together;
+        list->setFrame(Rect(0, 0, 320, 200));
+        list->setFrame(Rect(800, 880, 320, 200));
+        gone->setFrame(Rect(400, 300, 120, 40));
+        gone.reset();
+    }
+    EXPECT_EQ(windowSystem->presentCalls, std::vector<size_t>({2, 1, 1}));
+    {
+        std::optional<Panel::FrameHold> hold;
+        {
+            Panel::PresentTogether together;
+            toast->setFrame(Rect(920, 820, 80, 30));
+            hold.emplace(*toast);
+        }
+        EXPECT_EQ(windowSystem->presentCalls.size(), 3u) << "held";
+    }
+    EXPECT_EQ(windowSystem->presentCalls, std::vector<size_t>({2, 1, 1, 1}));
+    EXPECT_EQ(toast->geometry(), screens.toQt(Rect(920, 820, 80, 30)).toRect());
 }
 
 TEST_F(PanelTest, anOutlineSavesRenderingTheContent)

@@ -3,13 +3,37 @@
 // two device pixels to a point. The undo toast widens when "undo" turns into
 // "undone"; the message pill widens with a wider character. Each frame must
 // show the panel whole, at its old frame or at its new one: never the new
-// picture under the old cut, nor the old picture in the new window.
+// picture under the old cut, nor the old picture in the new window. And the
+// toast hanging under the open list moves with it: an undo that brings a row
+// back grows the list and takes the toast down in the same frame.
 
+#include "app/App/AppDelegate.h"
 #include "app/Drawing/ViewContext.h"
+#include "app/Overlay/Controller/NotchController.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Overlay/Panels/NotchRootView.h"
 #include "app/Overlay/Panels/PillMessage.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
+#include "app/Overlay/Rows/TaskRowView.h"
+#include "core/Persistence/SQLiteTaskRepository.h"
+#include "core/TaskStore.h"
+#include "platform/Alerts/FakeAlerts.h"
+#include "platform/Appearance/FakeAppearance.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Http/FakeHttpFetch.h"
+#include "platform/Idle/FakeIdleTime.h"
+#include "platform/Log/Logger.h"
+#include "platform/LoginItem/LoginItemService.h"
 #include "platform/Panels/Panel.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
+#include "platform/TimeZone/FakeTimeZoneChanges.h"
+#include "platform/Urls/FakeUrlOpener.h"
+#include "platform/Windows/FakeWindowList.h"
+#include "platform/Windows/FakeWorkspaceNotifications.h"
 
 #include "x11/support/Desktops.h"
 #include "x11/support/FrameGrabber.h"
@@ -18,12 +42,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace brindo;
@@ -191,3 +217,221 @@ TEST_P(FloatingPanelFramesX11Test, theMessagePillFollowsAWiderCharacterWholeInEv
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, FloatingPanelFramesX11Test, ::testing::ValuesIn(test::everyDesktop()), test::desktopName);
+
+namespace {
+
+// What one frame shows down the middle of the undo toast (device pixels, the
+// frame's rows): the toast is the lowest thing there, and above it, past a
+// strip of desktop, the list ends.
+struct ToastUnderList {
+    int toastTop = -1;
+    int toastBottom = -1;
+    // -1 when nothing shows above the toast, or the toast lies on the list.
+    int listBottom = -1;
+};
+
+ToastUnderList toastUnderList(const Frame& frame, int x, QRgb desktopColour)
+{
+    const QImage& image = frame.image;
+    const auto isDesktop = [&](int y) { return test::near(image.pixel(x, y), desktopColour & 0xFFFFFF, 12); };
+    ToastUnderList seen;
+    int y = image.height() - 1;
+    while (y >= 0 && isDesktop(y)) {
+        --y;
+    }
+    if (y < 0) {
+        return seen;
+    }
+    seen.toastBottom = y;
+    while (y >= 0 && !isDesktop(y)) {
+        --y;
+    }
+    seen.toastTop = y + 1;
+    while (y >= 0 && isDesktop(y)) {
+        --y;
+    }
+    seen.listBottom = y;
+    return seen;
+}
+
+// The whole program over the real display, with fakes for the desktop
+// services this test does not touch; its list starts with two tasks.
+class UndoUnderTheListFramesX11Test : public FloatingPanelFramesX11Test {
+protected:
+    void SetUp() override
+    {
+        FloatingPanelFramesX11Test::SetUp();
+        watchers.windows = std::make_unique<FakeWindowList>();
+        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
+        watchers.idle = std::make_unique<FakeIdleTime>();
+        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        FloatingPanelFramesX11Test::TearDown();
+    }
+
+    AppDelegate& launch()
+    {
+        AppDelegate::Services services{clock, queue, screens, pointer, measurer, power, alerts, loginItems, shortcuts,
+            http, urls, appearance, watchers, AppInfo{}, windowSystem,
+            []() -> std::unique_ptr<TaskRepository> {
+                auto repository = SQLiteTaskRepository::inMemory();
+                repository->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes"));
+                repository->setSetting(QStringLiteral("checkin.on"), QStringLiteral("off"));
+                return repository;
+            },
+            [] { return QDateTime::currentDateTimeUtc(); }};
+        delegate = std::make_unique<AppDelegate>(std::move(services));
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        for (const char* title : {"write intro", "call the bank"}) {
+            delegate->store()->add(QString::fromLatin1(title), false);
+        }
+        return *delegate;
+    }
+
+    // Puts the pointer on `global`, a point of the screen in the toolkit's pixels.
+    bool pointAt(const QPoint& global) const
+    {
+        const QPoint at = device(global);
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+
+    // The list is open and its window has been at the expanded frame a while.
+    bool listSettles(NotchController& notch) const
+    {
+        QRect last;
+        int still = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const QRect now = notch.panel().geometry();
+                const bool open = notch.model().isExpanded.peek() && notch.rootView().listView() != nullptr
+                    && now == screens.toQt(notch.expandedFrame()).toRect();
+                still = open && now == last ? still + 1 : 0;
+                last = now;
+                return still >= 10;
+            },
+            kWaitMs);
+    }
+
+    FakePowerEvents power;
+    FakeAlerts alerts;
+    FakeLoginItemService loginItems;
+    QTemporaryDir settingsFolder;
+    FakeLogger log;
+    ShortcutSettings shortcutSettings{settingsFolder.filePath(QStringLiteral("shortcuts.conf")), log};
+    FakeGlobalShortcuts shortcuts{shortcutSettings, log};
+    FakeHttpFetch http;
+    FakeUrlOpener urls;
+    FakeAppearance appearance;
+    WatcherServices watchers;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+// The list is open, a row has just been deleted and the toast hangs under
+// the list; the pointer rests on the toast and clicks "undo". The row comes
+// back, the list grows, and the toast goes down with the list's bottom edge:
+// in no frame does it lie over the swatches, nor hang further off than its gap.
+TEST_P(UndoUnderTheListFramesX11Test, undoGrowsTheListAndTakesTheToastDownInTheSameFrame)
+{
+    if (ranElsewhere()) {
+        return;
+    }
+    AppDelegate& app = launch();
+    NotchController& notch = *app.notch();
+    UndoToastPanel& toast = app.undoToast();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notch.panel(), kWaitMs));
+    ASSERT_TRUE(pointAt(screens.toQt(notch.compactFrame()).toRect().center()));
+    ASSERT_TRUE(listSettles(notch)) << "the list opens under the resting pointer";
+
+    const int gap = qRound(UndoToastPanel::kGap * ratio());
+    const int tolerance = 2 * ratio();
+    QStringList faults;
+    int changed = 0;
+    constexpr int kUndos = 4;
+    for (int undo = 0; undo < kUndos; ++undo) {
+        // The second row's delete control, as the pointer finds it.
+        ExpandedPanelView* list = notch.rootView().listView();
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->rowViews().size(), 2U);
+        TaskRowView* row = list->rowViews()[1];
+        const QRectF control = TaskRowView::layout(row->fields(), row->width(), measurer).deleteControl;
+        ASSERT_TRUE(pointAt(row->mapToGlobal(control.center()).toPoint()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->controlsShown(); }, kWaitMs));
+        const auto tasks = app.store()->state().tasks.size();
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.store()->state().tasks.size() == tasks - 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isShowing() && toast.panel().alpha() >= 1; }, kWaitMs));
+        ASSERT_TRUE(listSettles(notch));
+
+        // The pointer goes down onto the toast and rests there; the list stays open.
+        const QRect before = device(toast.panel().geometry());
+        const QRect shortList = device(notch.panel().geometry());
+        ASSERT_TRUE(pointAt(toast.panel().geometry().center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isHovered(); }, kWaitMs));
+        QTest::qWait(300);
+        ASSERT_TRUE(notch.model().isExpanded.peek()) << "the list stays open while the pointer rests on the toast";
+
+        // The toast with some room beside it, from inside the list to well under
+        // where the toast goes; it is judged down its middle.
+        const QRect area(before.left() - 30 * ratio(), shortList.bottom() - 60 * ratio(), before.width() + 60 * ratio(),
+            before.bottom() - shortList.bottom() + 120 * ratio());
+        FrameGrabber grabber(area);
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.store()->state().tasks.size() == tasks; }, kWaitMs));
+        ASSERT_TRUE(listSettles(notch));
+        QTest::qWait(250);
+        const QRect longList = device(notch.panel().geometry());
+        const QRect after = device(toast.panel().geometry());
+        const std::vector<Frame> frames = grabber.stop();
+        ASSERT_GT(longList.bottom(), shortList.bottom()) << "the row came back";
+        ASSERT_TRUE(toast.isShowing()) << "\"undone\" still shows";
+        EXPECT_EQ(after.top() - longList.bottom() - 1, gap) << "the toast hangs its gap under the longer list";
+
+        const QString name = shotName(QStringLiteral("undo-under-list-%1").arg(undo));
+        // The area's bottom row lies under the toast in every frame: desktop.
+        const QRgb desktopColour = frames.front().image.pixel(0, area.height() - 1);
+        const int x = area.width() / 2;
+        int saved = 0;
+        bool turned = false;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const ToastUnderList seen = toastUnderList(frames[i], x, desktopColour);
+            const int listBottom = seen.listBottom + area.top();
+            QString fault;
+            if (seen.toastBottom < 0) {
+                fault = QStringLiteral("no toast");
+            } else if (seen.listBottom < 0) {
+                fault = QStringLiteral("the toast (down to %1) on the list").arg(seen.toastBottom + area.top());
+            } else if (std::abs(seen.toastTop - seen.listBottom - 1 - gap) > tolerance) {
+                fault = QStringLiteral("the toast %1 px under the list's bottom edge at %2")
+                            .arg(seen.toastTop - seen.listBottom - 1)
+                            .arg(listBottom);
+            } else if (std::abs(listBottom - longList.bottom()) <= tolerance) {
+                turned = true;
+            }
+            if (!fault.isEmpty()) {
+                faults << QStringLiteral("%1 frame %2 at %3 ms: %4").arg(name).arg(i).arg(frames[i].ms, 0, 'f', 0).arg(fault);
+                if (saved++ < 4) {
+                    test::saveSnapshot(frames[i].image, QStringLiteral("x11-%1-fault-%2").arg(name).arg(i));
+                }
+            }
+        }
+        if (turned) {
+            ++changed;
+        }
+        if (undo == 0) {
+            saveSheet(frames, shotName(QStringLiteral("x11-undo-under-list")));
+        }
+        // "undone" goes; the next round starts without a toast.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.isShowing() && !toast.panel().isVisible(); }, kWaitMs));
+    }
+    EXPECT_EQ(changed, kUndos) << "every undo was seen";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " bad frames:\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, UndoUnderTheListFramesX11Test, ::testing::ValuesIn(test::everyDesktop()), test::desktopName);

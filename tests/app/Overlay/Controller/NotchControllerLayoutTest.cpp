@@ -582,6 +582,35 @@ TEST_F(NotchControllerLayout, theWindowIsCutToTheShapeItShowsTheMomentItMoves)
     expectCutToCompact("the window back to the row");
 }
 
+// A panel the application moves when it hears of the character's new frame
+// (the undo toast under the open list) goes to the window system in the same
+// call as the character's window: the screen never shows the list grown with
+// the toast still lying over its bottom.
+TEST_F(NotchControllerLayout, whatFollowsTheCharacterMovesInTheSameChangeOfTheScreen)
+{
+    store->add(QStringLiteral("write intro"), false);
+    NotchController& c = make();
+    Panel toast(PanelConfiguration::undoToast(), screens, windowSystem);
+    toast.setContentView(new QWidget);
+    const auto under = [](const Rect& frame) { return Rect(frame.midX() - 40, frame.minY() - 6 - 30, 80, 30); };
+    toast.setFrame(under(c.panel().targetFrame()));
+    toast.orderFront();
+    c.onVisibleFrameChange = [&](const Rect& frame) { toast.setFrame(under(frame)); };
+    openList();
+    settle();
+    const Rect shortList = c.panel().targetFrame();
+    windowSystem->presented.clear();
+    windowSystem->presentCalls.clear();
+
+    store->add(QStringLiteral("call the bank"), false);
+    settle();
+    ASSERT_LT(c.panel().targetFrame().minY(), shortList.minY()) << "the list grew";
+    ASSERT_EQ(windowSystem->presentCalls, std::vector<size_t>({2}));
+    EXPECT_EQ(windowSystem->presented[0].window, &c.panel());
+    EXPECT_EQ(windowSystem->presented[1].window, &toast);
+    EXPECT_EQ(windowSystem->presented[1].geometry, screens.toQt(under(c.panel().targetFrame())).toRect());
+}
+
 // Rows saved before the typing rule, or edited by hand, show as if typed
 // today: every title on one line without a character that turns the row
 // around or draws a box, and no length that typing could not give.
