@@ -21,6 +21,7 @@ public:
     SavedFocus currentFocus() override;
     void restoreFocus(const SavedFocus& focus) override;
     bool giveFocus(QWidget& window) override;
+    bool hasFocus(const QWidget& window) override;
     void showOnAllWorkspaces(QWidget& window) override;
     bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) override;
 
