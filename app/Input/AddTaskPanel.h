@@ -27,7 +27,10 @@ class KeyboardHold;
 // the bar it lies in has opened, so a quick typist loses nothing and the
 // panel does not flash up for a shortcut pressed by accident. The keys typed
 // before it has the keyboard focus wait in the shortcut's keyboard hold and
-// come to the field first, in order.
+// come to the field first, in order. The shortcut pressed again while the
+// panel is open, straight after a Return the panel has not read yet, opens
+// anew: that Return adds what was typed before it, and the panel stays open,
+// empty, for what follows the shortcut.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,

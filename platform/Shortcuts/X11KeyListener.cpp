@@ -368,6 +368,11 @@ void X11KeyListener::run()
             break;
         }
         settle();
+        // Replies waited for while settling may have read events that the
+        // socket will not announce again.
+        while (handleQueuedEvents()) {
+            settle();
+        }
         int timeout = -1;
         if (const auto due = nextDue()) {
             const auto left = *due - std::chrono::steady_clock::now();
@@ -413,6 +418,17 @@ void X11KeyListener::readEvents()
         handle(*event);
         std::free(event);
     }
+}
+
+bool X11KeyListener::handleQueuedEvents()
+{
+    bool any = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        handle(*event);
+        std::free(event);
+        any = true;
+    }
+    return any;
 }
 
 void X11KeyListener::handle(const xcb_generic_event_t& event)

@@ -107,6 +107,8 @@ private:
     void post(std::function<void()> command);
     void runCommands();
     void readEvents();
+    // Those already read; whether there were any.
+    bool handleQueuedEvents();
     void handle(const xcb_generic_event_t& event);
     const Grab* matching(const xcb_key_press_event_t& key) const;
     bool holds(const Shortcut& shortcut) const;

@@ -226,22 +226,26 @@ TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKey
 }
 
 // Two adds typed as one, the second Control-T soon after the first add's
-// Return, with the program in front back in the keyboard's way: while the
-// first field fades out, or while brindo has not even read the Return yet
-// (its main thread busy for the whole of it). Both tasks are added, in
-// order, and nothing reaches the program in front.
+// Return: while the first field fades out, or while brindo has not even read
+// the Return yet (its main thread busy for the whole of it). Both tasks are
+// added, in order, and nothing reaches the program that was in front.
 TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReachTheNewField)
 {
     struct Case {
         const char* name;
         int gapMs;
         bool mainThreadBusy;
+        bool germanLayout;
+        QString first;
+        QString second;
     };
     const Case cases[] = {
-        {"Control-T at once", 0, false},
-        {"Control-T 30 ms after the Return", 30, false},
-        {"Control-T 60 ms after the Return", 60, false},
-        {"all of it while the main thread is busy", 0, true},
+        {"Control-T at once", 0, false, false, "first", "second"},
+        {"Control-T 30 ms after the Return", 30, false, false, "first", "second"},
+        {"Control-T 60 ms after the Return", 60, false, false, "first", "second"},
+        {"all of it while the main thread is busy", 0, true, false, "first", "second"},
+        // A z and a y swap places on a German keyboard.
+        {"Control-T 30 ms after the Return, on a second layout", 30, false, true, "lazy", "cozy"},
     };
     test::KeyWitness other(QStringLiteral("brindo-test-again-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -257,15 +261,20 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
         submitted.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(other.takeFocus());
+        std::optional<GermanLayout> layout;
+        if (c.germanLayout) {
+            layout.emplace();
+            ASSERT_TRUE(layout->isActive());
+        }
         const qsizetype before = other.typed().size();
 
         // As one xdotool command, 12 ms a key, as a quick typist.
-        QStringList typing{"key", "ctrl+t", "sleep", "0.15", "type", "--args", "1", "--delay", "12", "first", "key",
+        QStringList typing{"key", "ctrl+t", "sleep", "0.15", "type", "--args", "1", "--delay", "12", c.first, "key",
             "Return"};
         if (c.gapMs > 0) {
             typing << "sleep" << QString::number(c.gapMs / 1000.0);
         }
-        typing << "key" << "ctrl+t" << "sleep" << "0.15" << "type" << "--args" << "1" << "--delay" << "12" << "second"
+        typing << "key" << "ctrl+t" << "sleep" << "0.15" << "type" << "--args" << "1" << "--delay" << "12" << c.second
                << "key" << "Return";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
@@ -273,7 +282,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
             ASSERT_TRUE(typist.waitForFinished(kWaitMs));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= 2; }, kWaitMs));
-        EXPECT_EQ(submitted, (QStringList{"first", "second"}));
+        EXPECT_EQ(submitted, (QStringList{c.first, c.second}));
         if (typist.state() != QProcess::NotRunning) {
             ASSERT_TRUE(typist.waitForFinished(kWaitMs));
         }
