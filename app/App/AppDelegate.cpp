@@ -1024,7 +1024,7 @@ void AppDelegate::installAddPanelCallbacks()
 void AppDelegate::addTaskShortcut()
 {
     if (!notch_ || !addPanel_ || notch_->dragOffset()) {
-        // No field opens for the keys the shortcut held.
+        // No field opens: the keys the shortcut held go back where they were typed.
         services_.shortcuts.keyboardHold().release();
         return;
     }

@@ -47,7 +47,14 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     setOutline([this] { return visibleOutline(); });
     view_->field()->installEventFilter(this);
     connect(view_->field(), &QLineEdit::textEdited, this, &AddTaskPanel::textEdited);
-    onResignKey = [this] { dismiss(); };
+    // The toolkit lets a window go a moment after it lost the focus, also
+    // when the focus has come back to it since (shown again straight after
+    // it hid): only a focus really gone closes the panel.
+    onResignKey = [this] {
+        if (!isVisible() || !hasSystemFocus()) {
+            dismiss();
+        }
+    };
     applyDirection();
     applyPalette();
 }
@@ -93,15 +100,17 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
         takeKeyboard();
         return;
     }
+    openedAt_.reset();
     isOpen_ = true;
-    hadKeys_ = false;
     delayPassed_ = false;
     areaOpen_ = areaOpen;
     revealed_ = false;
     shapeFrame_ = shape;
     field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
-    setAlpha(0);
+    // Still fading out from the last add, without a compositor: taken off
+    // the screen it would lose the keyboard, and this opening with it.
+    setAlpha(cutsToShape() ? 1 : 0);
     setFrame(openFrame());
     outlineChanged();
     orderFront();
@@ -160,30 +169,22 @@ void AddTaskPanel::revealWhenReady()
     fade(1);
 }
 
-void AddTaskPanel::changeEvent(QEvent* event)
-{
-    Panel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) {
-        takeHeldKeys();
-    }
-}
-
 void AddTaskPanel::takeKeyboard()
 {
     makeKey();
     field()->setFocus(Qt::OtherFocusReason);
-    takeHeldKeys();
+    // The keys held since the shortcut come first, once the panel shows.
+    if (keyboardHold_) {
+        if (const std::optional<quint32> pressed = keyboardHold_->handTo(*this)) {
+            openedAt_ = pressed;
+        }
+    }
 }
 
-void AddTaskPanel::takeHeldKeys()
+bool AddTaskPanel::typedBeforeOpening(const QKeyEvent& key) const
 {
-    if (!isOpen_ || !isKey()) {
-        return;
-    }
-    hadKeys_ = true;
-    if (keyboardHold_) {
-        keyboardHold_->handTo(*this);
-    }
+    // Window-system times count milliseconds and wrap around.
+    return openedAt_ && static_cast<qint32>(static_cast<quint32>(key.timestamp()) - *openedAt_) < 0;
 }
 
 void AddTaskPanel::setOpensUp(bool opensUp)
@@ -206,15 +207,19 @@ void AddTaskPanel::returnPressed(bool makeCurrent)
     // One submission per opening: the field keeps the keyboard while the
     // panel fades out, and a Return that bounces or repeats must not add the
     // task again. A refused text keeps the panel open for another try.
-    if (!isOpen_) {
-        return;
+    if (isOpen_ && submit(makeCurrent)) {
+        dismiss();
     }
+}
+
+bool AddTaskPanel::submit(bool makeCurrent)
+{
     const QString text = field()->text();
     if (!warnedText_ || *warnedText_ != text) {
         if (warningBeforeAdding) {
             if (const std::optional<QString> warning = warningBeforeAdding(text)) {
                 showWarning(text, *warning);
-                return;
+                return false;
             }
         }
     }
@@ -225,11 +230,17 @@ void AddTaskPanel::returnPressed(bool makeCurrent)
             if (isOpen_) {
                 showWarning(text, *refusal);
             }
-            return;
+            return false;
         }
     }
     unsavedText_.reset();
-    dismiss();
+    return true;
+}
+
+void AddTaskPanel::startOver()
+{
+    field()->clear();
+    clearWarning();
 }
 
 void AddTaskPanel::showWarning(const QString& text, const QString& warning)
@@ -254,14 +265,27 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == field() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Typed before the shortcut that opened the panel again while it was
+        // open, Return and Escape end the last opening, not this one: the
+        // panel stays, empty, for the keys that follow the shortcut.
+        const bool earlier = typedBeforeOpening(*key);
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // With or without Alt, as the field editor's two newline commands.
-            returnPressed(key->modifiers().testFlag(Qt::ShiftModifier));
+            if (!earlier) {
+                returnPressed(key->modifiers().testFlag(Qt::ShiftModifier));
+            } else if (isOpen_ && submit(key->modifiers().testFlag(Qt::ShiftModifier))) {
+                startOver();
+            }
             return true;
         case Qt::Key_Escape:
-            escapePressed();
+            if (!earlier) {
+                escapePressed();
+            } else if (isOpen_) {
+                unsavedText_.reset();
+                startOver();
+            }
             return true;
         default:
             break;
@@ -328,9 +352,9 @@ void AddTaskPanel::dismiss()
     if (fadeIn_) {
         fadeIn_->cancel();
     }
-    // Closed before it ever had the keyboard: the keys held for it go nowhere.
-    if (!hadKeys_ && keyboardHold_) {
-        keyboardHold_->release();
+    // Keys held for it that it has not had go back to where they were typed.
+    if (keyboardHold_) {
+        keyboardHold_->withdraw(*this);
     }
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -26,7 +27,10 @@ class KeyboardHold;
 // the bar it lies in has opened, so a quick typist loses nothing and the
 // panel does not flash up for a shortcut pressed by accident. The keys typed
 // before it has the keyboard focus wait in the shortcut's keyboard hold and
-// come to the field first, in order.
+// come to the field first, in order. The shortcut pressed again while the
+// panel is open, straight after a Return the panel has not read yet, opens
+// anew: that Return adds what was typed before it, and the panel stays open,
+// empty, for what follows the shortcut.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
@@ -110,16 +114,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // Cut to its outline once revealed; to nothing before.
     QPainterPath visibleOutline() const;
     void revealWhenReady();
-    // Asks for the keyboard focus, for the field.
+    // Asks for the keyboard focus, for the field, and for the keys held
+    // since the shortcut.
     void takeKeyboard();
-    // Once key, the keys held since the shortcut come first.
-    void takeHeldKeys();
+    // Whether `key` was typed before the shortcut press of this opening.
+    bool typedBeforeOpening(const QKeyEvent& key) const;
+    // Hands the text over after at most one warning; whether it was taken.
+    bool submit(bool makeCurrent);
+    // Empty again, for the opening under way.
+    void startOver();
     void textEdited();
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();
@@ -139,9 +147,10 @@ private:
     Rect shapeFrame_;
     WorkItemHandle fadeIn_;
     KeyboardHold* keyboardHold_;
-    // Of the opening now: whether the panel has had the keyboard, whether
-    // the delay has passed and its area has opened, and whether it shows.
-    bool hadKeys_ = false;
+    // Of the opening now: the shortcut press it answers (window-system
+    // time), whether the delay has passed and its area has opened, and
+    // whether it shows.
+    std::optional<quint32> openedAt_;
     bool delayPassed_ = false;
     bool areaOpen_ = true;
     bool revealed_ = false;

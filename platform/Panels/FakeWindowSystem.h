@@ -26,6 +26,7 @@ public:
         focused.push_back(&window);
         return false;
     }
+    bool hasFocus(const QWidget& window) override { return focusedWindow == &window; }
     void showOnAllWorkspaces(QWidget& window) override { onAllWorkspaces.push_back(&window); }
     std::vector<bool> present(const std::vector<Presentation>& windows) override
     {
@@ -44,6 +45,8 @@ public:
     SavedFocus focus;
     std::vector<SavedFocus> restored;
     std::vector<QWidget*> focused;
+    // The window the server gives the keyboard focus, whatever the toolkit says.
+    const QWidget* focusedWindow = nullptr;
     std::vector<QWidget*> onAllWorkspaces;
     // Whether present() succeeds; the panel moves the ordinary way after it anyway.
     bool presents = true;

@@ -101,6 +101,9 @@ public:
     // Gives focus back to the window that had it before makeKey().
     void resignKey();
     bool isKey() const;
+    // Whether the window system gives the panel the keyboard focus now. The
+    // toolkit may say otherwise for a moment after the focus came back.
+    bool hasSystemFocus() const { return windowSystem_->hasFocus(*this); }
     // Called every time the panel stops being key, by any cause.
     std::function<void()> onResignKey = [] {};
 

@@ -13,6 +13,7 @@ public:
     SavedFocus currentFocus() override { return {}; }
     void restoreFocus(const SavedFocus&) override {}
     bool giveFocus(QWidget&) override { return false; }
+    bool hasFocus(const QWidget&) override { return false; }
     void showOnAllWorkspaces(QWidget&) override {}
     std::vector<bool> present(const std::vector<Presentation>& windows) override
     {

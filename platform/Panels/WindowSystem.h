@@ -43,6 +43,8 @@ public:
     // with the last server time it has seen, and the server ignores a request
     // older than the last change of focus (a restoreFocus made since, say).
     virtual bool giveFocus(QWidget& window) = 0;
+    // Whether `window` has the keyboard focus now, as the server has it.
+    virtual bool hasFocus(const QWidget& window) = 0;
     // Asks the window manager to show a managed window on every workspace.
     virtual void showOnAllWorkspaces(QWidget& window) = 0;
     // One window's new place for present().

@@ -161,6 +161,12 @@ bool X11WindowSystem::giveFocus(QWidget& window)
     return focus && focus->focus == id;
 }
 
+bool X11WindowSystem::hasFocus(const QWidget& window)
+{
+    auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == static_cast<xcb_window_t>(window.winId());
+}
+
 void X11WindowSystem::showOnAllWorkspaces(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());

@@ -21,6 +21,7 @@ public:
     SavedFocus currentFocus() override;
     void restoreFocus(const SavedFocus& focus) override;
     bool giveFocus(QWidget& window) override;
+    bool hasFocus(const QWidget& window) override;
     void showOnAllWorkspaces(QWidget& window) override;
     std::vector<bool> present(const std::vector<Presentation>& windows) override;
 

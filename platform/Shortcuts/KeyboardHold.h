@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -8,38 +11,54 @@ namespace brindo {
 
 // The keys typed right after a shortcut that opens a window for typing. At
 // the shortcut's press the window system takes the whole keyboard and holds
-// what is typed, however busy the program is, until that window has the
-// keyboard focus; the window then takes the held keys in the order typed and
-// the keyboard goes back to normal. A quick typist loses nothing to the time
-// a window takes to open, and nothing typed for it reaches the program that
-// was in front. Nothing is held for long: a hold no window takes within
-// kTimeoutSeconds lets the keyboard go by itself.
+// what is typed, however busy the program is, until that window shows; the
+// window then gets the keyboard focus and the held keys in the order typed,
+// and the keyboard goes back to normal. A quick typist loses nothing to the
+// time a window takes to open, and nothing typed for it reaches the program
+// that was in front. Each press holds its own keys: those typed after the
+// next press wait for the window that press opens.
+//
+// The keyboard is never kept for long: kTimeoutSeconds after the last press
+// it comes back even when no window has shown yet, and what is typed from
+// then on reaches the program in front. What was held stays held: it goes to
+// the window once it shows, ahead of anything typed into it later. Keys no
+// window asks for go back to the window they were typed in, as typed: when
+// the press opens no window (release()), when the window closes before it
+// had them (withdraw()), or when the press's handlers have run and no
+// window has asked for them kTimeoutSeconds later.
 class KeyboardHold {
 public:
     static constexpr double kTimeoutSeconds = 2.0;
 
     virtual ~KeyboardHold() = default;
 
-    // Whether keys are being held now.
+    // Whether keys typed after a press wait for a window now.
     virtual bool isHolding() const = 0;
-    // `window` has the keyboard focus: the held keys go to it in order, then
-    // the keyboard is let go. Nothing while no keys are held.
-    virtual void handTo(QWidget& window) = 0;
-    // Lets the keyboard go; what is held is dropped.
+    // `window` opens for the keys of the press being handled, or else of the
+    // oldest press no window has asked for: they go to it, in order, once it
+    // shows. Once this returns, nothing typed reaches any window before them.
+    // Answers the press's window-system time (keys typed before it are none
+    // of this opening's); nothing when no press waits for a window.
+    virtual std::optional<quint32> handTo(QWidget& window) = 0;
+    // The press being handled opens no window for its keys.
     virtual void release() = 0;
+    // `window` closes: what it asked for and has not had yet goes back.
+    virtual void withdraw(QWidget& window) = 0;
 };
 
 // For tests: holding is what the test or a fake shortcut press says, and
-// each hand-over and release is recorded.
+// each hand-over, release and withdrawal is recorded.
 class FakeKeyboardHold final : public KeyboardHold {
 public:
     bool isHolding() const override { return holding; }
-    void handTo(QWidget& window) override
+    std::optional<quint32> handTo(QWidget& window) override
     {
-        if (holding) {
-            handedTo.push_back(&window);
-            holding = false;
+        if (!holding) {
+            return std::nullopt;
         }
+        handedTo.push_back(&window);
+        holding = false;
+        return pressTime;
     }
     void release() override
     {
@@ -48,10 +67,14 @@ public:
             holding = false;
         }
     }
+    void withdraw(QWidget& window) override { withdrawnBy.push_back(&window); }
 
     bool holding = false;
+    // The time handTo() answers for the press.
+    quint32 pressTime = 0;
     std::vector<QWidget*> handedTo;
     int releases = 0;
+    std::vector<QWidget*> withdrawnBy;
 };
 
 } // namespace brindo

@@ -74,6 +74,51 @@ void useKeyboardExtension(xcb_connection_t* connection)
     std::free(error);
 }
 
+// XTEST, asked for by hand as well: it types keys again as if from the
+// keyboard, which a terminal takes where it ignores sent events.
+xcb_extension_t fakeInputExtension = {"XTEST", 0};
+
+bool hasFakeInput(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &fakeInputExtension);
+    return extension != nullptr && extension->present != 0;
+}
+
+// FakeInput: one key press or release at the server's current time.
+void fakeKey(xcb_connection_t* connection, xcb_window_t root, uint8_t type, xcb_keycode_t keycode)
+{
+    struct {
+        uint8_t majorOpcode = 0;
+        uint8_t minorOpcode = 2;
+        uint16_t length = 0;
+        uint8_t type = 0;
+        uint8_t detail = 0;
+        uint8_t pad0[2] = {};
+        uint32_t time = XCB_CURRENT_TIME;
+        xcb_window_t root = XCB_NONE;
+        uint8_t pad1[8] = {};
+        int16_t rootX = 0;
+        int16_t rootY = 0;
+        uint8_t pad2[7] = {};
+        uint8_t deviceId = 0;
+    } request;
+    static_assert(sizeof request == 36);
+    request.type = type;
+    request.detail = keycode;
+    request.root = root;
+    iovec parts[4] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    const xcb_protocol_request_t fakeInput = {2, &fakeInputExtension, 2, 1};
+    xcb_send_request(connection, 0, parts + 2, &fakeInput);
+}
+
+std::chrono::steady_clock::duration timeout()
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(KeyboardHold::kTimeoutSeconds));
+}
+
 } // namespace
 
 bool X11KeyListener::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time)
@@ -95,7 +140,7 @@ bool X11KeyListener::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time
 }
 
 X11KeyListener::X11KeyListener(
-    xcb_connection_t* connection, xcb_window_t root, std::function<void(const Shortcut&)> onPress)
+    xcb_connection_t* connection, xcb_window_t root, std::function<void(const Shortcut&, bool)> onPress)
     : connection_(connection)
     , root_(root)
     , onPress_(std::move(onPress))
@@ -104,6 +149,7 @@ X11KeyListener::X11KeyListener(
     running_ = wake_ >= 0 && root_ != XCB_NONE && xcb_connection_has_error(connection_) == 0;
     if (running_) {
         useKeyboardExtension(connection_);
+        fakeInput_ = hasFakeInput(connection_);
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -111,10 +157,11 @@ X11KeyListener::X11KeyListener(
 X11KeyListener::~X11KeyListener()
 {
     post([this] {
-        held_.clear();
-        if (holding_) {
-            letGo();
+        // No window opens any more for what is held.
+        for (Press& press : presses_) {
+            press.goBack = true;
         }
+        settle();
         stopping_ = true;
     });
     if (thread_.joinable()) {
@@ -224,20 +271,88 @@ xcb_void_cookie_t X11KeyListener::passiveGrab(const Grab& grab)
         connection_, 1, root_, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC, keyboardMode);
 }
 
-void X11KeyListener::handTo(QWidget& window)
+std::optional<quint32> X11KeyListener::handTo(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    post([this, id] { handOver(id); });
+    std::promise<std::optional<quint32>> answer;
+    std::future<std::optional<quint32>> result = answer.get_future();
+    post([this, id, &answer] { answer.set_value(claim(id)); });
+    return result.get();
 }
 
 void X11KeyListener::release()
 {
     post([this] {
-        held_.clear();
-        if (holding_) {
-            letGo();
+        if (Press* press = pressAnswering(XCB_NONE)) {
+            press->goBack = true;
         }
     });
+}
+
+void X11KeyListener::withdraw(QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    post([this, id] {
+        for (Press& press : presses_) {
+            if (!press.done && press.window == id) {
+                press.goBack = true;
+            }
+        }
+    });
+}
+
+void X11KeyListener::pressHandled()
+{
+    post([this] {
+        for (Press& press : presses_) {
+            if (!press.handled) {
+                press.handled = true;
+                press.handledAt = std::chrono::steady_clock::now();
+                return;
+            }
+        }
+    });
+}
+
+X11KeyListener::Press* X11KeyListener::pressAnswering(xcb_window_t window)
+{
+    // Handlers run in the order of the presses: the first press whose
+    // handlers have not finished is the one being handled. A window that
+    // asks later, after its press's handlers, takes the oldest keys nobody
+    // asked for.
+    for (Press& press : presses_) {
+        if (!press.handled) {
+            const bool free = !press.done && !press.goBack && (press.window == XCB_NONE || press.window == window);
+            return free ? &press : nullptr;
+        }
+    }
+    for (Press& press : presses_) {
+        if (!press.done && !press.goBack && press.window == XCB_NONE) {
+            return &press;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<quint32> X11KeyListener::claim(xcb_window_t window)
+{
+    Press* press = pressAnswering(window);
+    if (press == nullptr) {
+        return std::nullopt;
+    }
+    if (press->window != window) {
+        press->window = window;
+        watch(window, true);
+    }
+    if (!grabbed_) {
+        // The keyboard came back at the limit: taken again before the window
+        // can have the focus, so that nothing typed from now on reaches it
+        // before what was held.
+        grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
+    }
+    windowsChanged_ = true;
+    return press->time;
 }
 
 void X11KeyListener::run()
@@ -252,16 +367,16 @@ void X11KeyListener::run()
         if (xcb_connection_has_error(connection_) != 0) {
             break;
         }
+        settle();
+        // Replies waited for while settling may have read events that the
+        // socket will not announce again.
+        while (handleQueuedEvents()) {
+            settle();
+        }
         int timeout = -1;
-        if (holding_) {
-            const auto left = deadline_ - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) {
-                // Nobody took the keys: the keyboard goes back, without them.
-                held_.clear();
-                letGo();
-                continue;
-            }
-            timeout = static_cast<int>(std::ceil(std::chrono::duration<double, std::milli>(left).count()));
+        if (const auto due = nextDue()) {
+            const auto left = *due - std::chrono::steady_clock::now();
+            timeout = std::max(0, static_cast<int>(std::ceil(std::chrono::duration<double, std::milli>(left).count())));
         }
         pollfd fds[] = {{socket, POLLIN, 0}, {wake_, POLLIN, 0}};
         ::poll(fds, 2, timeout);
@@ -305,9 +420,25 @@ void X11KeyListener::readEvents()
     }
 }
 
+bool X11KeyListener::handleQueuedEvents()
+{
+    bool any = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        handle(*event);
+        std::free(event);
+        any = true;
+    }
+    return any;
+}
+
 void X11KeyListener::handle(const xcb_generic_event_t& event)
 {
     const uint8_t type = event.response_type & ~0x80;
+    if (type == XCB_MAP_NOTIFY || type == XCB_FOCUS_IN) {
+        // Only windows that asked for keys are watched.
+        windowsChanged_ = true;
+        return;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
         return;
     }
@@ -316,19 +447,24 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     const bool repeat = recordKey(keys_[key.detail], press, key.time);
     if (press) {
         if (const Grab* grab = matching(key)) {
-            // A shortcut's own keys never reach a window, and a held one fires once.
-            if (!repeat && holds(grab->shortcut)) {
-                hold(key.time);
+            // A shortcut's own keys never reach a window, and a held one
+            // fires once. Through our own grab the press froze nothing.
+            const bool throughPassiveGrab = !grabbed_;
+            const bool held = !repeat && holds(grab->shortcut) && hold(key.time);
+            if (throughPassiveGrab) {
+                thaw(key.time);
             }
-            thaw(key.time);
             if (!repeat) {
-                report(grab->shortcut);
+                report(grab->shortcut, held);
             }
             return;
         }
     }
-    if (holding_ && held_.size() < kMostHeld) {
-        held_.push_back(key);
+    if (!grabbed_) {
+        return;
+    }
+    if (Press* newest = newestWaiting(); newest != nullptr && newest->keys.size() < kMostHeld) {
+        newest->keys.push_back(key);
     }
 }
 
@@ -343,28 +479,30 @@ const X11KeyListener::Grab* X11KeyListener::matching(const xcb_key_press_event_t
     return nullptr;
 }
 
-void X11KeyListener::report(const Shortcut& shortcut)
+void X11KeyListener::report(const Shortcut& shortcut, bool holdsKeys)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(app, [onPress = onPress_, shortcut] { onPress(shortcut); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [onPress = onPress_, shortcut, holdsKeys] { onPress(shortcut, holdsKeys); }, Qt::QueuedConnection);
 }
 
-void X11KeyListener::hold(xcb_timestamp_t time)
+bool X11KeyListener::hold(xcb_timestamp_t time)
 {
-    deadline_ = std::chrono::steady_clock::now()
-        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kTimeoutSeconds));
-    if (holding_) {
-        return;
-    }
     // With the press's time: the passive grab the press set off becomes this
     // active one, so not one key slips past between the two.
-    auto reply = owned(xcb_grab_keyboard_reply(connection_,
-        xcb_grab_keyboard(connection_, 0, root_, time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
-    holding_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (!grabbed_ && !(grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, time))) {
+        return false;
+    }
+    Press press;
+    press.time = time;
+    press.origin = focus();
+    presses_.push_back(std::move(press));
+    keyboardBack_ = std::chrono::steady_clock::now() + timeout();
+    waiting_ = true;
+    return true;
 }
 
 void X11KeyListener::thaw(xcb_timestamp_t time)
@@ -375,35 +513,245 @@ void X11KeyListener::thaw(xcb_timestamp_t time)
     xcb_flush(connection_);
 }
 
-void X11KeyListener::handOver(xcb_window_t window)
+void X11KeyListener::settle()
 {
-    if (!holding_) {
-        return;
+    const auto now = std::chrono::steady_clock::now();
+    // In the order typed: a press's keys wait for those of the presses before it.
+    for (std::size_t i = 0; i < presses_.size();) {
+        Press& press = presses_[i];
+        if (press.done) {
+            ++i;
+            continue;
+        }
+        if (!press.goBack && press.window == XCB_NONE && press.handled && now >= press.handledAt + timeout()) {
+            // Handled, and no window asked for them since.
+            press.goBack = true;
+        }
+        if (press.goBack) {
+            giveBack(i);
+            continue;
+        }
+        if (press.window != XCB_NONE && windowsChanged_ && handOver(i)) {
+            continue;
+        }
+        break;
     }
+    windowsChanged_ = false;
+    std::erase_if(presses_, [](const Press& press) { return press.done && press.handled; });
+    if (grabbed_ && !waiting()) {
+        letGo();
+    } else if (grabbed_ && now >= keyboardBack_) {
+        // The keyboard comes back; what is held stays held. Unless it would
+        // only come back to the window the last keys went to: what is typed
+        // there belongs behind them.
+        if (focusIsWhereKeysWent()) {
+            keyboardBack_ = now + timeout();
+        } else {
+            letGo();
+        }
+    }
+    waiting_ = waiting();
+}
+
+std::optional<std::chrono::steady_clock::time_point> X11KeyListener::nextDue() const
+{
+    std::optional<std::chrono::steady_clock::time_point> due;
+    if (grabbed_) {
+        due = keyboardBack_;
+    }
+    for (const Press& press : presses_) {
+        if (press.done) {
+            continue;
+        }
+        if (press.window == XCB_NONE && press.handled && !press.goBack) {
+            const auto back = press.handledAt + timeout();
+            due = due ? std::min(*due, back) : back;
+        }
+        break;
+    }
+    return due;
+}
+
+bool X11KeyListener::handOver(std::size_t first)
+{
+    const xcb_window_t window = presses_[first].window;
+    const bool wasGrabbed = grabbed_;
     // Frozen, the keyboard keeps what is typed from here on in the server;
     // the reply comes behind every key typed before.
-    std::free(xcb_grab_keyboard_reply(connection_,
-        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC),
-        nullptr));
+    const bool frozen = takeKeyboard(XCB_GRAB_MODE_SYNC, XCB_CURRENT_TIME);
+    grabbed_ = grabbed_ || frozen;
     readEvents();
-    for (xcb_key_press_event_t key : held_) {
-        key.event = window;
-        key.child = XCB_NONE;
-        // To the window's own client: the toolkit reads each key with the
-        // modifiers it was typed with.
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    if (!readyForKeys(window)) {
+        if (wasGrabbed) {
+            takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        } else if (frozen) {
+            letGo();
+        }
+        return false;
     }
-    held_.clear();
+    for (std::size_t i = first; i < presses_.size(); ++i) {
+        Press& press = presses_[i];
+        if (press.done || press.goBack || press.window != window) {
+            break;
+        }
+        for (xcb_key_press_event_t key : press.keys) {
+            key.event = window;
+            key.child = XCB_NONE;
+            // To the window's own client: the toolkit reads each key with the
+            // modifiers it was typed with.
+            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+        }
+        press.keys.clear();
+        press.done = true;
+    }
+    lastWindow_ = window;
+    if (std::none_of(presses_.begin(), presses_.end(),
+            [&](const Press& press) { return !press.done && press.window == window; })) {
+        watch(window, false);
+    }
     // Behind the held keys, the ones that waited in the server go to the
-    // window with the focus.
-    letGo();
+    // window, unless a later press holds them.
+    if (waiting() && std::chrono::steady_clock::now() < keyboardBack_) {
+        takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+    } else {
+        letGo();
+    }
+    return true;
+}
+
+bool X11KeyListener::readyForKeys(xcb_window_t window)
+{
+    const auto attributesCookie = xcb_get_window_attributes(connection_, window);
+    const auto focusCookie = xcb_get_input_focus(connection_);
+    auto attributes = owned(xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr));
+    auto focused = owned(xcb_get_input_focus_reply(connection_, focusCookie, nullptr));
+    if (!attributes || !focused || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    if (focused->focus == window) {
+        return true;
+    }
+    // A window the window manager leaves alone is given the focus here, so
+    // that its keys go to it however busy its program is; a managed one
+    // gets it from the window manager.
+    if (attributes->override_redirect == 0) {
+        return false;
+    }
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    return true;
+}
+
+void X11KeyListener::giveBack(std::size_t index)
+{
+    const auto lastWaiting = [&] {
+        for (std::size_t i = 0; i < presses_.size(); ++i) {
+            if (i != index && !presses_[i].done) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (grabbed_ && lastWaiting()) {
+        // What is typed until the keyboard goes back waits in the server.
+        takeKeyboard(XCB_GRAB_MODE_SYNC, XCB_CURRENT_TIME);
+        readEvents();
+    }
+    Press& press = presses_[index];
+    std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
+    press.done = true;
+    const xcb_window_t window = press.window;
+    const xcb_window_t origin = press.origin;
+    if (window != XCB_NONE
+        && std::none_of(presses_.begin(), presses_.end(),
+            [&](const Press& other) { return !other.done && other.window == window; })) {
+        watch(window, false);
+    }
+    // Typed again from the keyboard only once it is free: held, we would
+    // take them again ourselves.
+    const bool free = !waiting();
+    if (grabbed_) {
+        if (free) {
+            letGo();
+        } else {
+            takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        }
+    }
+    typeAgain(keys, origin, free);
+}
+
+void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys, xcb_window_t origin, bool throughTheServer)
+{
+    if (keys.empty()) {
+        return;
+    }
+    if (throughTheServer && fakeInput_ && focus() == origin) {
+        for (const xcb_key_press_event_t& key : keys) {
+            fakeKey(connection_, root_, key.response_type & ~0x80, key.detail);
+        }
+    } else if (origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        // The focus moved on: to the window they were typed in, as sent
+        // events, rather than into another.
+        for (xcb_key_press_event_t key : keys) {
+            key.event = origin;
+            key.child = XCB_NONE;
+            xcb_send_event(connection_, 0, origin, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
+                reinterpret_cast<const char*>(&key));
+        }
+    }
+    xcb_flush(connection_);
+}
+
+bool X11KeyListener::waiting() const
+{
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& press) { return !press.done; });
+}
+
+X11KeyListener::Press* X11KeyListener::newestWaiting()
+{
+    for (auto it = presses_.rbegin(); it != presses_.rend(); ++it) {
+        if (!it->done) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+bool X11KeyListener::focusIsWhereKeysWent()
+{
+    if (lastWindow_ == XCB_NONE || focus() != lastWindow_) {
+        return false;
+    }
+    auto attributes = owned(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, lastWindow_), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+xcb_window_t X11KeyListener::focus()
+{
+    auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return reply ? reply->focus : XCB_NONE;
+}
+
+void X11KeyListener::watch(xcb_window_t window, bool on)
+{
+    // Our own selection on the window; its program's is its own.
+    const uint32_t mask = on ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+bool X11KeyListener::takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time)
+{
+    auto reply = owned(xcb_grab_keyboard_reply(connection_,
+        xcb_grab_keyboard(connection_, 0, root_, time, XCB_GRAB_MODE_ASYNC, keyboardMode), nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
 
 void X11KeyListener::letGo()
 {
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
-    holding_ = false;
+    grabbed_ = false;
     // The releases of keys down now go to the window with the focus, never
     // here: what was seen of them is forgotten, so that the next press of a
     // shortcut does not pass for the last one repeating. A key still held

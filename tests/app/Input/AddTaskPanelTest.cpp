@@ -10,6 +10,7 @@
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -64,6 +65,13 @@ protected:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(panel->field(), key, modifiers);
+    }
+    // A key as the window system delivers it, at its time.
+    void pressAt(Qt::Key key, quint32 time)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(panel->field(), &event);
     }
     // Lets every animation and delayed step of the next `seconds` run.
     void wait(double seconds)
@@ -148,38 +156,125 @@ TEST_F(AddTaskPanelTest, openedAgainstAnAreaStillOpeningItShowsOnlyOnceTheAreaHa
 }
 
 // The keys typed between the shortcut and the panel having the keyboard wait
-// in the shortcut's hold: they come to the field once it is key, and at once
-// when it is key already.
-TEST_F(AddTaskPanelTest, theKeysHeldSinceTheShortcutComeToTheFieldOnceItIsKey)
-{
-    hold.holding = true;
-    open();
-    EXPECT_EQ(hold.handedTo, std::vector<QWidget*>{panel.get()});
-    EXPECT_FALSE(hold.holding);
-
-    hold.holding = true;
-    panel->show(kShape, AddTaskPanel::kShowDelay);
-    EXPECT_EQ(hold.handedTo, (std::vector<QWidget*>{panel.get(), panel.get()}));
-    EXPECT_EQ(hold.releases, 0);
-    press(Qt::Key_Escape);
-    EXPECT_EQ(hold.releases, 0);
-}
-
-// Closed before it ever had the keyboard, the panel lets the held keys go
-// rather than leave the keyboard held.
-TEST_F(AddTaskPanelTest, closedBeforeItHadTheKeyboardItLetsTheHeldKeysGo)
+// in the shortcut's hold: the panel asks for them as it opens, before it has
+// the keyboard, and again when opened while open.
+TEST_F(AddTaskPanelTest, theKeysHeldSinceTheShortcutAreAskedForAsItOpens)
 {
     previous.show();
     previous.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
     hold.holding = true;
     panel->show(kShape, AddTaskPanel::kShowDelay);
-    ASSERT_FALSE(panel->isKey());
+    EXPECT_FALSE(panel->isKey());
+    EXPECT_EQ(hold.handedTo, std::vector<QWidget*>{panel.get()});
+    EXPECT_FALSE(hold.holding);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, 2000));
+
+    hold.holding = true;
+    panel->show(kShape, AddTaskPanel::kShowDelay);
+    EXPECT_EQ(hold.handedTo, (std::vector<QWidget*>{panel.get(), panel.get()}));
+    EXPECT_EQ(hold.releases, 0);
+}
+
+// Closing, the panel gives back whatever it asked for and has not had, by
+// Escape before it had the keyboard as by Return after it.
+TEST_F(AddTaskPanelTest, closingGivesBackTheHeldKeysItHasNotHad)
+{
+    hold.holding = true;
+    panel->show(kShape, AddTaskPanel::kShowDelay);
     panel->escapePressed();
-    EXPECT_EQ(hold.releases, 1);
-    EXPECT_TRUE(hold.handedTo.empty());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(hold.handedTo.empty());
+    EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>{panel.get()});
+
+    hold.holding = true;
+    open();
+    type("stretch");
+    press(Qt::Key_Return);
+    EXPECT_EQ(hold.withdrawnBy, (std::vector<QWidget*>{panel.get(), panel.get()}));
+    EXPECT_EQ(hold.releases, 0);
+}
+
+// The shortcut pressed again straight after a Return, while the panel had not
+// yet read that Return: the Return, typed before the press, adds the text
+// typed before it, and the panel stays open, empty, for the keys after the
+// press. A Return from the press's time on ends the opening as ever.
+// Window-system times wrap around.
+TEST_F(AddTaskPanelTest, aReturnTypedBeforeTheShortcutThatOpenedItAgainAddsTheTextAndLeavesItOpen)
+{
+    struct Case {
+        quint32 pressTime;
+        quint32 returnTime;
+        bool typedBefore;
+    };
+    const Case cases[] = {
+        {1000, 990, true},
+        {1000, 1000, false},
+        {1000, 1010, false},
+        {5, 0xFFFFFFF0, true},
+        {0xFFFFFFF0, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pressTime << " / " << c.returnTime);
+        log.clear();
+        open();
+        type("first");
+        hold.holding = true;
+        hold.pressTime = c.pressTime;
+        panel->show(kShape, AddTaskPanel::kShowDelay);
+        pressAt(Qt::Key_Return, c.returnTime);
+        if (c.typedBefore) {
+            EXPECT_EQ(log, QStringList{"submit(first,later)"});
+            EXPECT_TRUE(panel->isOpen());
+            EXPECT_EQ(panel->field()->text(), "");
+            type("second");
+            pressAt(Qt::Key_Return, c.pressTime + 10);
+            EXPECT_EQ(log, (QStringList{"submit(first,later)", "submit(second,later)", "willDismiss"}));
+        } else {
+            EXPECT_EQ(log, (QStringList{"submit(first,later)", "willDismiss"}));
+        }
+        EXPECT_FALSE(panel->isOpen());
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+}
+
+// So does an Escape typed before the press: it lets the text before it go,
+// not the opening after it.
+TEST_F(AddTaskPanelTest, anEscapeTypedBeforeTheShortcutThatOpenedItAgainLeavesItOpenAndEmpty)
+{
+    open();
+    type("draft");
+    hold.holding = true;
+    hold.pressTime = 500;
+    panel->show(kShape, AddTaskPanel::kShowDelay);
+    pressAt(Qt::Key_Escape, 499);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_EQ(panel->field()->text(), "");
+    type("next");
+    pressAt(Qt::Key_Return, 510);
+    EXPECT_EQ(log, (QStringList{"submit(next,later)", "willDismiss"}));
+}
+
+// The toolkit lets a window go a moment after it lost the focus, also when
+// the focus has come back to it since: while the window system still gives
+// the panel the focus, the panel stays open. Losing it for real closes it.
+TEST_F(AddTaskPanelTest, aLossOfTheFocusTheWindowSystemDoesNotSeeLeavesItOpen)
+{
+    open();
+    type("draft");
+    windowSystem->focusedWindow = panel.get();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isKey(); }, 2000));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(panel->isOpen());
+
+    windowSystem->focusedWindow = &elsewhere;
+    open();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isKey(); }, 2000));
+    EXPECT_EQ(log, QStringList{"willDismiss"});
+    EXPECT_FALSE(panel->isOpen());
 }
 
 TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSide)
@@ -370,23 +465,36 @@ TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
     EXPECT_EQ(log.size(), 2);
 }
 
+// Opened again while still fading out: without a compositor too, where
+// the panel must not leave the screen for a moment (and lose the keyboard
+// with it, which would close it again).
 TEST_F(AddTaskPanelTest, openingDuringTheDismissFadeIsNotUndoneByThatFade)
 {
-    open();
-    settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
-    press(Qt::Key_Escape);
-    wait(AddTaskPanel::kFadeSeconds / 2);
-    open();
-    settle(AddTaskPanel::kFadeSeconds);
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without a compositor");
+        windowSystem->compositing = compositing;
+        log.clear();
+        open();
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        press(Qt::Key_Escape);
+        wait(AddTaskPanel::kFadeSeconds / 4);
+        ASSERT_TRUE(panel->isVisible());
+        panel->show(kShape, AddTaskPanel::kShowDelay);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->isKey());
+        settle(AddTaskPanel::kFadeSeconds);
 
-    // The old fade ended: the panel stays open, on screen and taking keys.
-    EXPECT_EQ(log, QStringList{"willDismiss"});
-    EXPECT_TRUE(panel->isOpen());
-    EXPECT_TRUE(panel->isOrderedIn());
-    type("x");
-    EXPECT_EQ(panel->field()->text(), "x");
-    settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
-    EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+        // The old fade ended: the panel stays open, on screen and taking keys.
+        EXPECT_EQ(log, QStringList{"willDismiss"});
+        EXPECT_TRUE(panel->isOpen());
+        EXPECT_TRUE(panel->isOrderedIn());
+        type("x");
+        EXPECT_EQ(panel->field()->text(), "x");
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
+        press(Qt::Key_Escape);
+        settle(AddTaskPanel::kFadeSeconds);
+    }
 }
 
 TEST_F(AddTaskPanelTest, closingBeforeTheDelayEndsNeverShowsIt)

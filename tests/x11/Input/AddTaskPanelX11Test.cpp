@@ -225,9 +225,143 @@ TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKey
     EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
 }
 
-// A hold that no window takes (the shortcut's handler opened nothing) lets
-// the keyboard go by itself, dropping what it held.
-TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItself)
+// Two adds typed as one, the second Control-T soon after the first add's
+// Return: while the first field fades out, or while brindo has not even read
+// the Return yet (its main thread busy for the whole of it). Both tasks are
+// added, in order, and nothing reaches the program that was in front.
+TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReachTheNewField)
+{
+    struct Case {
+        const char* name;
+        int gapMs;
+        bool mainThreadBusy;
+        bool germanLayout;
+        QString first;
+        QString second;
+    };
+    const Case cases[] = {
+        {"Control-T at once", 0, false, false, "first", "second"},
+        {"Control-T 30 ms after the Return", 30, false, false, "first", "second"},
+        {"Control-T 60 ms after the Return", 60, false, false, "first", "second"},
+        {"all of it while the main thread is busy", 0, true, false, "first", "second"},
+        // A z and a y swap places on a German keyboard.
+        {"Control-T 30 ms after the Return, on a second layout", 30, false, true, "lazy", "cozy"},
+    };
+    test::KeyWitness other(QStringLiteral("brindo-test-again-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(other.takeFocus());
+        std::optional<GermanLayout> layout;
+        if (c.germanLayout) {
+            layout.emplace();
+            ASSERT_TRUE(layout->isActive());
+        }
+        const qsizetype before = other.typed().size();
+
+        // As one xdotool command, 12 ms a key, as a quick typist.
+        QStringList typing{"key", "ctrl+t", "sleep", "0.15", "type", "--args", "1", "--delay", "12", c.first, "key",
+            "Return"};
+        if (c.gapMs > 0) {
+            typing << "sleep" << QString::number(c.gapMs / 1000.0);
+        }
+        typing << "key" << "ctrl+t" << "sleep" << "0.15" << "type" << "--args" << "1" << "--delay" << "12" << c.second
+               << "key" << "Return";
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        if (c.mainThreadBusy) {
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= 2; }, kWaitMs));
+        EXPECT_EQ(submitted, (QStringList{c.first, c.second}));
+        if (typist.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen() && !panel->isVisible(); }, kWaitMs));
+        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_EQ(other.typed().mid(before), QStringList{});
+
+        ASSERT_TRUE(other.takeFocus());
+        ASSERT_TRUE(xdotool({"type", "z"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().mid(before) == QStringList{"z"}; }, kWaitMs));
+    }
+}
+
+// Brindo busy for longer than a hold lasts (a save waiting for a slow disk):
+// the keyboard comes back at the limit, and what is typed from then on
+// reaches the program in front. What was held is kept: the field has it
+// when it opens, ahead of what is typed into it later.
+TEST_F(AddTaskPanelX11Test, keysHeldPastTheLimitWhileBrindoIsBusyReachTheFieldWhenItOpens)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-limit-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    const QString typing = QStringLiteral("xdotool key ctrl+t type --delay 12 stretch && sleep %1 && xdotool type xyz")
+                               .arg(KeyboardHold::kTimeoutSeconds + 0.5);
+    QProcess typist;
+    typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), typing});
+    // Nothing of ours runs on the main thread until the typist is done.
+    ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed() == QStringList{"x", "y", "z"}; }, kWaitMs));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretch"; }, kWaitMs));
+    ASSERT_TRUE(xdotool({"type", "--delay", "12", " 30m"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{"stretch 30m"});
+    EXPECT_EQ(other.typed(), (QStringList{"x", "y", "z"}));
+    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+}
+
+// A press that opens no field (the character is being dragged) gives what
+// it held back to the program it was typed in, as typed, ahead of what is
+// typed there next.
+TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramInFront)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-back-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    int adds = 0;
+    HotkeyController controller(
+        *shortcuts,
+        [&] {
+            ++adds;
+            shortcuts->keyboardHold().release();
+        },
+        [] {});
+
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), {"key", "ctrl+t", "type", "--delay", "12", "Ab"});
+    // Held until the main thread has heard of the press.
+    ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+    ASSERT_TRUE(xdotool({"type", "c"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 3; }, kWaitMs));
+    EXPECT_EQ(other.typed(), (QStringList{"A", "b", "c"}));
+    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+}
+
+// A hold that no window takes (the shortcut's handler opened nothing and
+// said nothing) lets the keyboard go by itself, and what it held goes back to
+// the program it was typed in.
+TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItselfAndGivesTheKeysBack)
 {
     test::KeyWitness other(QStringLiteral("brindo-test-hold-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -241,8 +375,8 @@ TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItself)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); },
         static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000) + kWaitMs));
     ASSERT_TRUE(xdotool({"type", "b"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed() == QStringList{"b"}; }, kWaitMs));
-    EXPECT_EQ(other.typed(), QStringList{"b"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 2; }, kWaitMs));
+    EXPECT_EQ(other.typed(), (QStringList{"a", "b"}));
 }
 
 TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
