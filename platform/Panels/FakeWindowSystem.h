@@ -2,7 +2,9 @@
 
 #include "platform/Panels/WindowSystem.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 
@@ -36,11 +38,41 @@ public:
         return true;
     }
 
+    void fillWith(QWidget& window, const QColor& colour) override { filled.push_back({&window, colour}); }
+    bool draw(QWidget& window, const std::vector<Part>& parts) override
+    {
+        for (const Part& part : parts) {
+            drawn.push_back({&window, part.at, part.picture});
+        }
+        ++draws;
+        return true;
+    }
+    void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) override
+    {
+        show();
+        ++shownDrawn;
+        for (const Part& part : parts) {
+            drawn.push_back({&window, part.at, part.picture});
+        }
+    }
+
     // One present() call as the panel made it.
     struct Presented {
         QWidget* window = nullptr;
         QRect geometry;
         QRegion shape;
+        QImage picture;
+    };
+
+    // One fillWith() call.
+    struct Filled {
+        QWidget* window = nullptr;
+        QColor colour;
+    };
+    // One part of a draw() call.
+    struct Drawn {
+        QWidget* window = nullptr;
+        QPoint at;
         QImage picture;
     };
 
@@ -52,6 +84,11 @@ public:
     // Whether present() succeeds; the panel moves the ordinary way after it anyway.
     bool presents = true;
     std::vector<Presented> presented;
+    std::vector<Filled> filled;
+    std::vector<Drawn> drawn;
+    // draw() calls, and shows that came with their parts drawn.
+    int draws = 0;
+    int shownDrawn = 0;
 };
 
 } // namespace brindo

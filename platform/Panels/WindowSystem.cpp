@@ -15,6 +15,9 @@ public:
     bool giveFocus(QWidget&) override { return false; }
     void showOnAllWorkspaces(QWidget&) override {}
     bool present(QWidget&, const QRect&, const QRegion&, const QImage&) override { return false; }
+    void fillWith(QWidget&, const QColor&) override {}
+    bool draw(QWidget&, const std::vector<Part>&) override { return false; }
+    void showDrawn(QWidget&, const std::vector<Part>&, const std::function<void()>& show) override { show(); }
 };
 
 } // namespace

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
-class QImage;
+class QColor;
 class QRect;
 class QRegion;
 class QWidget;
@@ -52,6 +56,25 @@ public:
     // picture under the other's cut. False when it cannot; the window has
     // not changed then.
     virtual bool present(QWidget& window, const QRect& geometry, const QRegion& shape, const QImage& picture) = 0;
+    // Has the window system itself fill `window` with `colour` wherever it
+    // is mapped, resized or exposed, so that no picture of the window's size
+    // is needed for what is all that colour. Translucent colours need a
+    // window with an alpha channel.
+    virtual void fillWith(QWidget& window, const QColor& colour) = 0;
+    // A picture (device pixels) and where its top-left corner goes in a
+    // window (the window's own device pixels).
+    struct Part {
+        QPoint at;
+        QImage picture;
+    };
+    // Draws `parts` into the shown `window`, in place of what was there, as
+    // one change of the screen where the window system can. False when it
+    // cannot.
+    virtual bool draw(QWidget& window, const std::vector<Part>& parts) = 0;
+    // Shows `window` through `show` (the toolkit's own showing) with `parts`
+    // drawn into it, as one change of the screen: the window system fills a
+    // window as it maps it, and no one sees it filled and not yet drawn.
+    virtual void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
     static std::shared_ptr<WindowSystem> system();
