@@ -1,8 +1,8 @@
 // What the drop targets cost the main thread while the character is dragged:
-// the start of a drag (the spots, their cut and the first picture of the
-// screen-sized window) and one frame of the lit spot changing, on the
-// offscreen platform, without a compositor (the window cut to the spots).
-// Time is virtual, so nothing here waits.
+// the start of a drag (the spots, their cut and the spots' pictures drawn
+// over the veil the window system fills) and one frame of the lit spot
+// changing, on the offscreen platform, without a compositor (the window cut
+// to the spots). Time is virtual, so nothing here waits.
 #include "GuiBenchMain.h"
 
 #include "app/Overlay/Panels/DragSpotsOverlay.h"
@@ -76,6 +76,7 @@ void dragStart(benchmark::State& state)
         targets.overlay.hide();
         targets.queue.advance(1);
         targets.settle();
+        targets.windowSystem->drawn.clear();
         state.ResumeTiming();
     }
 }
@@ -94,6 +95,10 @@ void litSpotFrame(benchmark::State& state)
         targets.overlay.highlight(flip ? GhostSpot::topLeft : GhostSpot::bottomRight);
         targets.queue.advance(DragSpotsOverlay::kHighlightDuration / 4);
         targets.settle();
+        // The fake keeps every picture drawn: let them go now and then.
+        if (targets.windowSystem->drawn.size() > 64) {
+            targets.windowSystem->drawn.clear();
+        }
     }
 }
 BENCHMARK(litSpotFrame)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,9 @@
 # Xvfb + openbox display: start-up to the character's window on screen (wall
 # clock and CPU time), resident memory after the settle time, and CPU time,
 # wake-ups and context switches per minute at rest (brindo with no task, and
-# with a draining timer). Each figure with a goal is printed with its verdict.
+# with a draining timer); then brindo's resident memory, and the X server's,
+# at rest, with the pointer resting on the character, during a drag of it
+# and after the drop. Each figure with a goal is printed with its verdict.
 # Usage: footprint.sh BUILD_DIR   (a build with the brindo, bare_window and
 # footprint_* targets; Release for figures worth quoting)
 # Tunables: FOOTPRINT_RUNS (start-ups per program, 11), FOOTPRINT_SETTLE_SECONDS
@@ -222,6 +224,52 @@ launch brindo "$brindo"
 at_rest brindo+timer "$pid" brindo "$timer_rest"
 stop "$pid"
 still_running="$(sqlite3 "$db" "SELECT running_since IS NULL AND focus_seconds > 0 FROM tasks WHERE title = 'focus';")"
+sqlite3 "$db" "DELETE FROM tasks WHERE title = 'focus';"
+
+# 4. Memory as the character is used: brindo with no task at rest, after the
+#    pointer came to rest on it (the list opens, and the drop targets get
+#    ready), while it is dragged (the drop targets show) and after the drop;
+#    the X server's beside it, for what it keeps of our windows. The drag
+#    goes down from the top centre and back, so the character ends where it
+#    began.
+kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+# Whether a window of brindo's as large as the screen shows: the drop targets.
+drop_targets_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -q '^WIDTH=1920$' && return 0
+    done
+    return 1
+}
+launch brindo "$brindo"
+sleep "$settle"
+used_rest="$(kb "$pid")"
+server_rest="$(kb "$xvfb_pid")"
+xdotool mousemove 960 10
+sleep 3
+used_hover="$(kb "$pid")"
+server_hover="$(kb "$xvfb_pid")"
+xdotool mousedown 1
+for _ in $(seq 20); do
+    xdotool mousemove_relative -- 0 20
+    sleep 0.02
+done
+sleep 1
+used_drag="$(kb "$pid")"
+server_drag="$(kb "$xvfb_pid")"
+dragged=0
+drop_targets_shown && dragged=1
+for _ in $(seq 20); do
+    xdotool mousemove_relative -- 0 -20
+    sleep 0.02
+done
+xdotool mouseup 1
+sleep 1
+xdotool mousemove 200 800
+sleep 3
+used_after="$(kb "$pid")"
+server_after="$(kb "$xvfb_pid")"
+stop "$pid"
 load_end="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The verdicts.
@@ -287,6 +335,28 @@ row "window drawing requests/min" "$(field bare 2 "$work/drawing")" "$(field bri
     "$(field brindo+timer 2 "$work/drawing")" ""
 row "  of them ${ring}x${ring} (ring repaints)/min" "$(field bare 3 "$work/drawing")" "$(field brindo 3 "$work/drawing")" \
     "$ring_drawn" "<= $goal_ring_repaints with a draining timer: $ring_verdict"
+echo
+# As the character is used: brindo's resident memory, and the X server's, with
+# each one's growth over brindo at rest.
+grown() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f", (a - b) / 1024 }'; }
+echo "Resident memory as the character is used (brindo with no task), MB:"
+printf '    %-34s %18s %18s\n' "" "brindo" "X server"
+printf '    %-34s %18s %18s\n' "at rest after ${settle}s" "$(mb "$used_rest")" "$(mb "$server_rest")"
+for moment in hover drag after; do
+    case "$moment" in
+        hover) label="the pointer resting on it 3 s" ;;
+        drag) label="dragged, drop targets up" ;;
+        after) label="3 s after the drop" ;;
+    esac
+    used_var="used_$moment"
+    server_var="server_$moment"
+    printf '    %-34s %18s %18s\n' "$label" \
+        "$(mb "${!used_var}") ($(grown "${!used_var}" "$used_rest"))" \
+        "$(mb "${!server_var}") ($(grown "${!server_var}" "$server_rest"))"
+done
+if [ "$dragged" != "1" ]; then
+    echo "footprint: warning: the drop targets did not show during the drag" >&2
+fi
 echo
 echo "At rest: bare and brindo over ${rest}s each, brindo+timer over ${timer_rest}s."
 echo "Start-ups, ms: bare Qt $(paste -sd' ' "$work/bare.ms"); brindo $(paste -sd' ' "$work/brindo.ms")"

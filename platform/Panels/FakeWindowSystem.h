@@ -2,7 +2,9 @@
 
 #include "platform/Panels/WindowSystem.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 
@@ -38,8 +40,38 @@ public:
         return std::vector<bool>(windows.size(), true);
     }
 
+    void fillWith(QWidget& window, const QColor& colour) override { filled.push_back({&window, colour}); }
+    bool draw(QWidget& window, const std::vector<Part>& parts) override
+    {
+        for (const Part& part : parts) {
+            drawn.push_back({&window, part.at, part.picture});
+        }
+        ++draws;
+        return true;
+    }
+    void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) override
+    {
+        show();
+        ++shownDrawn;
+        for (const Part& part : parts) {
+            drawn.push_back({&window, part.at, part.picture});
+        }
+    }
+
     // One window of a present() call as the panel made it.
     using Presented = Presentation;
+
+    // One fillWith() call.
+    struct Filled {
+        QWidget* window = nullptr;
+        QColor colour;
+    };
+    // One part of a draw() call.
+    struct Drawn {
+        QWidget* window = nullptr;
+        QPoint at;
+        QImage picture;
+    };
 
     bool compositing = true;
     SavedFocus focus;
@@ -53,6 +85,11 @@ public:
     std::vector<Presented> presented;
     // How many windows each present() call that succeeded carried, in order.
     std::vector<size_t> presentCalls;
+    std::vector<Filled> filled;
+    std::vector<Drawn> drawn;
+    // draw() calls, and shows that came with their parts drawn.
+    int draws = 0;
+    int shownDrawn = 0;
 };
 
 } // namespace brindo

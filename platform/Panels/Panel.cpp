@@ -266,6 +266,56 @@ void Panel::setOutline(std::function<QPainterPath()> outline)
     setOutline([outline = std::move(outline)](const QSize&) { return outline(); });
 }
 
+void Panel::fillWith(const QColor& colour, std::function<QRegion()> drawnArea)
+{
+    drawnArea_ = std::move(drawnArea);
+    // A widget that may not update is never painted through the toolkit, so
+    // the toolkit never makes the window's picture.
+    setUpdatesEnabled(false);
+    windowSystem_->fillWith(*this, colour);
+    // Every exposure is drawn again, for the panel's whole life.
+    if (QWindow* window = windowHandle()) {
+        window->installEventFilter(this);
+    }
+}
+
+void Panel::drawArea(const QRegion& area)
+{
+    if (!isFilled()) {
+        if (content_) {
+            content_->update(area);
+        }
+        return;
+    }
+    drawFilled(area);
+}
+
+std::vector<WindowSystem::Part> Panel::filledParts(const QRegion& area)
+{
+    std::vector<WindowSystem::Part> parts;
+    if (!content_) {
+        return parts;
+    }
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect& part : area & rect()) {
+        // Drawn at the screen's density: the window system takes device pixels.
+        const QRect device = QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio).toAlignedRect();
+        QImage picture(device.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        content_->render(&picture, QPoint(), QRegion(part), QWidget::DrawChildren);
+        parts.push_back({device.topLeft(), std::move(picture)});
+    }
+    return parts;
+}
+
+void Panel::drawFilled(const QRegion& area)
+{
+    if (isVisible()) {
+        windowSystem_->draw(*this, filledParts(area));
+    }
+}
+
 void Panel::whenOnScreen(std::function<void()> action)
 {
     onScreenActions_.push_back(std::move(action));
@@ -282,8 +332,15 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     // The expose paints the first frame as it is handled: what waits for it
     // runs on the turn after.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        windowHandle()->removeEventFilter(this);
-        runOnScreenActionsSoon();
+        if (isFilled()) {
+            // The window system filled what it exposed: the drawn parts go back over it.
+            drawFilled(drawnArea_());
+        } else {
+            windowHandle()->removeEventFilter(this);
+        }
+        if (!onScreenActions_.empty()) {
+            runOnScreenActionsSoon();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -434,7 +491,9 @@ void Panel::takeGeometry(const QRect& geometry)
 
 bool Panel::presentsFrames() const
 {
-    return isVisible() && content_ != nullptr;
+    // A filled panel has no picture of its size to send: the window system
+    // fills the new frame, and the drawn parts follow its exposure.
+    return isVisible() && content_ != nullptr && !isFilled();
 }
 
 QImage Panel::renderContent(const QSize& size, qreal ratio)
@@ -462,7 +521,13 @@ void Panel::applyVisibility()
     if (shows && !isVisible()) {
         // Cut before it maps: its first picture comes with the first paint.
         applyShape(wantedShape());
-        show();
+        if (isFilled()) {
+            // The window system fills the window as it maps it: the drawn
+            // parts come with the mapping, never a frame after it.
+            windowSystem_->showDrawn(*this, filledParts(drawnArea_()), [this] { show(); });
+        } else {
+            show();
+        }
         raise();
         raiseHigherPanels();
     } else if (!shows && isVisible()) {
@@ -480,7 +545,9 @@ void Panel::applyFocusPolicy()
 
 void Panel::refreshShapeMask()
 {
-    if (!isVisible()) {
+    // A filled panel has no picture to carry the cut: it goes at once, ahead
+    // of the parts drawn for it.
+    if (!isVisible() || isFilled()) {
         applyShape(wantedShape());
     } else {
         // The next picture carries it.

@@ -5,6 +5,7 @@
 #include "platform/Panels/PanelConfiguration.h"
 #include "platform/Panels/WindowSystem.h"
 
+#include <QColor>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
@@ -123,6 +124,20 @@ public:
     // picture (at once while the panel is off the screen).
     void outlineChanged() { refreshShapeMask(); }
 
+    // The window system fills the panel with `colour`, and no picture of the
+    // panel's size is ever made for it: of the content only `drawnArea`
+    // (panel coordinates, asked afresh each time) is drawn, in small
+    // pictures through the window system, when the panel comes on screen,
+    // when the window system exposes it and when drawArea() asks. Everywhere
+    // else the content must paint `colour` alone. For a large panel that is
+    // nearly all one colour: a picture of a whole screen takes 8 MB and
+    // more, and a fresh one costs the frame that first fills it.
+    void fillWith(const QColor& colour, std::function<QRegion()> drawnArea);
+    bool isFilled() const { return static_cast<bool>(drawnArea_); }
+    // The content in `area` changed: drawn at once on a filled panel that
+    // shows, else with the next picture.
+    void drawArea(const QRegion& area);
+
     // Runs `action` once, on the main loop's turn after the window's first
     // frame reached the screen (the next turn when it is already there): work
     // that no first frame needs waits here instead of holding that frame up.
@@ -173,6 +188,10 @@ private:
     void raiseHigherPanels();
     void setHovered(bool hovered);
     void runOnScreenActionsSoon();
+    // A filled panel's content in `area`, in pictures for the window system.
+    std::vector<WindowSystem::Part> filledParts(const QRegion& area);
+    // A filled panel's content in `area`, drawn through the window system.
+    void drawFilled(const QRegion& area);
 
     PanelConfiguration configuration_;
     const Screens& screens_;
@@ -183,6 +202,7 @@ private:
     std::function<QPainterPath(const QSize&)> outline_;
     mutable std::pair<QPainterPath, QRegion> outlineRegion_;
     std::vector<std::function<void()>> onScreenActions_;
+    std::function<QRegion()> drawnArea_;
     QRegion shape_;
     int frameHolds_ = 0;
     SavedFocus savedFocus_;

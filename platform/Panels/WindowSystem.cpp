@@ -19,6 +19,9 @@ public:
     {
         return std::vector<bool>(windows.size(), false);
     }
+    void fillWith(QWidget&, const QColor&) override {}
+    bool draw(QWidget&, const std::vector<Part>&) override { return false; }
+    void showDrawn(QWidget&, const std::vector<Part>&, const std::function<void()>& show) override { show(); }
 };
 
 } // namespace

@@ -3,11 +3,14 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <QPoint>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QColor;
 class QWidget;
 
 namespace brindo {
@@ -64,6 +67,25 @@ public:
     // Answers for each, in order, whether it changed; one that could not has
     // not changed.
     virtual std::vector<bool> present(const std::vector<Presentation>& windows) = 0;
+    // Has the window system itself fill `window` with `colour` wherever it
+    // is mapped, resized or exposed, so that no picture of the window's size
+    // is needed for what is all that colour. Translucent colours need a
+    // window with an alpha channel.
+    virtual void fillWith(QWidget& window, const QColor& colour) = 0;
+    // A picture (device pixels) and where its top-left corner goes in a
+    // window (the window's own device pixels).
+    struct Part {
+        QPoint at;
+        QImage picture;
+    };
+    // Draws `parts` into the shown `window`, in place of what was there, as
+    // one change of the screen where the window system can. False when it
+    // cannot.
+    virtual bool draw(QWidget& window, const std::vector<Part>& parts) = 0;
+    // Shows `window` through `show` (the toolkit's own showing) with `parts`
+    // drawn into it, as one change of the screen: the window system fills a
+    // window as it maps it, and no one sees it filled and not yet drawn.
+    virtual void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
     static std::shared_ptr<WindowSystem> system();

@@ -1,5 +1,6 @@
 #include "platform/Panels/X11WindowSystem.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -46,6 +47,23 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
     }
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&event));
+}
+
+// Sends `image` (premultiplied, 32 bits a pixel) into `drawable` at (x, y),
+// in as many requests as the server's request size asks for.
+void putImage(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc, quint8 depth, const QImage& image,
+    int x, int y)
+{
+    const auto width = static_cast<quint16>(image.width());
+    const auto stride = static_cast<quint32>(image.bytesPerLine());
+    const quint32 maxData = xcb_get_maximum_request_length(c) * 4 - sizeof(xcb_put_image_request_t);
+    const int rowsPerPut = std::max(1, static_cast<int>(maxData / stride));
+    for (int row = 0; row < image.height(); row += rowsPerPut) {
+        const int rows = std::min(rowsPerPut, image.height() - row);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<quint16>(rows),
+            static_cast<qint16>(x), static_cast<qint16>(y + row), 0, depth, static_cast<quint32>(rows) * stride,
+            image.constScanLine(row));
+    }
 }
 
 } // namespace
@@ -238,14 +256,7 @@ std::vector<bool> X11WindowSystem::present(const std::vector<Presentation>& wind
         const xcb_gcontext_t gc = xcb_generate_id(connection_);
         const quint32 noExposures = 0;
         xcb_create_gc(connection_, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        const auto stride = static_cast<quint32>(image.bytesPerLine());
-        const quint32 maxData = xcb_get_maximum_request_length(connection_) * 4 - sizeof(xcb_put_image_request_t);
-        const int rowsPerPut = std::max(1, static_cast<int>(maxData / stride));
-        for (int y = 0; y < image.height(); y += rowsPerPut) {
-            const int rows = std::min(rowsPerPut, image.height() - y);
-            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<quint16>(rows), 0,
-                static_cast<qint16>(y), 0, depth, static_cast<quint32>(rows) * stride, image.constScanLine(y));
-        }
+        putImage(connection_, pixmap, gc, depth, image, 0, 0);
         ready.push_back({handle, id, to, width, height, p.shape, pixmap, gc});
         done[i] = true;
     }
@@ -290,6 +301,79 @@ std::vector<bool> X11WindowSystem::present(const std::vector<Presentation>& wind
     }
     xcb_flush(connection_);
     return done;
+}
+
+quint8 X11WindowSystem::pictureDepth(xcb_window_t window)
+{
+    const auto known = depths_.constFind(window);
+    if (known != depths_.cend()) {
+        return *known;
+    }
+    auto placed = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    const quint8 depth = placed && (placed->depth == 24 || placed->depth == 32) ? placed->depth : 0;
+    depths_.insert(window, depth);
+    return depth;
+}
+
+void X11WindowSystem::fillWith(QWidget& window, const QColor& colour)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const quint8 depth = pictureDepth(id);
+    if (depth == 0) {
+        return;
+    }
+    // The window's background pixel: the colour as a premultiplied pixel of
+    // the window's own layout, as the toolkit would have painted it. The
+    // server paints it into every area it maps or exposes.
+    quint32 pixel = qPremultiply(colour.rgba());
+    if (depth == 24) {
+        pixel &= 0xFFFFFF;
+    }
+    xcb_change_window_attributes(connection_, id, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(connection_);
+}
+
+void X11WindowSystem::put(xcb_window_t window, quint8 depth, const std::vector<Part>& parts)
+{
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    const quint32 noExposures = 0;
+    xcb_create_gc(connection_, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    for (const Part& part : parts) {
+        if (!part.picture.isNull()) {
+            putImage(connection_, window, gc, depth, part.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                part.at.x(), part.at.y());
+        }
+    }
+    xcb_free_gc(connection_, gc);
+}
+
+bool X11WindowSystem::draw(QWidget& window, const std::vector<Part>& parts)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const quint8 depth = pictureDepth(id);
+    if (depth == 0) {
+        return false;
+    }
+    put(id, depth, parts);
+    // One write: the server draws them all before it turns to anyone else.
+    xcb_flush(connection_);
+    return true;
+}
+
+void X11WindowSystem::showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const quint8 depth = pictureDepth(id);
+    // The toolkit maps the window on this same connection, between the
+    // grab and the parts: with the server to ourselves, a compositing
+    // manager, or the server without one, draws the window only after both.
+    xcb_grab_server(connection_);
+    show();
+    if (depth != 0) {
+        put(id, depth, parts);
+    }
+    xcb_ungrab_server(connection_);
+    xcb_flush(connection_);
 }
 
 } // namespace brindo

@@ -24,16 +24,25 @@ public:
     bool hasFocus(const QWidget& window) override;
     void showOnAllWorkspaces(QWidget& window) override;
     std::vector<bool> present(const std::vector<Presentation>& windows) override;
+    void fillWith(QWidget& window, const QColor& colour) override;
+    bool draw(QWidget& window, const std::vector<Part>& parts) override;
+    void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) override;
 
 private:
     xcb_atom_t atom(const QString& name);
     bool isViewable(xcb_window_t window);
     xcb_window_t activeClient();
+    // The window's depth when it is one whose pixels a premultiplied 32-bit
+    // picture lays out (24 or 32), else 0; asked of the server once a window.
+    quint8 pictureDepth(xcb_window_t window);
+    // Sends `parts` into `window` of `depth`, unflushed.
+    void put(xcb_window_t window, quint8 depth, const std::vector<Part>& parts);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
     int screenNumber_;
     QHash<QString, xcb_atom_t> atoms_;
+    QHash<xcb_window_t, quint8> depths_;
 };
 
 } // namespace brindo

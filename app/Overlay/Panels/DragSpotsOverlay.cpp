@@ -6,7 +6,7 @@
 #include "platform/Geometry/QtScreenSpace.h"
 #include "platform/Panels/Panel.h"
 
-#include <QBackingStore>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -15,6 +15,14 @@
 namespace brindo {
 
 namespace {
+
+// What a spot in `rect` covers: the lit outline reaches a pixel past it,
+// antialiasing one more.
+QRect areaOf(const PanelRect& rect)
+{
+    constexpr int margin = static_cast<int>(DragSpotsOverlay::kLitOutlineWidth) + 1;
+    return toQt(rect).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
 
 double mix(double from, double to, double amount)
 {
@@ -38,10 +46,10 @@ public:
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        // A spot's change of light repaints that spot alone: the rest of the
-        // screen-sized picture stays as it is.
+        // A spot's change of light draws that spot alone: the rest of the
+        // screen stays as it is.
         for (GhostSpot spot : allGhostSpots) {
-            lit_[static_cast<size_t>(spot)].onChange = [this, spot] { repaintSpot(spot); };
+            lit_[static_cast<size_t>(spot)].onChange = [this, spot] { drawSpot(spot); };
         }
     }
 
@@ -53,31 +61,30 @@ public:
         }
     }
 
-    // Repaints what a spot in `rect` covers: the lit outline reaches a pixel
-    // past it, antialiasing one more.
-    void repaintArea(const PanelRect& rect)
-    {
-        constexpr int margin = static_cast<int>(kLitOutlineWidth) + 1;
-        update(toQt(rect).toAlignedRect().adjusted(-margin, -margin, margin, margin));
-    }
-
 private:
-    void repaintSpot(GhostSpot spot)
+    void drawSpot(GhostSpot spot)
     {
         for (const auto& [shown, rect] : owner_.spots_) {
             if (shown == spot) {
-                repaintArea(rect);
+                owner_.panel_->drawArea(areaOf(rect));
             }
         }
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kVeilOpacity));
+        // Only what is asked for: a fill of the whole screen's size sets the
+        // toolkit's threads to work, even when the painter's clip is small.
+        painter.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, kVeilOpacity));
         for (const auto& [spot, rect] : owner_.spots_) {
+            // The spots are drawn one small area at a time: a spot away from
+            // this one costs nothing.
+            if (!event->region().intersects(areaOf(rect))) {
+                continue;
+            }
             const double lit = lit_[static_cast<size_t>(spot)].presented();
             const QPainterPath shape = spotShape(spot, toQt(rect));
             painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, mix(kFillOpacity, kLitFillOpacity, lit)));
@@ -109,6 +116,22 @@ void DragSpotsOverlay::build()
     panel_->setContentView(view_);
     // Read at every picture the window takes: the path made at the show.
     panel_->setOutline([this] { return outline_; });
+    // The window covers a whole screen and is nearly all veil: the window
+    // system fills it with the veil, and only the spots are drawn. A
+    // picture of the screen's size (8 MB at 1920 x 1080, four times that on
+    // a 4K screen) would be held between drags, or made afresh at each one,
+    // where filling its new pages holds the character still for a tenth of a
+    // second.
+    panel_->fillWith(QColor::fromRgbF(0, 0, 0, kVeilOpacity), [this] { return drawnArea(); });
+}
+
+QRegion DragSpotsOverlay::drawnArea() const
+{
+    QRegion area;
+    for (const auto& [spot, rect] : spots_) {
+        area += areaOf(rect);
+    }
+    return area;
 }
 
 DragSpotsOverlay::~DragSpotsOverlay()
@@ -136,20 +159,11 @@ void DragSpotsOverlay::prepare(const Screen& screen)
     prepared_ = true;
     build();
     panel_->setFrame(screen.frame);
-    // A screen-sized window's first show costs far more than the later ones:
-    // the toolkit allocates and clears its picture and the window system sets
-    // up buffers of its own, on pages touched for the first time. Paid here,
-    // none of it falls on the frames of a drag.
-    const QRect whole(QPoint(), panel_->size());
-    if (QBackingStore* store = panel_->backingStore()) {
-        store->resize(whole.size());
-        store->beginPaint(whole);
-        store->endPaint();
-        store->flush(whole);
-    }
-    // Mapped once with nothing in it, for the window system's side of that
-    // first show: never shown yet, it has no spots, so without a compositor
-    // it is cut to nothing; with one it is transparent.
+    // A screen-sized window's first mappings cost the window system more
+    // than the later ones: it sets up a buffer of the window's size on pages
+    // it touches for the first time. The first is paid here, not by a drag.
+    // Mapped once with nothing in it: never shown yet, it has no spots, so
+    // without a compositor it is cut to nothing; with one it is transparent.
     panel_->setAlpha(windowSystem_->isCompositing() ? 0 : 1);
     panel_->orderFront();
     panel_->orderOut();
@@ -180,20 +194,19 @@ void DragSpotsOverlay::cover(const Screen& screen, const std::vector<GhostPlacem
 void DragSpotsOverlay::setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots)
 {
     const Rect frame = screen.frame;
-    // Only where spots were and are is repainted: the veil stays as it is,
-    // and a new size or the window coming on screen repaints it anyway.
-    for (const auto& [spot, rect] : spots_) {
-        view_->repaintArea(rect);
-    }
+    // Only where spots were and are is drawn again: the veil stays as it is,
+    // and the window system fills a new size or a window coming on screen.
+    QRegion changed = drawnArea();
     spots_.clear();
     for (const auto& [spot, rect] : spots) {
         spots_.emplace_back(spot, toPanelSpace(rect, frame));
-        view_->repaintArea(spots_.back().second);
     }
+    changed += drawnArea();
     outline_ = outlineOf(spots_);
     panel_->setFrame(frame);
     // Without a compositor the window takes the new spots' shape at once.
     panel_->outlineChanged();
+    panel_->drawArea(changed);
 }
 
 void DragSpotsOverlay::highlight(std::optional<GhostSpot> spot)

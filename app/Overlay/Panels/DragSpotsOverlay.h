@@ -8,6 +8,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ class Screens;
 // thicker outline. Clicks go through to whatever lies beneath. The overlay
 // controller makes one and is its only user; its window is built when the
 // pointer first comes onto the character (prepare), or else at the first drag.
+// It keeps no picture of the screen's size: the window system fills the
+// window with the veil, and only the spots are drawn, in small pictures.
 class DragSpotsOverlay {
 public:
     // One spot to draw, in the panel's space (origin at the screen's top-left, y down).
@@ -52,7 +55,7 @@ public:
 
     // Readies the window for its first show on `screen` without showing
     // anything, so that first show costs a drag no more than any later one.
-    // Once; it holds a screen-sized picture from then on, as a show does.
+    // Once; it makes no picture.
     void prepare(const Screen& screen);
     bool isPrepared() const { return prepared_; }
     // Covers `screen` with the veil and these spots (screen rectangles, y up),
@@ -82,6 +85,9 @@ private:
     class OverlayView;
     void build();
     void setSpots(const Screen& screen, const std::vector<GhostPlacement::SpotFrame>& spots);
+    // What the spots cover, their outlines at the thickest included: all
+    // that is drawn beyond the veil.
+    QRegion drawnArea() const;
     // What the window is cut to without a compositor: every spot with its
     // outline at its thickest, in the panel's space. Made once a show.
     static QPainterPath outlineOf(const std::vector<Spot>& spots);

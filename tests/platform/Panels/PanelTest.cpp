@@ -7,6 +7,7 @@
 
 #include "support/Snapshot.h"
 
+#include <QBackingStore>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
@@ -41,6 +42,33 @@ protected:
         }
     }
 };
+
+// Content that is all one translucent colour but for a mark: what a filled
+// panel draws only where the mark is.
+class MarkedView final : public QWidget {
+public:
+    static inline const QColor kFill = QColor::fromRgbF(0, 0, 0, 0.18);
+    static inline const QColor kMark = QColor(0xC0, 0x30, 0x20);
+    QRect mark{40, 30, 60, 20};
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), kFill);
+        painter.fillRect(mark, kMark);
+    }
+};
+
+// Where the window system was asked to draw, in the panel's own pixels.
+QRegion drawnRegion(const std::vector<FakeWindowSystem::Drawn>& drawn)
+{
+    QRegion region;
+    for (const FakeWindowSystem::Drawn& d : drawn) {
+        region += QRect(d.at, d.picture.size());
+    }
+    return region;
+}
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -571,4 +599,118 @@ TEST_F(PanelTest, workWaitingForTheScreenIsDroppedWithThePanel)
     panel.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 0);
+}
+
+// A filled panel's window is filled by the window system; the toolkit never
+// makes a picture of the panel's size, however the panel shows, changes its
+// content or moves.
+TEST_F(PanelTest, aFilledPanelMakesNoPictureOfItsSize)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        windowSystem->compositing = compositing;
+        windowSystem->filled.clear();
+        windowSystem->presented.clear();
+        auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+        auto* view = new MarkedView;
+        panel->setContentView(view);
+        panel->fillWith(MarkedView::kFill, [view] { return QRegion(view->mark); });
+        ASSERT_EQ(windowSystem->filled.size(), 1u);
+        EXPECT_EQ(windowSystem->filled.front().window, panel.get());
+        EXPECT_EQ(windowSystem->filled.front().colour, MarkedView::kFill);
+        EXPECT_TRUE(panel->isFilled());
+
+        panel->setFrame(Rect(0, 0, 1200, 800));
+        panel->orderFront();
+        QCoreApplication::processEvents();
+        view->update();
+        view->repaint();
+        panel->update();
+        QCoreApplication::processEvents();
+        panel->setFrame(Rect(0, 0, 1400, 900));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_NE(panel->backingStore(), nullptr);
+        EXPECT_TRUE(panel->backingStore()->size().isEmpty())
+            << "a picture of " << panel->backingStore()->size().width() << 'x'
+            << panel->backingStore()->size().height();
+        EXPECT_TRUE(windowSystem->presented.empty()) << "no picture goes with a new frame";
+    }
+}
+
+// What a filled panel draws is its drawn area, rendered from its content:
+// when it comes on screen, and again where it is asked to, only while it
+// shows. Without a compositor that is once a fade has made it show.
+TEST_F(PanelTest, aFilledPanelDrawsItsDrawnAreaWhenItShowsAndWhenAsked)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+    auto* view = new MarkedView;
+    panel->setContentView(view);
+    const QRegion area = QRegion(view->mark) + QRegion(300, 200, 20, 10);
+    panel->fillWith(MarkedView::kFill, [&] { return area; });
+    panel->setFrame(Rect(0, 0, 1200, 800));
+
+    panel->setAlpha(0);
+    panel->orderFront();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(windowSystem->drawn.empty()) << "nothing while it does not show";
+    panel->drawArea(area);
+    EXPECT_TRUE(windowSystem->drawn.empty());
+
+    panel->setAlpha(1);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_FALSE(windowSystem->drawn.empty()) << "drawn as it comes on screen, not a turn later";
+    EXPECT_EQ(windowSystem->shownDrawn, 1) << "with the mapping, in one change of the screen";
+    EXPECT_EQ(drawnRegion(windowSystem->drawn), area) << "the drawn area, all of it and no more";
+    for (const FakeWindowSystem::Drawn& d : windowSystem->drawn) {
+        EXPECT_EQ(d.window, panel.get());
+    }
+    // The picture holds what the content paints there.
+    const auto colourAt = [&](QPoint point) -> std::optional<QRgb> {
+        for (const FakeWindowSystem::Drawn& d : windowSystem->drawn) {
+            if (QRect(d.at, d.picture.size()).contains(point)) {
+                return d.picture.pixel(point - d.at);
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(colourAt(view->mark.center()), MarkedView::kMark.rgba());
+    EXPECT_EQ(colourAt(QPoint(305, 205)), qPremultiply(MarkedView::kFill.rgba()));
+
+    windowSystem->drawn.clear();
+    const int draws = windowSystem->draws;
+    view->mark = QRect(40, 30, 30, 20);
+    panel->drawArea(QRegion(40, 30, 60, 20));
+    EXPECT_EQ(windowSystem->draws, draws + 1);
+    EXPECT_EQ(drawnRegion(windowSystem->drawn), QRegion(40, 30, 60, 20)) << "only where it was asked";
+    EXPECT_EQ(colourAt(QPoint(80, 40)), qPremultiply(MarkedView::kFill.rgba())) << "drawn from the content as it is now";
+
+    windowSystem->drawn.clear();
+    panel->orderOut();
+    panel->drawArea(area);
+    EXPECT_TRUE(windowSystem->drawn.empty());
+}
+
+// A filled panel has no picture to carry its cut: a new outline cuts the
+// shown window at once.
+TEST_F(PanelTest, aFilledPanelTakesANewCutAtOnce)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+    auto* view = new MarkedView;
+    panel->setContentView(view);
+    QPainterPath outline;
+    outline.addRect(40, 30, 60, 20);
+    panel->setOutline([&] { return outline; });
+    panel->fillWith(MarkedView::kFill, [view] { return QRegion(view->mark); });
+    panel->setFrame(Rect(0, 0, 1200, 800));
+    panel->orderFront();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->shape(), QRegion(40, 30, 60, 20));
+
+    outline = QPainterPath();
+    outline.addRect(500, 300, 40, 10);
+    panel->outlineChanged();
+    EXPECT_EQ(panel->shape(), QRegion(500, 300, 40, 10));
 }

@@ -10,6 +10,7 @@
 #include "platform/Screens/FakeScreens.h"
 #include "support/Snapshot.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace brindo;
 
@@ -244,6 +246,7 @@ TEST_F(DragSpotsOverlayTest, aChangeOfTheLitSpotRepaintsThoseSpotsAlone)
             return false;
         }
     } recorder;
+    windowSystem->drawn.clear();
     overlay.view().installEventFilter(&recorder);
     overlay.highlight(GhostSpot::topLeft);
     queue.advance(1);
@@ -263,6 +266,12 @@ TEST_F(DragSpotsOverlayTest, aChangeOfTheLitSpotRepaintsThoseSpotsAlone)
     EXPECT_TRUE(recorder.painted.subtracted(spotsLit).isEmpty())
         << "repainted beyond the two spots: " << recorder.painted.boundingRect().width() << 'x'
         << recorder.painted.boundingRect().height();
+    QRegion drawn;
+    for (const FakeWindowSystem::Drawn& d : windowSystem->drawn) {
+        drawn += QRect(d.at, d.picture.size());
+    }
+    EXPECT_FALSE(drawn.isEmpty()) << "the change reaches the screen";
+    EXPECT_TRUE(drawn.subtracted(spotsLit).isEmpty()) << "drawn beyond the two spots";
 }
 
 // Readied ahead of a drag, the window takes the screen's size and shows
@@ -281,6 +290,7 @@ TEST_F(DragSpotsOverlayTest, preparingReadiesTheWindowWithoutShowingIt)
         EXPECT_FALSE(fresh.panel().isVisible());
         EXPECT_EQ(fresh.panel().size(), QSize(1920, 1080));
         EXPECT_TRUE(fresh.spots().empty());
+        EXPECT_TRUE(fresh.panel().backingStore()->size().isEmpty()) << "no picture made for it";
 
         fresh.show(desktop(), desktopSpots());
         queue.advance(1);
@@ -294,3 +304,98 @@ TEST_F(DragSpotsOverlayTest, preparingReadiesTheWindowWithoutShowingIt)
     }
 }
 
+namespace {
+
+// The largest picture a drag may hold: one spot with its outline's margin.
+QSize largestSpotPicture()
+{
+    QSize largest;
+    for (const auto& [spot, rect] : desktopSpots()) {
+        largest = largest.expandedTo(QSize(int(rect.w()) + 8, int(rect.h()) + 8));
+    }
+    return largest;
+}
+
+} // namespace
+
+// The overlay covers a whole screen, yet at no time, readied, shown, lit,
+// moved to another display or gone, is a picture of the screen's size made
+// for it: the window system fills the veil and only spot-sized pictures are
+// drawn.
+TEST_F(DragSpotsOverlayTest, keepsNoPictureOfTheScreenReadiedDuringOrAfterADrag)
+{
+    const Screen second = FakeScreens::plainScreen(Rect(1920, 200, 1280, 800), 25);
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        windowSystem->compositing = compositing;
+        windowSystem->drawn.clear();
+        DragSpotsOverlay fresh{screens, windowSystem};
+        const auto noScreenPicture = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            const QSize held = fresh.panel().backingStore()->size();
+            EXPECT_TRUE(held.isEmpty()) << "a picture of " << held.width() << 'x' << held.height();
+            for (const FakeWindowSystem::Drawn& d : windowSystem->drawn) {
+                EXPECT_TRUE(largestSpotPicture().expandedTo(d.picture.size()) == largestSpotPicture())
+                    << "drew " << d.picture.width() << 'x' << d.picture.height();
+            }
+        };
+        fresh.prepare(desktop());
+        noScreenPicture("readied");
+        fresh.show(desktop(), desktopSpots());
+        queue.advance(1);
+        noScreenPicture("shown");
+        EXPECT_FALSE(windowSystem->drawn.empty()) << "the spots were drawn";
+        fresh.highlight(GhostSpot::bottomLeft);
+        queue.advance(DragSpotsOverlay::kHighlightDuration / 2);
+        noScreenPicture("lighting a spot");
+        fresh.cover(second, {{GhostSpot::bottomLeft, Rect(1928, 208, 182, 25)}});
+        queue.advance(1);
+        noScreenPicture("moved to another display");
+        fresh.hide();
+        queue.advance(1);
+        queue.runUntilIdle();
+        noScreenPicture("after the drop");
+        EXPECT_FALSE(fresh.panel().isOrderedIn());
+    }
+}
+
+// The window system fills the window with the colour the view paints for
+// the veil, and draws every spot over it as the view paints it.
+TEST_F(DragSpotsOverlayTest, theWindowSystemFillsTheVeilAndTheSpotsAreDrawnOverIt)
+{
+    overlay.show(desktop(), desktopSpots());
+    overlay.highlight(GhostSpot::bottomLeft);
+    queue.advance(1);
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(windowSystem->filled.empty());
+    EXPECT_EQ(windowSystem->filled.back().window, &overlay.panel());
+    QImage painted(1, 1, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    overlay.view().render(&painted, QPoint(), QRegion(960, 540, 1, 1));
+    EXPECT_EQ(qPremultiply(windowSystem->filled.back().colour.rgba()), qPremultiply(painted.pixel(0, 0)))
+        << "the fill is the veil the view paints away from the spots";
+
+    // The last picture drawn over each point: what the screen shows there.
+    const auto shown = [&](QPoint point) -> std::optional<QRgb> {
+        std::optional<QRgb> last;
+        for (const FakeWindowSystem::Drawn& d : windowSystem->drawn) {
+            if (QRect(d.at, d.picture.size()).contains(point)) {
+                last = d.picture.pixel(point - d.at);
+            }
+        }
+        return last;
+    };
+    for (const auto& [spot, rect] : overlay.spots()) {
+        SCOPED_TRACE(static_cast<int>(spot));
+        const QRect area = toQt(rect).toAlignedRect();
+        for (const QPoint point : {area.center(), area.topLeft(), area.bottomRight(), QPoint(area.center().x(), area.bottom())}) {
+            QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            overlay.view().render(&expected, QPoint(), QRegion(point.x(), point.y(), 1, 1));
+            EXPECT_EQ(shown(point), expected.pixel(0, 0)) << "at " << point.x() << ',' << point.y();
+        }
+    }
+    EXPECT_EQ(shown(QPoint(960, 540)), std::nullopt) << "nothing drawn over the veil between the spots";
+}
