@@ -367,40 +367,36 @@ void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& descripti
 QString AppDelegate::storageFailureText(
     const QString& description, const QString& dataFolder, StorageError::Kind kind, const QString& writableFolder)
 {
-    const QString database = DataFolder::databaseFileName;
-    // A file brindo cannot read is the user's to restore or set aside: brindo
-    // never deletes it. Its journal goes with it ("the files"), or SQLite
-    // would play it back into the next, empty list.
-    const QString restoreOrSetAside = QStringLiteral(
-        "put back %1 from a backup, or move the %1 files out of that folder to start with an empty list.")
-                                          .arg(database);
+    // The advice says what to do; what went wrong is the description's to
+    // say, after it, and is not said twice.
     QString advice;
     switch (kind) {
     case StorageError::Kind::notADatabase:
-        advice = QStringLiteral("the task list there is damaged or isn't a brindo database, and brindo left it as "
-                                "it is: ")
-            + restoreOrSetAside;
-        break;
     case StorageError::Kind::invalidValue:
-        advice = QStringLiteral("the task list there holds a value brindo can't read, and brindo left it as it is: ")
-            + restoreOrSetAside;
+        // The file is the user's to restore or set aside: brindo never
+        // deletes it. Its journal goes with it ("the files"), or SQLite would
+        // play it back into the next, empty list.
+        advice = QStringLiteral("brindo left the file as it is: put back %1 from a backup, or move the %1 files out "
+                                "of that folder to start with an empty list.")
+                     .arg(DataFolder::databaseFileName);
         break;
     case StorageError::Kind::newerSchema:
-        advice = QStringLiteral("a newer brindo has changed the task list, and this one leaves it as it is: "
-                                "open it with the newer brindo.");
+        advice = QStringLiteral("open it with the newer brindo that changed it.");
         break;
     case StorageError::Kind::readOnly:
-        advice = QStringLiteral("brindo isn't allowed to write in %1: check the permissions of that folder and of "
-                                "the files in it, and that its disk isn't mounted read-only.")
-                     .arg(writableFolder.isEmpty() ? dataFolder : writableFolder);
+        // The data folder, or the folder above it when it could not be made.
+        advice = writableFolder.isEmpty() || writableFolder == dataFolder
+            ? QStringLiteral("check the permissions of that folder and of the files in it, and that its disk isn't "
+                             "mounted read-only.")
+            : QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.")
+                  .arg(writableFolder);
         break;
     case StorageError::Kind::diskFull:
-        advice = QStringLiteral("its disk is full: free some space on it, then open brindo again.");
+        advice = QStringLiteral("free some space on that disk, then open brindo again.");
         break;
     case StorageError::Kind::fileSystem:
-        advice = QStringLiteral("brindo couldn't make or open a file or folder it needs there: look at the path "
-                                "named below (a file or a broken link where a folder should be is yours to move), "
-                                "then open brindo again.");
+        advice = QStringLiteral("check the path named below: move away a file or a broken link that stands where it "
+                                "needs a folder, then open brindo again.");
         break;
     case StorageError::Kind::inTheWay:
         // Only the user may remove it: brindo never writes through a link
@@ -409,9 +405,8 @@ QString AppDelegate::storageFailureText(
                                 "remove it and start brindo again.");
         break;
     case StorageError::Kind::busy:
-        // The description below already says that another program holds it.
-        advice = QStringLiteral("a program such as a backup tool or a database editor held it longer than brindo "
-                                "waits: close that program or let it finish, then open brindo again.");
+        advice = QStringLiteral("close the program that holds the task list (a backup tool or a database editor, "
+                                "say) or let it finish, then open brindo again.");
         break;
     case StorageError::Kind::database:
         // Nothing more is known: the general advice.

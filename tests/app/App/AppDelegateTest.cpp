@@ -399,7 +399,7 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
 // permissions, a full disk needs space, a program holding the task list is
 // to be closed, and something at the lock's path is to be removed. Only a
 // failure nothing more is known of gets the general advice. The failure
-// itself follows, and no phrase of it is said twice.
+// itself follows, and what it says is not said twice.
 TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
 {
     QTemporaryDir dir;
@@ -414,51 +414,45 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
         QString advice;
     };
     const QString setAside = QStringLiteral(
-        "put back brindo.sqlite from a backup, or move the brindo.sqlite files out of that folder to start with an "
-        "empty list.");
+        "brindo left the file as it is: put back brindo.sqlite from a backup, or move the brindo.sqlite files out of "
+        "that folder to start with an empty list.");
     const Case cases[] {
         {"a damaged file",
             StorageError(StorageError::Kind::notADatabase,
                 QStringLiteral("could not open %1/brindo.sqlite: the file is not a brindo database or it is damaged "
                                "(SQLite: file is not a database)")
                     .arg(data)),
-            "share/Brindo",
-            "the task list there is damaged or isn't a brindo database, and brindo left it as it is: " + setAside},
+            "share/Brindo", setAside},
         {"a stored value that cannot be read",
             StorageError(StorageError::Kind::invalidValue,
                 QStringLiteral("could not load the day 2024-03-10: a value does not fit the database")),
-            "share/Brindo", "the task list there holds a value brindo can't read, and brindo left it as it is: " + setAside},
+            "share/Brindo", setAside},
         {"a file a newer brindo changed",
             StorageError(StorageError::Kind::newerSchema,
                 QStringLiteral("could not open %1/brindo.sqlite: a newer version of brindo has changed it (change "
                                "\"v9\"), so this version leaves it untouched")
                     .arg(data)),
-            "share/Brindo",
-            "a newer brindo has changed the task list, and this one leaves it as it is: open it with the newer "
-            "brindo."},
+            "share/Brindo", "open it with the newer brindo that changed it."},
         {"a data folder that cannot be written",
             StorageError(StorageError::Kind::readOnly,
                 QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data)),
             "share/Brindo",
-            QStringLiteral("brindo isn't allowed to write in %1: check the permissions of that folder and of the files "
-                           "in it, and that its disk isn't mounted read-only.")
-                .arg(data)},
+            "check the permissions of that folder and of the files in it, and that its disk isn't mounted "
+            "read-only."},
         {"a data folder that cannot be made there",
             StorageError(StorageError::Kind::readOnly,
                 QStringLiteral("could not create the folder %1: Permission denied").arg(data)),
             "share",
-            QStringLiteral("brindo isn't allowed to write in %1: check the permissions of that folder and of the files "
-                           "in it, and that its disk isn't mounted read-only.")
-                .arg(dataHome)},
+            QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.").arg(dataHome)},
         {"a full disk",
             StorageError(StorageError::Kind::diskFull,
                 QStringLiteral("could not take the lock in %1: the disk is full").arg(data)),
-            "share/Brindo", "its disk is full: free some space on it, then open brindo again."},
+            "share/Brindo", "free some space on that disk, then open brindo again."},
         {"a file where a folder should be",
             StorageError(StorageError::Kind::fileSystem,
                 QStringLiteral("could not create the folder %1: Not a directory").arg(data)),
-            "", "brindo couldn't make or open a file or folder it needs there: look at the path named below (a file "
-                "or a broken link where a folder should be is yours to move), then open brindo again."},
+            "", "check the path named below: move away a file or a broken link that stands where it needs a folder, "
+                "then open brindo again."},
         {"a link at the lock's path",
             StorageError(StorageError::Kind::inTheWay,
                 QStringLiteral("could not take the lock in %1: %1/brindo.lock is a symbolic link").arg(data)),
@@ -471,8 +465,8 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
                                "database is locked)")
                     .arg(data)),
             "share/Brindo",
-            "a program such as a backup tool or a database editor held it longer than brindo waits: close that "
-            "program or let it finish, then open brindo again."},
+            "close the program that holds the task list (a backup tool or a database editor, say) or let it finish, "
+            "then open brindo again."},
         {"any other failure of SQLite",
             StorageError(StorageError::Kind::database,
                 QStringLiteral("could not open %1/brindo.sqlite: the database failed (SQLite: out of memory)")
@@ -500,8 +494,10 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
             QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.error.description()));
         EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
         // Said once: the advice does not repeat what the failure says.
-        for (const QString& phrase : {QStringLiteral("another program is using the task list"),
-                 QStringLiteral("is a symbolic link"), QStringLiteral("the disk is full")}) {
+        for (const QString& phrase :
+            {QStringLiteral("another program is using the task list"), QStringLiteral("is a symbolic link"),
+                QStringLiteral("disk is full"), QStringLiteral("damaged"), QStringLiteral("cannot be written"),
+                QStringLiteral("a newer"), QStringLiteral("not a brindo database")}) {
             EXPECT_LE(alert.informativeText.count(phrase), 1) << phrase.toStdString();
         }
     }
