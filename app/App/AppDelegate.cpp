@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
@@ -57,6 +58,16 @@ namespace {
 QString describe(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
+}
+
+// A path as the user would type it: under the home folder, with a tilde.
+QString shownPath(const QString& path)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (path.startsWith(home + QLatin1Char('/'))) {
+        return QStringLiteral("~") + path.mid(home.size());
+    }
+    return path;
 }
 
 // What the user is told when the store action under `label` could not be
@@ -339,23 +350,54 @@ void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& descripti
     Alert alert;
     alert.style = Alert::Style::critical;
     alert.message = QStringLiteral("brindo couldn't open your task list");
-    // The folder as the user would type it: under the home folder, with a
-    // tilde. Only named, never made: making it may be what failed.
-    QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupportPath()));
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (folder.startsWith(home + QLatin1Char('/'))) {
-        folder = QStringLiteral("~") + folder.mid(home.size());
+    // Only named, never made: making it may be what failed.
+    const QString folder = QDir::cleanPath(DataFolder::folder(DataFolder::applicationSupportPath()));
+    // A folder the user may not write to is named as it is now: when the
+    // data folder could not even be made, the one to look at is the nearest
+    // folder above it that is there.
+    QString existing = folder;
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing) {
+        existing = QFileInfo(existing).path();
     }
-    alert.informativeText = storageFailureText(description, folder, kind);
+    alert.informativeText = storageFailureText(description, shownPath(folder), kind, shownPath(existing));
     alert.buttons = {QStringLiteral("quit")};
     alerts.run(alert);
 }
 
 QString AppDelegate::storageFailureText(
-    const QString& description, const QString& dataFolder, StorageError::Kind kind)
+    const QString& description, const QString& dataFolder, StorageError::Kind kind, const QString& writableFolder)
 {
+    // The advice says what to do; what went wrong is the description's to
+    // say, after it, and is not said twice.
     QString advice;
     switch (kind) {
+    case StorageError::Kind::notADatabase:
+    case StorageError::Kind::invalidValue:
+        // The file is the user's to restore or set aside: brindo never
+        // deletes it. Its journal goes with it ("the files"), or SQLite would
+        // play it back into the next, empty list.
+        advice = QStringLiteral("brindo left the file as it is: put back %1 from a backup, or move the %1 files out "
+                                "of that folder to start with an empty list.")
+                     .arg(DataFolder::databaseFileName);
+        break;
+    case StorageError::Kind::newerSchema:
+        advice = QStringLiteral("open it with the newer brindo that changed it.");
+        break;
+    case StorageError::Kind::readOnly:
+        // The data folder, or the folder above it when it could not be made.
+        advice = writableFolder.isEmpty() || writableFolder == dataFolder
+            ? QStringLiteral("check the permissions of that folder and of the files in it, and that its disk isn't "
+                             "mounted read-only.")
+            : QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.")
+                  .arg(writableFolder);
+        break;
+    case StorageError::Kind::diskFull:
+        advice = QStringLiteral("free some space on that disk, then open brindo again.");
+        break;
+    case StorageError::Kind::fileSystem:
+        advice = QStringLiteral("check the path named below: move away a file or a broken link that stands where it "
+                                "needs a folder, then open brindo again.");
+        break;
     case StorageError::Kind::inTheWay:
         // Only the user may remove it: brindo never writes through a link
         // nor takes a folder or pipe for its own.
@@ -363,10 +405,11 @@ QString AppDelegate::storageFailureText(
                                 "remove it and start brindo again.");
         break;
     case StorageError::Kind::busy:
-        advice = QStringLiteral("another program is using the task list and didn't let go in time: "
-                                "close it or let it finish, then open brindo again.");
+        advice = QStringLiteral("close the program that holds the task list (a backup tool or a database editor, "
+                                "say) or let it finish, then open brindo again.");
         break;
-    default:
+    case StorageError::Kind::database:
+        // Nothing more is known: the general advice.
         advice = QStringLiteral("try quitting other apps and opening brindo again. "
                                 "if it keeps happening, check that your disk isn't full.");
         break;

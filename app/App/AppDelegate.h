@@ -122,9 +122,10 @@ public:
 
     // The text of the alert shown when the database cannot be opened: where
     // the tasks live, what to do about a failure of `kind`, and the failure's
-    // description.
+    // description. `writableFolder` is the folder a failure to write names
+    // (the data folder when empty).
     static QString storageFailureText(const QString& description, const QString& dataFolder,
-        StorageError::Kind kind = StorageError::Kind::database);
+        StorageError::Kind kind = StorageError::Kind::database, const QString& writableFolder = {});
     // The end of a launch that could not reach its storage: the fault log
     // line, then the critical alert with its one "quit" button. The launch
     // runs it when the database cannot be opened; the program's entry runs it

@@ -125,6 +125,25 @@ struct Verdict {
     QString rule;
 };
 
+// What makes the parser refuse an address that holds a space or a control
+// character, which a web address holds only percent-encoded (%20): named, as
+// "not a web address" would leave the user looking for what is wrong. The
+// address is shown with its control characters escaped, so the character is
+// named by its code too.
+std::optional<QString> strayCharacter(QStringView address)
+{
+    for (const QChar character : address) {
+        if (character == QLatin1Char(' ')) {
+            return QStringLiteral("it holds a space, which a web address writes as %20");
+        }
+        if (character.category() == QChar::Other_Control) {
+            return QStringLiteral("it holds a control character (U+%1), which a web address writes percent-encoded")
+                .arg(QString::number(character.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+    }
+    return std::nullopt;
+}
+
 Verdict judge(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -133,7 +152,7 @@ Verdict judge(const QString& text)
     }
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        return {std::nullopt, QStringLiteral("it is not a web address with a host")};
+        return {std::nullopt, strayCharacter(trimmed).value_or(QStringLiteral("it is not a web address with a host"))};
     }
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) {

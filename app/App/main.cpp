@@ -27,6 +27,7 @@
 #include "app/Overlay/Panels/NotchPanel.h"
 #include "platform/Text/FontConfigWarmUp.h"
 #include "platform/Text/QtTextMeasurer.h"
+#include "platform/X11/DisplayReach.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -57,6 +59,14 @@ bool prepareDisplay()
         qputenv("QT_QPA_PLATFORM", "xcb");
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             std::fputs("brindo needs an X11 session (DISPLAY is not set).\n", stderr);
+            return false;
+        }
+        // Asked before Qt, which ends a launch it cannot connect with an
+        // abort and advice to reinstall.
+        const QByteArray display = qgetenv("DISPLAY");
+        if (const std::optional<QString> reason = brindo::unreachableDisplayReason(display)) {
+            std::fprintf(stderr, "brindo cannot reach the X display \"%s\" given in DISPLAY: %s.\n",
+                display.constData(), reason->toLocal8Bit().constData());
             return false;
         }
     }

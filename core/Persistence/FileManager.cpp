@@ -24,9 +24,28 @@ QString reason(const std::error_code& error)
     return QString::fromLocal8Bit(error.message());
 }
 
+// The kind follows the reason, so that what the user is advised to do fits
+// it: a folder they may not write to is not a damaged file system.
+StorageError::Kind kindOf(const std::error_code& error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return StorageError::Kind::fileSystem;
+    switch (error.value()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return StorageError::Kind::readOnly;
+    case ENOSPC:
+    case EDQUOT:
+        return StorageError::Kind::diskFull;
+    default:
+        return StorageError::Kind::fileSystem;
+    }
+}
+
 StorageError fileSystemError(const QString& action, const std::error_code& error)
 {
-    return StorageError(StorageError::Kind::fileSystem, QStringLiteral("could not %1: %2").arg(action, reason(error)));
+    return StorageError(kindOf(error), QStringLiteral("could not %1: %2").arg(action, reason(error)));
 }
 
 } // namespace

@@ -40,9 +40,26 @@ StorageError lockError(const QString& folder, int error)
     }
 }
 
-StorageError notAFile(const QString& folder, const QString& path)
+// What lies at the lock's path in place of a file, named so that the user
+// knows what to look for and remove.
+QString whatIsThere(mode_t mode)
 {
-    return lockError(folder, StorageError::Kind::inTheWay, QStringLiteral("%1 is not a regular file").arg(path));
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+StorageError notAFile(const QString& folder, const QString& path, mode_t mode)
+{
+    return lockError(folder, StorageError::Kind::inTheWay, QStringLiteral("%1 is %2").arg(path, whatIsThere(mode)));
 }
 
 // Whether a running process holds the lock on the file at `path`: asked
@@ -115,7 +132,7 @@ bool InstanceLock::tryLock()
     struct stat status {};
     if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(file);
-        throw notAFile(folder_, path_);
+        throw notAFile(folder_, path_, status.st_mode);
     }
     // A second name for the file is a link too, one O_NOFOLLOW cannot see:
     // the lock's text would overwrite the file under its other name. A lock
@@ -148,13 +165,12 @@ StorageError InstanceLock::openFailure(int error) const
     const bool somethingThere = ::lstat(QFile::encodeName(path_).constData(), &status) == 0;
     switch (error) {
     case ELOOP:
-        if (somethingThere && S_ISLNK(status.st_mode))
-            return lockError(folder_, StorageError::Kind::inTheWay,
-                             QStringLiteral("%1 is a symbolic link").arg(path_));
-        break;
     case EISDIR:
     case ENXIO:
-        return notAFile(folder_, path_);
+        // A link, a folder, or a socket or pipe that cannot be opened as a file.
+        if (somethingThere && !S_ISREG(status.st_mode))
+            return notAFile(folder_, path_, status.st_mode);
+        break;
     case EACCES:
     case EPERM:
         // A file that is there but refuses us is the file's doing, not the

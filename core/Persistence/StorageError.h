@@ -19,10 +19,10 @@ public:
     enum class Kind {
         notADatabase,  // the file is not an SQLite database, or it is damaged
         newerSchema,   // a newer brindo wrote it; we leave it untouched
-        readOnly,      // the database cannot be written
-        diskFull,      // no room left for the database or its journal
+        readOnly,      // the database, its folder or the lock may not be written (permissions, a read-only disk)
+        diskFull,      // no room left on the disk
         invalidValue,  // a stored value does not fit its field, or a value cannot be stored
-        fileSystem,    // a file or folder could not be created, opened, listed or moved
+        fileSystem,    // a file or folder could not be created, opened, listed or moved, for another reason
         inTheWay,      // something else lies at a path of brindo's own (a link, a folder): the user removes it
         busy,          // another program held the database for longer than brindo waits
         database,      // any other failure of SQLite

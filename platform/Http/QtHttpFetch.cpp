@@ -24,11 +24,28 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isWebAddress(const QUrl& url)
+bool isWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty() && isWebScheme(url);
+}
+
+// A Location text as the server wrote it, on one short line: its control
+// characters percent-encoded.
+QString shownLocation(const QByteArray& location)
+{
+    QByteArray text = location.trimmed().left(kMaximumShownAddressLength);
+    QByteArray shown;
+    for (const char byte : std::as_const(text)) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += value < 0x20 || value == 0x7f ? QByteArray(1, byte).toPercentEncoding() : QByteArray(1, byte);
+    }
+    return QString::fromUtf8(shown);
 }
 
 } // namespace
@@ -268,7 +285,15 @@ void QtHttpFetch::followRedirect(const std::shared_ptr<Transfer>& transfer, cons
     // Read as Qt itself reads a Location text: relative to the hop it came from.
     const QUrl to = transfer->at.resolved(QUrl::fromEncoded(location.trimmed()));
     std::optional<QString> refusal;
-    if (!isWebAddress(to)) {
+    if (!to.isValid() || (isWebScheme(to) && to.host().isEmpty())) {
+        // Not an address even to Qt (a space in the server's name, say): the
+        // rule says what is wrong with the text as written, or it is named.
+        const QString written = QString::fromUtf8(location.trimmed());
+        const std::optional<QString> reason = transfer->redirects ? transfer->redirects(written) : std::nullopt;
+        refusal = reason ? QStringLiteral("a redirect to %1").arg(*reason)
+                         : QStringLiteral("a redirect to %1 is refused: it is not a web address with a host")
+                               .arg(shownLocation(location));
+    } else if (!isWebAddress(to)) {
         // Never a file of this machine, nor any other kind of address.
         refusal = QStringLiteral("a redirect to %1 is refused: only http and https are followed")
                       .arg(to.toDisplayString().left(kMaximumShownAddressLength));

@@ -29,6 +29,8 @@ set(cases
     "refuse|http://2130706433/feed|${loopback_rule}"
     "refuse|http://127.000.0.1/feed|${loopback_rule}"
     "refuse|ftp://brindo.example/appcast.xml|only https is allowed, or plain http to this machine"
+    # What makes an address unreadable is named.
+    "refuse|https://brindo.example/app cast.xml|it holds a space, which a web address writes as %20"
     "accept|https://brindo.example/appcast.xml|"
     "accept|http://127.0.0.1:8080/appcast.xml|"
     "accept|http://[::1]:9000/appcast.xml|"

@@ -380,11 +380,12 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
     const Alert alert = alerts.shown.front();
     EXPECT_EQ(alert.style, Alert::Style::critical);
     EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
-    EXPECT_EQ(alert.informativeText, AppDelegate::storageFailureText(description, dataHome + QStringLiteral("/Brindo")));
+    EXPECT_EQ(alert.informativeText, AppDelegate::storageFailureText(description, dataHome + QStringLiteral("/Brindo"),
+                                         StorageError::Kind::fileSystem));
     EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
 
     FakeAlerts entryAlerts;
-    AppDelegate::failLaunchOnStorage(entryAlerts, std::runtime_error(description.toStdString()));
+    AppDelegate::failLaunchOnStorage(entryAlerts, StorageError(StorageError::Kind::fileSystem, description));
     ASSERT_EQ(entryAlerts.shown.size(), 1u);
     EXPECT_EQ(entryAlerts.shown.front(), alert);
     ASSERT_EQ(log->lines.size(), 2u);
@@ -392,36 +393,95 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
     EXPECT_EQ(log->lines.back().message, line.message);
 }
 
-// The alert's advice fits what stood in the way: a program holding the task
-// list is named as such, and something at the lock's path is to be removed,
-// not blamed on other apps or a full disk. The failure itself follows.
+// The alert's advice fits what stood in the way, one advice for each kind of
+// failure: a damaged file is restored or set aside by the user (brindo never
+// deletes it), a folder that cannot be written is named with its
+// permissions, a full disk needs space, a program holding the task list is
+// to be closed, and something at the lock's path is to be removed. Only a
+// failure nothing more is known of gets the general advice. The failure
+// itself follows, and what it says is not said twice.
 TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
 {
+    QTemporaryDir dir;
+    const QString dataHome = dir.filePath(QStringLiteral("share"));
+    const QString data = dataHome + QStringLiteral("/Brindo");
+    const test::ScopedEnvironment home("XDG_DATA_HOME", QFile::encodeName(dataHome));
     struct Case {
         const char* name;
         StorageError error;
-        const char* advice;
+        // The folders there before the launch.
+        const char* folders;
+        QString advice;
     };
+    const QString setAside = QStringLiteral(
+        "brindo left the file as it is: put back brindo.sqlite from a backup, or move the brindo.sqlite files out of "
+        "that folder to start with an empty list.");
     const Case cases[] {
-        {"a database held by another program",
-            StorageError(StorageError::Kind::busy,
-                QStringLiteral("could not open /home/u/.local/share/Brindo/brindo.sqlite: another program is using "
-                               "the task list (SQLite: database is locked)")),
-            "another program is using the task list and didn't let go in time: close it or let it finish, then "
-            "open brindo again."},
+        {"a damaged file",
+            StorageError(StorageError::Kind::notADatabase,
+                QStringLiteral("could not open %1/brindo.sqlite: the file is not a brindo database or it is damaged "
+                               "(SQLite: file is not a database)")
+                    .arg(data)),
+            "share/Brindo", setAside},
+        {"a stored value that cannot be read",
+            StorageError(StorageError::Kind::invalidValue,
+                QStringLiteral("could not load the day 2024-03-10: a value does not fit the database")),
+            "share/Brindo", setAside},
+        {"a file a newer brindo changed",
+            StorageError(StorageError::Kind::newerSchema,
+                QStringLiteral("could not open %1/brindo.sqlite: a newer version of brindo has changed it (change "
+                               "\"v9\"), so this version leaves it untouched")
+                    .arg(data)),
+            "share/Brindo", "open it with the newer brindo that changed it."},
+        {"a data folder that cannot be written",
+            StorageError(StorageError::Kind::readOnly,
+                QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data)),
+            "share/Brindo",
+            "check the permissions of that folder and of the files in it, and that its disk isn't mounted "
+            "read-only."},
+        {"a data folder that cannot be made there",
+            StorageError(StorageError::Kind::readOnly,
+                QStringLiteral("could not create the folder %1: Permission denied").arg(data)),
+            "share",
+            QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.").arg(dataHome)},
+        {"a full disk",
+            StorageError(StorageError::Kind::diskFull,
+                QStringLiteral("could not take the lock in %1: the disk is full").arg(data)),
+            "share/Brindo", "free some space on that disk, then open brindo again."},
+        {"a file where a folder should be",
+            StorageError(StorageError::Kind::fileSystem,
+                QStringLiteral("could not create the folder %1: Not a directory").arg(data)),
+            "", "check the path named below: move away a file or a broken link that stands where it needs a folder, "
+                "then open brindo again."},
         {"a link at the lock's path",
             StorageError(StorageError::Kind::inTheWay,
-                QStringLiteral("could not take the lock in /home/u/.local/share/Brindo: "
-                               "/home/u/.local/share/Brindo/brindo.lock is a symbolic link")),
+                QStringLiteral("could not take the lock in %1: %1/brindo.lock is a symbolic link").arg(data)),
+            "share/Brindo",
             "what's named below is in brindo's way there, and brindo left it as it is: remove it and start brindo "
             "again."},
-        {"a damaged file",
-            StorageError(StorageError::Kind::notADatabase, QStringLiteral("the file is not a database")),
+        {"a database held by another program",
+            StorageError(StorageError::Kind::busy,
+                QStringLiteral("could not open %1/brindo.sqlite: another program is using the task list (SQLite: "
+                               "database is locked)")
+                    .arg(data)),
+            "share/Brindo",
+            "close the program that holds the task list (a backup tool or a database editor, say) or let it finish, "
+            "then open brindo again."},
+        {"any other failure of SQLite",
+            StorageError(StorageError::Kind::database,
+                QStringLiteral("could not open %1/brindo.sqlite: the database failed (SQLite: out of memory)")
+                    .arg(data)),
+            "share/Brindo",
             "try quitting other apps and opening brindo again. if it keeps happening, check that your disk isn't "
             "full."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively() || !QFileInfo::exists(dir.path()));
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        if (*c.folders != '\0') {
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8(c.folders)));
+        }
         delegate.reset();
         alerts.shown.clear();
         databaseError = c.error;
@@ -430,11 +490,16 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
         ASSERT_EQ(alerts.shown.size(), 1u);
         const Alert& alert = alerts.shown.front();
         EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
-        EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("your tasks live in ")));
-        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral(". ") + QString::fromUtf8(c.advice)))
-            << alert.informativeText.toStdString();
-        EXPECT_TRUE(alert.informativeText.endsWith(QStringLiteral("\n\n(") + c.error.description() + ")"));
+        EXPECT_EQ(alert.informativeText,
+            QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.error.description()));
         EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
+        // Said once: the advice does not repeat what the failure says.
+        for (const QString& phrase :
+            {QStringLiteral("another program is using the task list"), QStringLiteral("is a symbolic link"),
+                QStringLiteral("disk is full"), QStringLiteral("damaged"), QStringLiteral("cannot be written"),
+                QStringLiteral("a newer"), QStringLiteral("not a brindo database")}) {
+            EXPECT_LE(alert.informativeText.count(phrase), 1) << phrase.toStdString();
+        }
     }
 }
 

@@ -565,7 +565,12 @@ TEST_F(UpdateControllerTest, aRedirectIsFollowedOnlyWhereAFeedCouldHaveBeenConfi
         bool followed;
         // The server that answers a followed hop.
         test::LocalHttpServer* answers;
+        // For a refused hop, the start of the rule the log names after the address as written.
+        const char* rule = "plain http is allowed only";
+        // The address as the log shows it, when not the Location text itself.
+        QByteArray shown = {};
     };
+    const char* const space = "it holds a space, which a web address writes as %20";
     const Case cases[] = {
         {"http://127.1:" + port + "/appcast.xml", false, nullptr},
         {"http://0x7f.0.0.1:" + port + "/appcast.xml", false, nullptr},
@@ -575,6 +580,13 @@ TEST_F(UpdateControllerTest, aRedirectIsFollowedOnlyWhereAFeedCouldHaveBeenConfi
         {"//127.1:" + port + "/appcast.xml", false, nullptr},
         {"http://127.0.0.256:" + port + "/appcast.xml", false, nullptr},
         {"http://evil.example:" + port + "/appcast.xml", false, nullptr},
+        // What is wrong with an address the parser refuses is said.
+        {"http://127.0.0.1:" + port + "/app cast.xml", false, nullptr, space},
+        {"http://127.0.0. 1:" + port + "/appcast.xml", false, nullptr, space},
+        {"http://brindo .example:" + port + "/appcast.xml", false, nullptr, space},
+        {"http://127.0.0.1:" + port + "/app\tcast.xml", false, nullptr,
+            "it holds a control character (U+0009), which a web address writes percent-encoded",
+            "http://127.0.0.1:" + port + "/app%09cast.xml"},
         {"http://127.0.0.1:" + port + "/appcast.xml", true, &other},
         {"/moved/appcast.xml", true, &server},
     };
@@ -598,7 +610,8 @@ TEST_F(UpdateControllerTest, aRedirectIsFollowedOnlyWhereAFeedCouldHaveBeenConfi
             const QString written = c.location.startsWith("//") ? "http:" + QString::fromUtf8(c.location)
                                                                  : QString::fromUtf8(c.location);
             EXPECT_EQ(logged, QStringList {"appcast unreachable: a redirect to " + *UpdateFeed::refusal(written)});
-            EXPECT_TRUE(logged.value(0).contains(written + QStringLiteral(" is refused: plain http is allowed only")))
+            const QString shown = c.shown.isEmpty() ? written : QString::fromUtf8(c.shown);
+            EXPECT_TRUE(logged.value(0).contains(shown + QStringLiteral(" is refused: ") + QString::fromUtf8(c.rule)))
                 << logged.value(0).toStdString();
         }
     }

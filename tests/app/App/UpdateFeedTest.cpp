@@ -230,14 +230,27 @@ TEST(UpdateFeedTest, aRefusalNamesTheAddressAsWrittenAndTheRuleItBreaks)
         {"http://user@127.0.0.1/feed", userRule + QStringLiteral(" (this address goes to 127.0.0.1)")},
         {"http://127.0.0.1:80@example.com/feed", userRule + QStringLiteral(" (this address goes to example.com)")},
         {"ftp://brindo.example/appcast.xml", QStringLiteral("only https is allowed, or plain http to this machine")},
-        {"not a url", QStringLiteral("it is not a web address with a host")},
+        {"not-a-url", QStringLiteral("it is not a web address with a host")},
         {"https:///no-host", QStringLiteral("it is not a web address with a host")},
+        // A space or a control character is named, wherever it is.
+        {"not a url", QStringLiteral("it holds a space, which a web address writes as %20")},
+        {"https://brindo.example/app cast.xml", QStringLiteral("it holds a space, which a web address writes as %20")},
+        {"https://brindo .example/appcast.xml", QStringLiteral("it holds a space, which a web address writes as %20")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UpdateFeed::refusal(QString::fromUtf8(c.address)),
             QString::fromUtf8(c.address) + QStringLiteral(" is refused: ") + c.reason)
             << c.address;
     }
+    // A control character is shown escaped, and named by its code.
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("https://brindo.example/app\tcast.xml")),
+        QStringLiteral("https://brindo.example/app%09cast.xml is refused: it holds a control character (U+0009), which "
+                       "a web address writes percent-encoded"));
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("https://brindo.example/\x7f")),
+        QStringLiteral("https://brindo.example/%7F is refused: it holds a control character (U+007F), which a web "
+                       "address writes percent-encoded"));
+    // Spaces a web address may hold as they are stay allowed.
+    EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("https://brindo.example/app\u00a0cast.xml")), std::nullopt);
     EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("  http://127.1/feed\n")),
         QStringLiteral("http://127.1/feed is refused: ") + loopbackRule);
     EXPECT_EQ(UpdateFeed::refusal(QStringLiteral("https://brindo.example/appcast.xml")), std::nullopt);

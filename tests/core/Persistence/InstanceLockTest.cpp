@@ -15,9 +15,12 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -230,7 +233,7 @@ QByteArray contentsOf(const QString& path)
 
 // Nothing at the lock's path but a file of its own is taken or written: a
 // symbolic link is not followed, a second name of the user's file (a hard
-// link) is not written through, and a pipe or a folder neither holds the
+// link) is not written through, and a pipe, a socket or a folder neither holds the
 // launch up nor is used. Each is a storage failure that says what is there,
 // and the user's file keeps its text.
 TEST(InstanceLock, anythingButAFileOfItsOwnAtTheLockIsAStorageErrorAndIsLeftAsItWas)
@@ -253,12 +256,26 @@ TEST(InstanceLock, anythingButAFileOfItsOwnAtTheLockIsAStorageErrorAndIsLeftAsIt
     };
     const auto pipe = [](const QByteArray& path, const QByteArray&) { return ::mkfifo(path.constData(), 0644) == 0; };
     const auto folder = [](const QByteArray& path, const QByteArray&) { return ::mkdir(path.constData(), 0755) == 0; };
+    // A socket a program bound there and left: it cannot even be opened.
+    const auto socket = [](const QByteArray& path, const QByteArray&) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int bound = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool made = bound >= 0 && ::bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (bound >= 0)
+            ::close(bound);
+        return made;
+    };
     const Case cases[] = {
         {"a link to the user's notes", symbolicLink, true, "%1 is a symbolic link", true},
         {"a link to nothing", symbolicLink, false, "%1 is a symbolic link", true},
         {"a hard link to the user's notes", hardLink, true, "%1 is a hard link", false},
-        {"a pipe", pipe, false, "%1 is not a regular file", false},
-        {"a folder", folder, false, "%1 is not a regular file", false},
+        {"a named pipe", pipe, false, "%1 is a named pipe", false},
+        {"a folder", folder, false, "%1 is a folder", false},
+        {"a socket", socket, false, "%1 is a socket", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

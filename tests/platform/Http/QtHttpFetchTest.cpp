@@ -321,7 +321,8 @@ TEST_F(QtHttpFetchTest, redirectsWithoutARuleAreFollowed)
 
 // Where redirects lead nowhere useful, the request ends with the reason: a
 // chain that never ends, an address that is no web address (a file of this
-// machine), or a next hop that does not answer within the one time limit.
+// machine, or a text that no parser reads as an address), or a next hop that
+// does not answer within the one time limit.
 TEST_F(QtHttpFetchTest, aRedirectThatLeadsNowhereEndsTheRequestWithItsReason)
 {
     server.answer(302, {}, "Location: /again\r\n");
@@ -339,6 +340,14 @@ TEST_F(QtHttpFetchTest, aRedirectThatLeadsNowhereEndsTheRequestWithItsReason)
     EXPECT_EQ(result->transportError,
         QStringLiteral("a redirect to file:///etc/passwd is refused: only http and https are followed"));
     EXPECT_TRUE(result->body.isEmpty());
+
+    // One Qt cannot read at all is named as the server wrote it.
+    server.redirectOnce("http://brindo .example:1/feed");
+    result = fetch(server.url());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isResponse());
+    EXPECT_EQ(result->transportError,
+        QStringLiteral("a redirect to http://brindo .example:1/feed is refused: it is not a web address with a host"));
 
     test::LocalHttpServer quiet;
     quiet.stayQuiet();
