@@ -377,7 +377,35 @@ void Panel::enterEvent(QEnterEvent* event)
 void Panel::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    leaveContent();
     setHovered(false);
+}
+
+void Panel::leaveContent()
+{
+    // Qt gives the window's leave to the widget it last saw the pointer on and
+    // that widget's parents, and forgets a widget deleted under a still
+    // pointer (a row gone with a click on it): the leave then ends here, and
+    // the content would go on thinking the pointer is on it. Every widget Qt
+    // still counts as under the pointer hears it, innermost first as Qt sends it.
+    std::vector<std::pair<int, QPointer<QWidget>>> under;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (widget->underMouse() && widget->window() == this) {
+            int depth = 0;
+            for (const QWidget* w = widget; w != this; w = w->parentWidget()) {
+                ++depth;
+            }
+            under.emplace_back(depth, widget);
+        }
+    }
+    std::stable_sort(under.begin(), under.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, widget] : under) {
+        // A leave handler may have deleted it, or left it through Qt already.
+        if (widget && widget->underMouse()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(widget, &leave);
+        }
+    }
 }
 
 void Panel::resizeEvent(QResizeEvent* event)

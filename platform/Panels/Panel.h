@@ -187,6 +187,9 @@ private:
     QImage renderContent(const QSize& size, qreal ratio = 1);
     void raiseHigherPanels();
     void setHovered(bool hovered);
+    // The pointer left the window: the content hears it, whatever Qt's own
+    // leave reached.
+    void leaveContent();
     void runOnScreenActionsSoon();
     // A filled panel's content in `area`, in pictures for the window system.
     std::vector<WindowSystem::Part> filledParts(const QRegion& area);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -537,6 +538,78 @@ TEST_F(PanelTest, hoverFollowsEnterAndLeave)
     QApplication::sendEvent(pill.get(), &enter);
     pill->orderOut();
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false})) << "leaving the screen ends the hover";
+}
+
+namespace {
+
+// Content that counts the enters and leaves Qt gives it.
+class CrossingView final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int enters = 0;
+    int leaves = 0;
+
+protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        ++enters;
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        ++leaves;
+        QWidget::leaveEvent(event);
+    }
+};
+
+void sendEnter(QWidget& widget)
+{
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&widget, &enter);
+}
+
+} // namespace
+
+// Qt gives the window's leave to the widget it last saw the pointer on and
+// that widget's parents; when that widget was deleted under a still pointer
+// the leave reaches the window alone. The content it had entered hears it too.
+TEST_F(PanelTest, leavingTheWindowReachesTheContentTheLeaveSkipped)
+{
+    auto panel = makePanel(PanelConfiguration::notchPanel());
+    auto* content = new CrossingView;
+    auto* list = new CrossingView(content);
+    auto* row = new CrossingView(list);
+    auto* aside = new CrossingView(content);
+    panel->setContentView(content);
+    panel->setFrame(Rect(0, 0, 200, 100));
+    panel->orderFront();
+    // The pointer came onto the row: Qt entered it, its parents and the window.
+    for (QWidget* w : std::initializer_list<QWidget*>{panel.get(), content, list, row}) {
+        sendEnter(*w);
+    }
+    // Qt's leave for the row itself went out with it; the window's reaches the window alone.
+    QEvent rowLeave(QEvent::Leave);
+    QApplication::sendEvent(row, &rowLeave);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel.get(), &leave);
+
+    EXPECT_FALSE(panel->isHovered());
+    EXPECT_EQ(content->leaves, 1);
+    EXPECT_EQ(list->leaves, 1);
+    EXPECT_EQ(row->leaves, 1) << "no second leave for a widget that had its own";
+    EXPECT_EQ(aside->leaves, 0) << "no leave for a widget the pointer never entered";
+    EXPECT_FALSE(content->underMouse());
+    EXPECT_FALSE(list->underMouse());
+
+    // Back on the window: the content is entered afresh, and left again once.
+    for (QWidget* w : std::initializer_list<QWidget*>{panel.get(), content, list}) {
+        sendEnter(*w);
+    }
+    QApplication::sendEvent(list, &leave);
+    QApplication::sendEvent(content, &leave);
+    QApplication::sendEvent(panel.get(), &leave);
+    EXPECT_EQ(content->leaves, 2);
+    EXPECT_EQ(list->leaves, 2) << "a leave Qt delivered itself is not repeated";
 }
 
 TEST_F(PanelTest, focusArrivingAfterKeyWasWithdrawnGoesStraightBack)

@@ -437,3 +437,79 @@ TEST_F(NotchControllerX11Test, afterRowsMoveUnderThePointerOnlyTheRowUnderItShow
     }
     QCursor::setPos(960, 700);
 }
+
+// Two clicks on the cross the pointer rests on delete the row under it and
+// then the row that slid into its place; the pointer then goes. The list
+// folds however the rows changed under the still pointer, and while the
+// pointer rests on the undo toast instead the list stays open with no row
+// marked, on screen as in the rows' state.
+TEST_F(NotchControllerX11Test, theListFoldsWhenThePointerLeavesAfterTwoDeletesUnderIt)
+{
+    struct Case {
+        const char* name;
+        // The pointer goes onto the undo toast hanging under the list.
+        bool ontoToast;
+    };
+    for (const Case& k : {Case{"far away", false}, Case{"onto the toast", true}}) {
+        SCOPED_TRACE(k.name);
+        QCursor::setPos(960, 700);
+        controller.reset();
+        store = std::make_unique<TaskStore>(SQLiteTaskRepository::inMemory(),
+            DayClock(CivilTime::fixed(QTimeZone::utc()), DayClock::defaultRolloverHour));
+        for (const char* title : {"write intro", "reply to emails", "plan week", "call the bank", "book tickets"}) {
+            store->add(QString::fromUtf8(title), false);
+        }
+        NotchController& c = make();
+        PanelActions actions;
+        // As the application does: the list is laid out again within the click.
+        actions.deleteTask = [this, &c](qint64 id) {
+            store->deleteTask(id);
+            c.relayout(false);
+        };
+        c.setActions(actions);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&c.panel(), kWaitMs));
+        QCursor::setPos(c.panel().geometry().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.model().isExpanded.peek() && shownRows(c).size() == 5; }, kWaitMs));
+        QTest::qWait(600);
+
+        // The cross where the user sees it on the second row, a point on the screen.
+        QPointer<TaskRowView> second = shownRows(c)[1];
+        const QPoint cross = second->mapToGlobal(second->currentLayout().deleteControl.center().toPoint());
+        const QRect listArea = c.panel().geometry();
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(cross.x()), QString::number(cross.y())}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->controlsShown(); }, kWaitMs));
+        const QStringList afterEach[] = {{"write intro", "plan week", "call the bank", "book tickets"},
+            {"write intro", "call the bank", "book tickets"}};
+        for (const QStringList& after : afterEach) {
+            // A hand's pause: the second click is no double click.
+            QTest::qWait(600);
+            ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return titlesOf(shownRows(c)) == after; }, kWaitMs))
+                << titlesOf(shownRows(c)).join(", ").toStdString();
+            EXPECT_TRUE(marksSettle(c, after[1])) << "the row that slid under the still pointer";
+        }
+        importScreen(QStringLiteral("x11-two-deletes-%1-clicked").arg(QString::fromUtf8(k.name).replace(' ', '-')));
+
+        c.mouseInToast = k.ontoToast;
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("900")}));
+        if (k.ontoToast) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !c.panel().isHovered(); }, kWaitMs));
+            EXPECT_TRUE(marksSettle(c, QString())) << "the pointer left the list";
+            QTest::qWait(500);
+            EXPECT_TRUE(c.model().isExpanded.peek()) << "the toast holds the list open";
+            importScreen(QStringLiteral("x11-two-deletes-on-toast"));
+            // Off the toast, as the application tells it.
+            c.mouseInToast = false;
+            c.hoverChanged();
+        }
+        // The fold takes a fifth of a second's wait and a quarter's animation.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.windowIsExpanded() && c.panel().geometry().height() == 24; }, 2000))
+            << "the list folds: " << c.panel().geometry().height() << " high";
+        QTest::qWait(200);
+        // On screen the editor shows where the list was.
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        EXPECT_EQ(screen.pixelColor(listArea.center()), QColor(0xE8, 0xE4, 0xDC));
+        importScreen(QStringLiteral("x11-two-deletes-%1-left").arg(QString::fromUtf8(k.name).replace(' ', '-')));
+    }
+    QCursor::setPos(960, 700);
+}

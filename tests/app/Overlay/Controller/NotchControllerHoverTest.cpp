@@ -1,6 +1,14 @@
 #include "app/Overlay/Controller/ControllerHarness.h"
+#include "app/Overlay/Panels/ExpandedPanelView.h"
+#include "app/Overlay/Panels/NotchRootView.h"
+#include "app/Overlay/Rows/TaskRowView.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
 
 using namespace brindo;
 using namespace brindo::test;
@@ -23,6 +31,49 @@ protected:
 
     bool isOpen() const { return controller->windowIsExpanded() && controller->model().isExpanded.peek(); }
     bool isFolded() const { return !controller->windowIsExpanded() && !controller->model().isExpanded.peek(); }
+
+    // The list's rows as they stand, top first.
+    std::vector<TaskRowView*> rows() const
+    {
+        std::vector<TaskRowView*> shown;
+        if (ExpandedPanelView* list = controller->rootView().listView()) {
+            for (TaskRowView* row : list->findChildren<TaskRowView*>()) {
+                if (row->isVisible()) {
+                    shown.push_back(row);
+                }
+            }
+        }
+        std::sort(shown.begin(), shown.end(), [](TaskRowView* a, TaskRowView* b) { return a->y() < b->y(); });
+        return shown;
+    }
+
+    // The titles of the rows that show their marks.
+    std::string hoveredRows() const
+    {
+        QStringList titles;
+        for (TaskRowView* row : rows()) {
+            if (row->isHovered()) {
+                titles.append(row->fields().task.title);
+            }
+        }
+        return titles.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // The pointer comes onto `row` as Qt tells it: every widget from the
+    // window down to the row hears the enter, outermost first.
+    void enterRow(TaskRowView& row)
+    {
+        const QPointF at = row.mapToGlobal(QPointF(row.rect().center()));
+        pointer.setLocation(Point{at.x(), at.y()});
+        std::vector<QWidget*> chain;
+        for (QWidget* w = &row; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            chain.insert(chain.begin(), w);
+        }
+        for (QWidget* w : chain) {
+            QEnterEvent enter(w->mapFromGlobal(at), at, at);
+            QApplication::sendEvent(w, &enter);
+        }
+    }
 
     int willExpand = 0;
     std::vector<std::pair<Rect, double>> willCollapse;
@@ -336,4 +387,33 @@ TEST_F(NotchControllerHover, withReducedMotionTheListStillOpensAndFoldsInTwoStep
     EXPECT_TRUE(isFolded());
     EXPECT_EQ(listOpenWhenFramed, (std::vector<bool>{false, false}))
         << "the window grows before the list shows and shrinks after it has gone";
+}
+
+// Rows deleted from under a still pointer leave Qt with no widget to give the
+// window's leave to but the window itself: the list folds all the same, and
+// no row keeps its marks meanwhile.
+TEST_F(NotchControllerHover, theListFoldsWhenThePointerLeavesAfterRowsWereDeletedUnderIt)
+{
+    NotchController& c = *controller;
+    store->add(QStringLiteral("plan week"), false);
+    store->add(QStringLiteral("call the bank"), false);
+    openList();
+    ASSERT_EQ(rows().size(), 4u);
+    enterRow(*rows()[1]);
+    ASSERT_EQ(hoveredRows(), "reply to emails");
+    // Two clicks on the cross under the still pointer: each row that came under it goes.
+    for (const char* next : {"plan week", "call the bank"}) {
+        store->deleteTask(*rows()[1]->fields().task.id);
+        settle();
+        EXPECT_EQ(hoveredRows(), next) << "the row that came under the pointer";
+    }
+    ASSERT_TRUE(isOpen());
+
+    pointer.setLocation(Point{300, 900});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&c.panel(), &leave);
+    EXPECT_EQ(hoveredRows(), "") << "no row shows its marks once the pointer left";
+    queue.advance(NotchController::kCollapseDelay);
+    settle();
+    EXPECT_TRUE(isFolded());
 }
