@@ -402,6 +402,9 @@ void Panel::leaveContent()
     for (const auto& [depth, widget] : under) {
         // A leave handler may have deleted it, or left it through Qt already.
         if (widget && widget->underMouse()) {
+            // As Qt does before its own leave, so the next leave of the
+            // window does not reach it again.
+            widget->setAttribute(Qt::WA_UnderMouse, false);
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(widget, &leave);
         }
