@@ -128,6 +128,8 @@ private:
     bool submit(bool makeCurrent);
     // Empty again, for the opening under way.
     void startOver();
+    // A Return or Escape has been handled: the panel says whether it stays.
+    void keysAfterClosingKey();
     void textEdited();
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();
