@@ -513,7 +513,7 @@ void X11KeyListener::holdAfterClosingKey(const xcb_key_press_event_t& key)
     const xcb_window_t window = key.event;
     // The keyboard froze at the key: taken with its time, nothing typed
     // after it reaches the window before the window has answered.
-    grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, key.time);
+    grabbed_ = takeFrozenKeyboard(key.time);
     thaw(key.time);
     if (grabbed_) {
         Press press;
@@ -634,7 +634,7 @@ bool X11KeyListener::hold(xcb_timestamp_t time)
 {
     // With the press's time: the passive grab the press set off becomes this
     // active one, so not one key slips past between the two.
-    if (!grabbed_ && !(grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, time))) {
+    if (!grabbed_ && !(grabbed_ = takeFrozenKeyboard(time))) {
         return false;
     }
     Press press;
@@ -897,12 +897,21 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
 
     // Each key with the modifiers it was typed with, pressed for it here.
     std::array<xcb_keycode_t, 8> pressedFor = {};
+    std::vector<xcb_keycode_t> stillHeld;
     for (const xcb_key_press_event_t& key : keys) {
         // Set below from each key's state.
         if (isModifierKey(key.detail)) {
             continue;
         }
         const uint8_t type = key.response_type & ~0x80;
+        if (type == XCB_KEY_PRESS && isDown(*keymap, key.detail)
+            && std::find(stillHeld.begin(), stillHeld.end(), key.detail) == stillHeld.end()) {
+            // Still held where it was typed, through XTEST as well (another
+            // program typing): pressed again it would only repeat, unseen.
+            // Let go of first, it arrives as pressed; its release follows.
+            fakeKey(connection_, root_, XCB_KEY_RELEASE, key.detail);
+            stillHeld.push_back(key.detail);
+        }
         if (type == XCB_KEY_PRESS) {
             for (const int modifier : kHeldModifiers) {
                 const bool wanted = (key.state & (1U << modifier)) != 0;
@@ -984,6 +993,14 @@ bool X11KeyListener::takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time)
     auto reply = owned(xcb_grab_keyboard_reply(connection_,
         xcb_grab_keyboard(connection_, 0, root_, time, XCB_GRAB_MODE_ASYNC, keyboardMode), nullptr));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+bool X11KeyListener::takeFrozenKeyboard(xcb_timestamp_t time)
+{
+    // A key that waited behind a grab of ours made since is older than that
+    // grab, and the server refuses a grab with its time; frozen at the key,
+    // the keyboard is taken as well now.
+    return takeKeyboard(XCB_GRAB_MODE_ASYNC, time) || takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
 }
 
 void X11KeyListener::letGo()

@@ -163,6 +163,8 @@ private:
     xcb_window_t focus();
     void watch(xcb_window_t window, bool on);
     bool takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time);
+    // The keyboard a grab of ours froze at the key of `time`.
+    bool takeFrozenKeyboard(xcb_timestamp_t time);
     void letGo();
 
     xcb_connection_t* connection_;

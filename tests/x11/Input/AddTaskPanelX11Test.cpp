@@ -391,18 +391,20 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachThePr
 // A press that opens no field (the character is being dragged) gives what
 // it held back to the program it was typed in, as typed, ahead of what is
 // typed there next: with the modifiers they were typed with, whatever
-// modifier is held down when they go back.
+// modifier is held down when they go back, and a key still held down as well.
 TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramInFront)
 {
     struct Case {
         const char* name;
-        // Held down while the keys go back; none when empty.
+        // Pressed after the keys and held down while they go back; none when empty.
         QString held;
+        QStringList arrives;
     };
     const Case cases[] = {
-        {"nothing held", {}},
-        {"Shift held", "Shift_L"},
-        {"the right Control held", "Control_R"},
+        {"nothing held", {}, {"shift+A", "b", "c"}},
+        {"Shift held", "Shift_L", {"shift+A", "b", "c"}},
+        {"the right Control held", "Control_R", {"shift+A", "b", "c"}},
+        {"a letter held", "d", {"shift+A", "b", "d", "c"}},
     };
     test::KeyWitness other(QStringLiteral("brindo-test-back-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -428,8 +430,9 @@ TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramIn
             ASSERT_TRUE(xdotool({"keyup", c.held}));
         }
         ASSERT_TRUE(xdotool({"type", "c"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typedWithModifiers().size() - before >= 3; }, kWaitMs));
-        EXPECT_EQ(other.typedWithModifiers().mid(before), (QStringList{"shift+A", "b", "c"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return other.typedWithModifiers().size() - before >= c.arrives.size(); }, kWaitMs));
+        EXPECT_EQ(other.typedWithModifiers().mid(before), c.arrives);
     }
 }
 
