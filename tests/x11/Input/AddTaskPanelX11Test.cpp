@@ -388,6 +388,38 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachThePr
     }
 }
 
+// A Return that leaves the field open (it warns first) lets what is typed
+// after it into the field, in order, and none of it into the program in front.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnThatLeavesTheFieldOpenReachTheField)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-warned-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+        if (text.contains('@')) {
+            return QStringLiteral("that time has passed today");
+        }
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10", "call @8", "key",
+        "Return", "type", "--args", "1", "--delay", "10", "am now"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "call @8am now"; }, kWaitMs))
+        << panel->field()->text().toStdString();
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_TRUE(submitted.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    panel->escapePressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{});
+}
+
 // A press that opens no field (the character is being dragged) gives what
 // it held back to the program it was typed in, as typed, ahead of what is
 // typed there next: with the modifiers they were typed with, whatever
