@@ -600,13 +600,12 @@ void X11KeyListener::ungrabClosingKeys(xcb_window_t window)
     xcb_flush(connection_);
 }
 
-void X11KeyListener::sendTo(xcb_window_t window, xcb_key_press_event_t key)
+void X11KeyListener::sendTo(xcb_window_t window, xcb_key_press_event_t key, uint32_t mask)
 {
     key.event = window;
     key.child = XCB_NONE;
-    // To the window's own client: the toolkit reads each key with the
-    // modifiers it was typed with.
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    // The toolkit reads each key with the modifiers it was typed with.
+    xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&key));
 }
 
 const X11KeyListener::Grab* X11KeyListener::matching(const xcb_key_press_event_t& key) const
@@ -831,34 +830,32 @@ void X11KeyListener::giveBack(std::size_t index)
     if (moveFocus) {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, origin, XCB_CURRENT_TIME);
     }
-    if (moveFocus || (fakeInput_ && focused == origin)) {
+    if (fakeInput_ && (moveFocus || focused == origin)) {
         // Typed from the keyboard only while it is free: held, we would take
         // them again ourselves. A later press's keys are held again behind them.
         const bool wasGrabbed = grabbed_;
         if (wasGrabbed) {
             letGo();
         }
-        if (fakeInput_) {
-            typeAgain(keys);
-        }
+        typeAgain(keys);
         if (wasGrabbed && !free) {
             grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
-        }
-        if (moveFocus && !free) {
-            // A later press waits, for this window again as like as not.
-            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
         }
     } else {
         if (valid) {
             // Another window has the focus: to the window they were typed
             // in, as sent events, rather than into another program.
             for (const xcb_key_press_event_t& key : keys) {
-                sendTo(origin, key);
+                sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
             }
         }
         if (grabbed_ && free) {
             letGo();
         }
+    }
+    if (moveFocus && !free) {
+        // A later press waits, for this window again as like as not.
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
     }
     xcb_ungrab_server(connection_);
     xcb_flush(connection_);
@@ -872,6 +869,10 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
     auto mapping = owned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
     auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
     if (!mapping || !keymap) {
+        // Not knowing the modifiers, as they come.
+        for (const xcb_key_press_event_t& key : keys) {
+            fakeKey(connection_, root_, key.response_type & ~0x80, key.detail);
+        }
         return;
     }
     const int perModifier = mapping->keycodes_per_modifier;

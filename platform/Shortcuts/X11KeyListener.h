@@ -137,7 +137,9 @@ private:
     bool isClosingKey(xcb_keycode_t keycode) const;
     void grabClosingKeys(xcb_window_t window);
     void ungrabClosingKeys(xcb_window_t window);
-    void sendTo(xcb_window_t window, xcb_key_press_event_t key);
+    // As a sent event: with no mask to the window's own client, else to
+    // those that listen for `mask` on it.
+    void sendTo(xcb_window_t window, xcb_key_press_event_t key, uint32_t mask = XCB_EVENT_MASK_NO_EVENT);
     void thaw(xcb_timestamp_t time);
 
     // The press a window's request or a release answers.

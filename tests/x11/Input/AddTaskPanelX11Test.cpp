@@ -468,6 +468,30 @@ TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramIn
     }
 }
 
+// Keys going back after another window has taken the keyboard are sent to
+// the window they were typed in, never typed into the other one.
+TEST_F(AddTaskPanelX11Test, keysGoingBackAfterTheFocusMovedOnAreSentToTheirWindowNotTypedIntoTheOther)
+{
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-typed-in-witness"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness movedTo(QStringLiteral("brindo-test-moved-to-witness"), QStringLiteral("300x200+700+500"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(movedTo.window(), 0u);
+    ASSERT_TRUE(typedIn.takeFocus());
+    int adds = 0;
+    HotkeyController controller(*shortcuts, [&] { ++adds; }, [] {});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--delay", "12", "ab"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+    ASSERT_TRUE(movedTo.takeFocus());
+    shortcuts->keyboardHold().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.typed().size() >= 2; }, kWaitMs));
+    EXPECT_EQ(typedIn.typed(), (QStringList{"a", "b"}));
+    ASSERT_TRUE(xdotool({"type", "c"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !movedTo.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(movedTo.typed(), QStringList{"c"});
+}
+
 // A hold that no window takes (the shortcut's handler opened nothing and
 // said nothing) lets the keyboard go by itself, and what it held goes back to
 // the program it was typed in.
