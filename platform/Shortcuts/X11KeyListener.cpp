@@ -491,13 +491,11 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
             }
             return;
         }
-        if (!grabbed_ && isClosingKey(key.detail)) {
-            const auto grabbedOn = closingGrabs_.find(key.event);
-            if (grabbedOn != closingGrabs_.end()
-                && std::find(grabbedOn->second.begin(), grabbedOn->second.end(), key.detail) != grabbedOn->second.end()) {
-                holdAfterClosingKey(key);
-                return;
-            }
+        // We listen for keys on no window: a key reported for one came
+        // through our grab of Return, Enter and Escape on it.
+        if (!grabbed_ && closingGrabs_.contains(key.event)) {
+            holdAfterClosingKey(key);
+            return;
         }
     }
     if (!grabbed_) {
