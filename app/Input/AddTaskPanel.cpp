@@ -278,6 +278,7 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
             } else if (isOpen_ && submit(key->modifiers().testFlag(Qt::ShiftModifier))) {
                 startOver();
             }
+            keysAfterClosingKey();
             return true;
         case Qt::Key_Escape:
             if (!earlier) {
@@ -286,12 +287,22 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
                 unsavedText_.reset();
                 startOver();
             }
+            keysAfterClosingKey();
             return true;
         default:
             break;
         }
     }
     return Panel::eventFilter(watched, event);
+}
+
+void AddTaskPanel::keysAfterClosingKey()
+{
+    // The keys typed after it wait for the answer; a closing panel has given
+    // them back already.
+    if (isOpen_ && keyboardHold_) {
+        keyboardHold_->stillOpen(*this);
+    }
 }
 
 void AddTaskPanel::textEdited()

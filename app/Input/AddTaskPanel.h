@@ -34,7 +34,10 @@ class KeyboardHold;
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Return,
-// Escape and losing the keyboard focus close it. A text the owner could not
+// Escape and losing the keyboard focus close it. What is typed after a
+// Return or an Escape waits in the keyboard hold for the panel's answer: the
+// panel stays and takes it, or closes and it goes back to the program in
+// front, none of it lost in the fading panel. A text the owner could not
 // take is not lost: the panel stays open with it and says why in the
 // warning line, and opens with it again until it is taken or let go (Escape).
 class AddTaskPanel : public Panel {
@@ -128,6 +131,8 @@ private:
     bool submit(bool makeCurrent);
     // Empty again, for the opening under way.
     void startOver();
+    // A Return or Escape has been handled: the panel says whether it stays.
+    void keysAfterClosingKey();
     void textEdited();
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();

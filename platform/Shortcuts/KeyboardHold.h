@@ -26,6 +26,12 @@ namespace brindo {
 // the press opens no window (release()), when the window closes before it
 // had them (withdraw()), or when the press's handlers have run and no
 // window has asked for them kTimeoutSeconds later.
+//
+// A key that may close the window (Return, Enter, Escape) goes to it, and
+// what is typed after it waits for the window's answer: it goes back to where
+// the window's keys were typed when the window closes (withdraw()), and to
+// the window when it stays open (stillOpen()). Nothing typed after the key
+// that closes a window is lost in it while it fades out.
 class KeyboardHold {
 public:
     static constexpr double kTimeoutSeconds = 2.0;
@@ -44,6 +50,9 @@ public:
     virtual void release() = 0;
     // `window` closes: what it asked for and has not had yet goes back.
     virtual void withdraw(QWidget& window) = 0;
+    // `window` stays open after a key that may have closed it: what was
+    // typed after that key goes to it.
+    virtual void stillOpen(QWidget& window) = 0;
 };
 
 // For tests: holding is what the test or a fake shortcut press says, and
@@ -68,6 +77,7 @@ public:
         }
     }
     void withdraw(QWidget& window) override { withdrawnBy.push_back(&window); }
+    void stillOpen(QWidget& window) override { keptOpenBy.push_back(&window); }
 
     bool holding = false;
     // The time handTo() answers for the press.
@@ -75,6 +85,7 @@ public:
     std::vector<QWidget*> handedTo;
     int releases = 0;
     std::vector<QWidget*> withdrawnBy;
+    std::vector<QWidget*> keptOpenBy;
 };
 
 } // namespace brindo

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xcbext.h>
 
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -30,6 +32,20 @@ constexpr xcb_timestamp_t kRepeatWindowMs = 1000;
 
 // More than anyone types in the time a hold may last; the rest is dropped.
 constexpr std::size_t kMostHeld = 512;
+
+// Return, Enter on the keypad and Escape: the keys that may close a window
+// given keys.
+constexpr std::array<xcb_keysym_t, 3> kClosingKeysyms = {0xff0d, 0xff8d, 0xff1b};
+
+// The modifiers set again for each key typed again: Shift, Control, Mod1
+// (Alt), Mod4 (Super) and Mod5 (AltGr). Lock and Num Lock toggle at a press
+// and are left as they are.
+constexpr std::array<int, 5> kHeldModifiers = {0, 2, 3, 6, 7};
+
+bool isDown(const xcb_query_keymap_reply_t& keymap, xcb_keycode_t keycode)
+{
+    return ((keymap.keys[keycode / 8] >> (keycode % 8)) & 1) != 0;
+}
 
 bool contains(const std::vector<Shortcut>& list, const Shortcut& shortcut)
 {
@@ -293,9 +309,23 @@ void X11KeyListener::withdraw(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
     post([this, id] {
+        ungrabClosingKeys(id);
         for (Press& press : presses_) {
             if (!press.done && press.window == id) {
                 press.goBack = true;
+            }
+        }
+    });
+}
+
+void X11KeyListener::stillOpen(QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    post([this, id] {
+        for (Press& press : presses_) {
+            if (!press.done && press.window == id && press.awaitingAnswer) {
+                press.awaitingAnswer = false;
+                windowsChanged_ = true;
             }
         }
     });
@@ -344,6 +374,8 @@ std::optional<quint32> X11KeyListener::claim(xcb_window_t window)
         press->window = window;
         watch(window, true);
     }
+    origins_[window] = press->origin;
+    grabClosingKeys(window);
     if (!grabbed_) {
         // The keyboard came back at the limit: taken again before the window
         // can have the focus, so that nothing typed from now on reaches it
@@ -459,13 +491,119 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
             }
             return;
         }
+        // We listen for keys on no window: a key reported for one came
+        // through our grab of Return, Enter and Escape on it.
+        if (!grabbed_ && closingGrabs_.contains(key.event)) {
+            holdAfterClosingKey(key);
+            return;
+        }
     }
     if (!grabbed_) {
         return;
     }
-    if (Press* newest = newestWaiting(); newest != nullptr && newest->keys.size() < kMostHeld) {
-        newest->keys.push_back(key);
+    if (Press* newest = newestWaiting()) {
+        keep(*newest, key, repeat);
     }
+}
+
+void X11KeyListener::holdAfterClosingKey(const xcb_key_press_event_t& key)
+{
+    const xcb_window_t window = key.event;
+    // The keyboard froze at the key: taken with its time, nothing typed
+    // after it reaches the window before the window has answered.
+    grabbed_ = takeFrozenKeyboard(key.time);
+    thaw(key.time);
+    if (grabbed_) {
+        Press press;
+        press.time = key.time;
+        press.origin = origins_[window];
+        press.window = window;
+        press.handled = true;
+        press.handledAt = std::chrono::steady_clock::now();
+        press.awaitingAnswer = true;
+        press.closingKey = key.detail;
+        press.closingKeyDown = true;
+        presses_.push_back(std::move(press));
+        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
+        waiting_ = true;
+        lastWindow_ = window;
+    }
+    sendTo(window, key);
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key, bool repeat)
+{
+    const bool isPress = (key.response_type & ~0x80) == XCB_KEY_PRESS;
+    if (press.closingKey != 0 && key.detail == press.closingKey) {
+        if (!isPress && press.closingKeyDown) {
+            press.closingKeyDown = false;
+            return;
+        }
+        if (isPress && repeat) {
+            press.closingKeyDown = true;
+            return;
+        }
+        if (isPress) {
+            // Pressed anew: a key like any other.
+            press.closingKey = 0;
+        }
+    }
+    if (press.keys.size() < kMostHeld) {
+        press.keys.push_back(key);
+    }
+}
+
+bool X11KeyListener::isClosingKey(xcb_keycode_t keycode) const
+{
+    return std::find(closingKeys_.begin(), closingKeys_.end(), keycode) != closingKeys_.end();
+}
+
+void X11KeyListener::grabClosingKeys(xcb_window_t window)
+{
+    if (closingGrabs_.contains(window)) {
+        return;
+    }
+    // Asked afresh each time: the keyboard map may have changed since.
+    closingKeys_.clear();
+    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_)) {
+        for (const xcb_keysym_t keysym : kClosingKeysyms) {
+            if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+                for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code) {
+                    closingKeys_.push_back(*code);
+                }
+                std::free(codes);
+            }
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    // Frozen at the press, with any modifiers.
+    for (const xcb_keycode_t code : closingKeys_) {
+        xcb_grab_key(connection_, 0, window, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    }
+    closingGrabs_[window] = closingKeys_;
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::ungrabClosingKeys(xcb_window_t window)
+{
+    const auto grabbed = closingGrabs_.find(window);
+    if (grabbed == closingGrabs_.end()) {
+        return;
+    }
+    for (const xcb_keycode_t code : grabbed->second) {
+        xcb_ungrab_key(connection_, code, window, XCB_MOD_MASK_ANY);
+    }
+    closingGrabs_.erase(grabbed);
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::sendTo(xcb_window_t window, xcb_key_press_event_t key, uint32_t mask)
+{
+    key.event = window;
+    key.child = XCB_NONE;
+    // The toolkit reads each key with the modifiers it was typed with.
+    xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&key));
 }
 
 const X11KeyListener::Grab* X11KeyListener::matching(const xcb_key_press_event_t& key) const
@@ -493,12 +631,17 @@ bool X11KeyListener::hold(xcb_timestamp_t time)
 {
     // With the press's time: the passive grab the press set off becomes this
     // active one, so not one key slips past between the two.
-    if (!grabbed_ && !(grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, time))) {
+    if (!grabbed_ && !(grabbed_ = takeFrozenKeyboard(time))) {
         return false;
     }
     Press press;
     press.time = time;
     press.origin = focus();
+    // Pressed in a window of ours that was given keys: they were typed for
+    // where its own came from.
+    if (const auto origin = origins_.find(press.origin); origin != origins_.end()) {
+        press.origin = origin->second;
+    }
     presses_.push_back(std::move(press));
     keyboardBack_ = std::chrono::steady_clock::now() + timeout();
     waiting_ = true;
@@ -531,7 +674,7 @@ void X11KeyListener::settle()
             giveBack(i);
             continue;
         }
-        if (press.window != XCB_NONE && windowsChanged_ && handOver(i)) {
+        if (press.window != XCB_NONE && !press.awaitingAnswer && windowsChanged_ && handOver(i)) {
             continue;
         }
         break;
@@ -594,15 +737,33 @@ bool X11KeyListener::handOver(std::size_t first)
         if (press.done || press.goBack || press.window != window) {
             break;
         }
-        for (xcb_key_press_event_t key : press.keys) {
-            key.event = window;
-            key.child = XCB_NONE;
-            // To the window's own client: the toolkit reads each key with the
-            // modifiers it was typed with.
-            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+        std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
+        std::size_t sent = 0;
+        while (sent < keys.size()) {
+            const xcb_key_press_event_t& key = keys[sent++];
+            sendTo(window, key);
+            if ((key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail)) {
+                // What follows waits for the window's answer to this key.
+                press.awaitingAnswer = true;
+                press.closingKey = key.detail;
+                press.closingKeyDown = true;
+                break;
+            }
         }
-        press.keys.clear();
-        press.done = true;
+        if (!press.awaitingAnswer) {
+            press.done = true;
+            continue;
+        }
+        KeyTimes closingKey;
+        recordKey(closingKey, true, keys[sent - 1].time);
+        for (std::size_t k = sent; k < keys.size(); ++k) {
+            const xcb_key_press_event_t& key = keys[k];
+            const bool repeat = key.detail == press.closingKey
+                && recordKey(closingKey, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
+            keep(press, key, repeat);
+        }
+        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
+        break;
     }
     lastWindow_ = window;
     if (std::none_of(presses_.begin(), presses_.end(),
@@ -643,19 +804,12 @@ bool X11KeyListener::readyForKeys(xcb_window_t window)
 
 void X11KeyListener::giveBack(std::size_t index)
 {
-    const auto lastWaiting = [&] {
-        for (std::size_t i = 0; i < presses_.size(); ++i) {
-            if (i != index && !presses_[i].done) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (grabbed_ && lastWaiting()) {
-        // What is typed until the keyboard goes back waits in the server.
-        takeKeyboard(XCB_GRAB_MODE_SYNC, XCB_CURRENT_TIME);
-        readEvents();
-    }
+    // With the server to ourselves, no other program's typing comes between
+    // what was read last and what is typed again, nor moves the focus.
+    xcb_grab_server(connection_);
+    // Every key typed until now is read.
+    const xcb_window_t focused = focus();
+    readEvents();
     Press& press = presses_[index];
     std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
     press.done = true;
@@ -666,39 +820,132 @@ void X11KeyListener::giveBack(std::size_t index)
             [&](const Press& other) { return !other.done && other.window == window; })) {
         watch(window, false);
     }
-    // Typed again from the keyboard only once it is free: held, we would
-    // take them again ourselves.
     const bool free = !waiting();
-    if (grabbed_) {
-        if (free) {
+    const bool valid = origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT;
+    // The window that asked for them, closing, would hand the focus back
+    // only once it has faded out: it goes back now, before the keys.
+    const bool moveFocus = valid && focused == window && window != XCB_NONE && isViewable(origin);
+    if (moveFocus) {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, origin, XCB_CURRENT_TIME);
+    }
+    if (fakeInput_ && (moveFocus || focused == origin)) {
+        // Typed from the keyboard only while it is free: held, we would take
+        // them again ourselves. A later press's keys are held again behind them.
+        const bool wasGrabbed = grabbed_;
+        if (wasGrabbed) {
             letGo();
-        } else {
-            takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        }
+        typeAgain(keys);
+        if (wasGrabbed && !free) {
+            grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        }
+    } else {
+        if (valid) {
+            // Another window has the focus: to the window they were typed
+            // in, as sent events, rather than into another program.
+            for (const xcb_key_press_event_t& key : keys) {
+                sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+            }
+        }
+        if (grabbed_ && free) {
+            letGo();
         }
     }
-    typeAgain(keys, origin, free);
+    if (moveFocus && !free) {
+        // A later press waits, for this window again as like as not.
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
+    }
+    xcb_ungrab_server(connection_);
+    xcb_flush(connection_);
 }
 
-void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys, xcb_window_t origin, bool throughTheServer)
+void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
 {
     if (keys.empty()) {
         return;
     }
-    if (throughTheServer && fakeInput_ && focus() == origin) {
+    auto mapping = owned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+    auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    if (!mapping || !keymap) {
+        // Not knowing the modifiers, as they come.
         for (const xcb_key_press_event_t& key : keys) {
             fakeKey(connection_, root_, key.response_type & ~0x80, key.detail);
         }
-    } else if (origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT) {
-        // The focus moved on: to the window they were typed in, as sent
-        // events, rather than into another.
-        for (xcb_key_press_event_t key : keys) {
-            key.event = origin;
-            key.child = XCB_NONE;
-            xcb_send_event(connection_, 0, origin, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
-                reinterpret_cast<const char*>(&key));
+        return;
+    }
+    const int perModifier = mapping->keycodes_per_modifier;
+    const xcb_keycode_t* modifierKeys = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const auto isModifierKey = [&](xcb_keycode_t keycode) {
+        return std::find(modifierKeys, modifierKeys + 8 * perModifier, keycode) != modifierKeys + 8 * perModifier;
+    };
+    // What is held down now would change every key: let go of first.
+    std::vector<xcb_keycode_t> letGoOf;
+    for (const int modifier : kHeldModifiers) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t code = modifierKeys[modifier * perModifier + i];
+            if (code != 0 && isDown(*keymap, code)) {
+                fakeKey(connection_, root_, XCB_KEY_RELEASE, code);
+                letGoOf.push_back(code);
+            }
         }
     }
-    xcb_flush(connection_);
+    // A key held on another keyboard stays down for it: what it holds
+    // cannot be taken off.
+    auto stillDown = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    std::erase_if(letGoOf, [&](xcb_keycode_t code) { return !stillDown || isDown(*stillDown, code); });
+
+    // Each key with the modifiers it was typed with, pressed for it here.
+    std::array<xcb_keycode_t, 8> pressedFor = {};
+    std::vector<xcb_keycode_t> stillHeld;
+    for (const xcb_key_press_event_t& key : keys) {
+        // Set below from each key's state.
+        if (isModifierKey(key.detail)) {
+            continue;
+        }
+        const uint8_t type = key.response_type & ~0x80;
+        if (type == XCB_KEY_PRESS && isDown(*keymap, key.detail)
+            && std::find(stillHeld.begin(), stillHeld.end(), key.detail) == stillHeld.end()) {
+            // Still held where it was typed, through XTEST as well (another
+            // program typing): pressed again it would only repeat, unseen.
+            // Let go of first, it arrives as pressed; its release follows.
+            fakeKey(connection_, root_, XCB_KEY_RELEASE, key.detail);
+            stillHeld.push_back(key.detail);
+        }
+        if (type == XCB_KEY_PRESS) {
+            for (const int modifier : kHeldModifiers) {
+                const bool wanted = (key.state & (1U << modifier)) != 0;
+                xcb_keycode_t& pressed = pressedFor[static_cast<std::size_t>(modifier)];
+                if (wanted && pressed == 0) {
+                    for (int i = 0; i < perModifier && pressed == 0; ++i) {
+                        pressed = modifierKeys[modifier * perModifier + i];
+                    }
+                    if (pressed != 0) {
+                        fakeKey(connection_, root_, XCB_KEY_PRESS, pressed);
+                    }
+                } else if (!wanted && pressed != 0) {
+                    fakeKey(connection_, root_, XCB_KEY_RELEASE, pressed);
+                    pressed = 0;
+                }
+            }
+        }
+        fakeKey(connection_, root_, type, key.detail);
+    }
+    for (const xcb_keycode_t pressed : pressedFor) {
+        if (pressed != 0) {
+            fakeKey(connection_, root_, XCB_KEY_RELEASE, pressed);
+        }
+    }
+    // Held again, as they are held.
+    for (const xcb_keycode_t code : letGoOf) {
+        fakeKey(connection_, root_, XCB_KEY_PRESS, code);
+    }
+}
+
+bool X11KeyListener::isViewable(xcb_window_t window)
+{
+    auto attributes =
+        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 bool X11KeyListener::waiting() const
@@ -745,6 +992,14 @@ bool X11KeyListener::takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time)
     auto reply = owned(xcb_grab_keyboard_reply(connection_,
         xcb_grab_keyboard(connection_, 0, root_, time, XCB_GRAB_MODE_ASYNC, keyboardMode), nullptr));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+bool X11KeyListener::takeFrozenKeyboard(xcb_timestamp_t time)
+{
+    // A key that waited behind a grab of ours made since is older than that
+    // grab, and the server refuses a grab with its time; frozen at the key,
+    // the keyboard is taken as well now.
+    return takeKeyboard(XCB_GRAB_MODE_ASYNC, time) || takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
 }
 
 void X11KeyListener::letGo()

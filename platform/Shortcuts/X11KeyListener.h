@@ -33,9 +33,15 @@ namespace brindo {
 // (one the window manager leaves alone; a managed one must have it already),
 // the held keys are sent to it, and letting the keyboard go releases the
 // waiting ones behind them. None of this waits for the main thread once the
-// window has asked. Keys that go back to where they were typed are typed
-// again through the XTEST extension while that window still has the focus,
-// else sent to it.
+// window has asked. A window given keys has Return, Enter and Escape grabbed
+// on it: the keyboard freezes at such a key, which goes to the window, and
+// what follows is held until the window answers.
+//
+// Keys that go back to where they were typed are typed again through the
+// XTEST extension, each with the modifiers it was typed with, whatever is
+// held down then, while that window has the focus (or one of ours that
+// hands it back, which it then gives back at once); when another window has
+// taken the focus, they are sent to theirs instead.
 class X11KeyListener final : public KeyboardHold {
 public:
     // One passive grab: a key code with a core modifier mask.
@@ -80,6 +86,7 @@ public:
     std::optional<quint32> handTo(QWidget& window) override;
     void release() override;
     void withdraw(QWidget& window) override;
+    void stillOpen(QWidget& window) override;
     // The handlers of the oldest press reported as holding keys have run.
     void pressHandled();
 
@@ -100,6 +107,13 @@ private:
         bool goBack = false;
         // Handed over or given back; forgotten once handled too.
         bool done = false;
+        // A key that may close the window went to it: the rest waits for its
+        // answer.
+        bool awaitingAnswer = false;
+        // That key, while it is down: its repeats and release were the
+        // window's.
+        xcb_keycode_t closingKey = 0;
+        bool closingKeyDown = false;
     };
 
     void run();
@@ -116,6 +130,16 @@ private:
     void report(const Shortcut& shortcut, bool holdsKeys);
     // A press of a shortcut that holds the keyboard: whether its keys are held.
     bool hold(xcb_timestamp_t time);
+    // A key that may close a window, pressed in it through our grab on it.
+    void holdAfterClosingKey(const xcb_key_press_event_t& key);
+    // Keeps `key`, typed after `press`, unless it is the closing key's own.
+    static void keep(Press& press, const xcb_key_press_event_t& key, bool repeat);
+    bool isClosingKey(xcb_keycode_t keycode) const;
+    void grabClosingKeys(xcb_window_t window);
+    void ungrabClosingKeys(xcb_window_t window);
+    // As a sent event: with no mask to the window's own client, else to
+    // those that listen for `mask` on it.
+    void sendTo(xcb_window_t window, xcb_key_press_event_t key, uint32_t mask = XCB_EVENT_MASK_NO_EVENT);
     void thaw(xcb_timestamp_t time);
 
     // The press a window's request or a release answers.
@@ -129,7 +153,9 @@ private:
     bool handOver(std::size_t first);
     bool readyForKeys(xcb_window_t window);
     void giveBack(std::size_t index);
-    void typeAgain(const std::vector<xcb_key_press_event_t>& keys, xcb_window_t origin, bool throughTheServer);
+    // Through XTEST into the window with the focus, as typed.
+    void typeAgain(const std::vector<xcb_key_press_event_t>& keys);
+    bool isViewable(xcb_window_t window);
     // Whether any press's keys still wait, and the last such press.
     bool waiting() const;
     Press* newestWaiting();
@@ -139,6 +165,8 @@ private:
     xcb_window_t focus();
     void watch(xcb_window_t window, bool on);
     bool takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time);
+    // The keyboard a grab of ours froze at the key of `time`.
+    bool takeFrozenKeyboard(xcb_timestamp_t time);
     void letGo();
 
     xcb_connection_t* connection_;
@@ -164,6 +192,11 @@ private:
     // A window asked for keys, was mapped or took the focus.
     bool windowsChanged_ = false;
     xcb_window_t lastWindow_ = XCB_NONE;
+    // Return, Enter and Escape, and the windows they are grabbed on.
+    std::vector<xcb_keycode_t> closingKeys_;
+    std::map<xcb_window_t, std::vector<xcb_keycode_t>> closingGrabs_;
+    // Where the keys a window was given were typed.
+    std::map<xcb_window_t, xcb_window_t> origins_;
 
     std::atomic<bool> waiting_ = false;
     std::thread thread_;

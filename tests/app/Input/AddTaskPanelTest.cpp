@@ -193,6 +193,45 @@ TEST_F(AddTaskPanelTest, closingGivesBackTheHeldKeysItHasNotHad)
     EXPECT_EQ(hold.releases, 0);
 }
 
+// What is typed after a Return or an Escape waits for the panel's answer: it
+// stays open (a warning, a text not taken, a key typed before this opening)
+// and asks for those keys, or it closes and gives them back.
+TEST_F(AddTaskPanelTest, aReturnOrEscapeSaysWhetherThePanelStaysForTheKeysTypedAfterIt)
+{
+    struct Step {
+        const char* name;
+        std::optional<QString> refusal;
+        Qt::Key key;
+        // Typed before the shortcut press of this opening.
+        bool earlier;
+        bool staysOpen;
+    };
+    const Step steps[] = {
+        {"a Return that warns", std::nullopt, Qt::Key_Return, false, true},
+        {"a Return whose text is not taken", QStringLiteral("the disk is full"), Qt::Key_Return, false, true},
+        {"a Return from before the opening", std::nullopt, Qt::Key_Enter, true, true},
+        {"an Escape from before the opening", std::nullopt, Qt::Key_Escape, true, true},
+        {"a Return that adds", std::nullopt, Qt::Key_Return, false, false},
+    };
+    hold.holding = true;
+    hold.pressTime = 5000;
+    open();
+    type("call mom @8am");
+    std::size_t keptOpen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        refusal = step.refusal;
+        pressAt(step.key, step.earlier ? 4000 : 6000);
+        if (step.earlier) {
+            type("buy milk");
+        }
+        keptOpen += step.staysOpen ? 1 : 0;
+        EXPECT_EQ(panel->isOpen(), step.staysOpen);
+        EXPECT_EQ(hold.keptOpenBy, std::vector<QWidget*>(keptOpen, panel.get()));
+        EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>(step.staysOpen ? 0 : 1, panel.get()));
+    }
+}
+
 // The shortcut pressed again straight after a Return, while the panel had not
 // yet read that Return: the Return, typed before the press, adds the text
 // typed before it, and the panel stays open, empty, for the keys after the

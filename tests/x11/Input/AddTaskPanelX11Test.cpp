@@ -327,35 +327,169 @@ TEST_F(AddTaskPanelX11Test, keysHeldPastTheLimitWhileBrindoIsBusyReachTheFieldWh
     EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
     EXPECT_EQ(submitted, QStringList{"stretch 30m"});
     EXPECT_EQ(other.typed(), (QStringList{"x", "y", "z"}));
-    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+    // What follows the Return is held until the field has closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+}
+
+// Typing goes on at once after the Return that adds, 10 ms a key: every key
+// after the Return reaches the program in front, in order, whether the
+// Return went into the open field, was typed before the field showed, or
+// waited for a busy main thread. Each case runs a few times over.
+TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachTheProgramInFrontInOrder)
+{
+    struct Case {
+        const char* name;
+        // Before the title: the field has shown and has the keyboard.
+        double fieldShowsSeconds;
+        bool mainThreadBusy;
+    };
+    const Case cases[] = {
+        {"the Return typed into the open field", 0.4, false},
+        {"the Return typed before the field shows", 0, false},
+        {"all of it while the main thread is busy", 0, true},
+    };
+    test::KeyWitness other(QStringLiteral("brindo-test-after-return-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    const QStringList after{"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (const Case& c : cases) {
+        for (int run = 1; run <= 4; ++run) {
+            SCOPED_TRACE(QStringLiteral("%1, run %2").arg(QLatin1String(c.name)).arg(run).toStdString());
+            submitted.clear();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+            ASSERT_TRUE(other.takeFocus());
+            const qsizetype before = other.typed().size();
+
+            QStringList typing{"key", "ctrl+t"};
+            if (c.fieldShowsSeconds > 0) {
+                typing << "sleep" << QString::number(c.fieldShowsSeconds);
+            }
+            typing << "type" << "--args" << "1" << "--delay" << "10" << "call back" << "key" << "Return" << "type"
+                   << "--args" << "1" << "--delay" << "10" << after.join(QString());
+            QProcess typist;
+            typist.start(QStringLiteral("xdotool"), typing);
+            if (c.mainThreadBusy) {
+                ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= after.size(); }, kWaitMs));
+            EXPECT_EQ(other.typed().mid(before), after);
+            EXPECT_EQ(submitted, QStringList{"call back"});
+            if (typist.state() != QProcess::NotRunning) {
+                ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        }
+    }
+}
+
+// A Return that leaves the field open (it warns first) lets what is typed
+// after it into the field, in order, and none of it into the program in front.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnThatLeavesTheFieldOpenReachTheField)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-warned-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+        if (text.contains('@')) {
+            return QStringLiteral("that time has passed today");
+        }
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10", "call @8", "key",
+        "Return", "type", "--args", "1", "--delay", "10", "am now"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "call @8am now"; }, kWaitMs))
+        << panel->field()->text().toStdString();
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_TRUE(submitted.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    panel->escapePressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{});
 }
 
 // A press that opens no field (the character is being dragged) gives what
 // it held back to the program it was typed in, as typed, ahead of what is
-// typed there next.
+// typed there next: with the modifiers they were typed with, whatever
+// modifier is held down when they go back, and a key still held down as well.
 TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramInFront)
 {
+    struct Case {
+        const char* name;
+        // Pressed after the keys and held down while they go back; none when empty.
+        QString held;
+        QStringList arrives;
+    };
+    const Case cases[] = {
+        {"nothing held", {}, {"shift+A", "b", "c"}},
+        {"Shift held", "Shift_L", {"shift+A", "b", "c"}},
+        {"the right Control held", "Control_R", {"shift+A", "b", "c"}},
+        {"a letter held", "d", {"shift+A", "b", "d", "c"}},
+    };
     test::KeyWitness other(QStringLiteral("brindo-test-back-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     ASSERT_TRUE(other.takeFocus());
     int adds = 0;
-    HotkeyController controller(
-        *shortcuts,
-        [&] {
-            ++adds;
-            shortcuts->keyboardHold().release();
-        },
-        [] {});
+    HotkeyController controller(*shortcuts, [&] { ++adds; }, [] {});
 
-    QProcess typist;
-    typist.start(QStringLiteral("xdotool"), {"key", "ctrl+t", "type", "--delay", "12", "Ab"});
-    // Held until the main thread has heard of the press.
-    ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adds = 0;
+        const qsizetype before = other.typedWithModifiers().size();
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), {"key", "ctrl+t", "type", "--delay", "12", "Ab"});
+        // Held until the main thread has heard of the press.
+        ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+        if (!c.held.isEmpty()) {
+            ASSERT_TRUE(xdotool({"keydown", c.held}));
+        }
+        shortcuts->keyboardHold().release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        if (!c.held.isEmpty()) {
+            ASSERT_TRUE(xdotool({"keyup", c.held}));
+        }
+        ASSERT_TRUE(xdotool({"type", "c"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return other.typedWithModifiers().size() - before >= c.arrives.size(); }, kWaitMs));
+        EXPECT_EQ(other.typedWithModifiers().mid(before), c.arrives);
+    }
+}
+
+// Keys going back after another window has taken the keyboard are sent to
+// the window they were typed in, never typed into the other one.
+TEST_F(AddTaskPanelX11Test, keysGoingBackAfterTheFocusMovedOnAreSentToTheirWindowNotTypedIntoTheOther)
+{
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-typed-in-witness"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness movedTo(QStringLiteral("brindo-test-moved-to-witness"), QStringLiteral("300x200+700+500"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(movedTo.window(), 0u);
+    ASSERT_TRUE(typedIn.takeFocus());
+    int adds = 0;
+    HotkeyController controller(*shortcuts, [&] { ++adds; }, [] {});
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--delay", "12", "ab"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+    ASSERT_TRUE(movedTo.takeFocus());
+    shortcuts->keyboardHold().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.typed().size() >= 2; }, kWaitMs));
+    EXPECT_EQ(typedIn.typed(), (QStringList{"a", "b"}));
     ASSERT_TRUE(xdotool({"type", "c"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 3; }, kWaitMs));
-    EXPECT_EQ(other.typed(), (QStringList{"A", "b", "c"}));
-    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !movedTo.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(movedTo.typed(), QStringList{"c"});
 }
 
 // A hold that no window takes (the shortcut's handler opened nothing and

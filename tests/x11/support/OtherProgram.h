@@ -132,18 +132,53 @@ public:
     QStringList typed()
     {
         QStringList found = keys();
-        found.removeIf([](const QString& key) {
-            for (const char* prefix : {"Control", "Shift", "Alt", "ISO_"}) {
-                if (key.startsWith(QLatin1String(prefix))) {
-                    return true;
-                }
+        found.removeIf(isModifier);
+        return found;
+    }
+    // As typed(), each with the Shift and Control it came with: "a",
+    // "shift+A", "ctrl+a".
+    QStringList typedWithModifiers()
+    {
+        static_cast<void>(keys());
+        QStringList found;
+        bool inPress = false;
+        for (const QString& line : output_.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("KeyPress event"))) {
+                inPress = true;
+                continue;
             }
-            return false;
-        });
+            const qsizetype at = line.indexOf(QLatin1String("(keysym "));
+            if (!inPress || at < 0) {
+                continue;
+            }
+            inPress = false;
+            const qsizetype comma = line.indexOf(QLatin1String(", "), at);
+            const qsizetype close = line.indexOf(QLatin1Char(')'), comma);
+            const qsizetype stateAt = line.indexOf(QLatin1String("state 0x"));
+            if (comma < 0 || close <= comma || stateAt < 0) {
+                continue;
+            }
+            const QString key = line.mid(comma + 2, close - comma - 2);
+            if (isModifier(key)) {
+                continue;
+            }
+            const uint state = line.mid(stateAt + 8, line.indexOf(QLatin1Char(','), stateAt) - stateAt - 8).toUInt(nullptr, 16);
+            found << QString::fromLatin1((state & 1) != 0 ? "shift+" : "") + ((state & 4) != 0 ? "ctrl+" : "") + key;
+        }
         return found;
     }
 
 private:
+    static bool isModifier(const QString& key)
+    {
+        for (const char* prefix : {"Control", "Shift", "Alt", "ISO_"}) {
+            if (key.startsWith(QLatin1String(prefix))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     QProcess process_;
     quint64 window_ = 0;
     QString output_;
