@@ -64,21 +64,26 @@ struct Targets {
 
 // A drag starts: the spots and their cut, and the window's first picture once
 // its fade-in has made it show; then the drop takes it away again (untimed).
+// "pictures": the spots' pictures a start draws, each a pass of the painter
+// (with the toolkit's threads, for a spot of many rows).
 void dragStart(benchmark::State& state)
 {
     Targets targets;
     const std::vector<GhostPlacement::SpotFrame> spots = desktopSpots();
+    double pictures = 0;
     for (auto _ : state) {
         targets.overlay.show(desktop(), spots);
         targets.queue.advance(DragSpotsOverlay::kFadeDuration);
         targets.settle();
         state.PauseTiming();
+        pictures += static_cast<double>(targets.windowSystem->drawn.size());
         targets.overlay.hide();
         targets.queue.advance(1);
         targets.settle();
         targets.windowSystem->drawn.clear();
         state.ResumeTiming();
     }
+    state.counters["pictures"] = benchmark::Counter(pictures, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(dragStart)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace brindo {
@@ -40,7 +42,10 @@ public:
         return std::vector<bool>(windows.size(), true);
     }
 
-    void fillWith(QWidget& window, const QColor& colour) override { filled.push_back({&window, colour}); }
+    void fillWith(QWidget& window, const QColor& colour, std::function<void(const QRegion&)> exposed) override
+    {
+        filled.push_back({&window, colour, std::move(exposed)});
+    }
     bool draw(QWidget& window, const std::vector<Part>& parts) override
     {
         for (const Part& part : parts) {
@@ -65,6 +70,8 @@ public:
     struct Filled {
         QWidget* window = nullptr;
         QColor colour;
+        // Tells the window's owner what the window system filled afresh.
+        std::function<void(const QRegion&)> exposed;
     };
     // One part of a draw() call.
     struct Drawn {

@@ -272,11 +272,14 @@ void Panel::fillWith(const QColor& colour, std::function<QRegion()> drawnArea)
     // A widget that may not update is never painted through the toolkit, so
     // the toolkit never makes the window's picture.
     setUpdatesEnabled(false);
-    windowSystem_->fillWith(*this, colour);
-    // Every exposure is drawn again, for the panel's whole life.
-    if (QWindow* window = windowHandle()) {
-        window->installEventFilter(this);
-    }
+    // What the window system fills afresh is drawn again there alone. The
+    // toolkit's own exposures are no guide: one comes for the whole window at
+    // every mapping, after the parts that came with it.
+    windowSystem_->fillWith(*this, colour, [self = QPointer<Panel>(this)](const QRegion& area) {
+        if (self) {
+            self->drawFilled(area & self->drawnArea_());
+        }
+    });
 }
 
 void Panel::drawArea(const QRegion& area)
@@ -311,7 +314,7 @@ std::vector<WindowSystem::Part> Panel::filledParts(const QRegion& area)
 
 void Panel::drawFilled(const QRegion& area)
 {
-    if (isVisible()) {
+    if (isVisible() && !area.isEmpty()) {
         windowSystem_->draw(*this, filledParts(area));
     }
 }
@@ -332,15 +335,8 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     // The expose paints the first frame as it is handled: what waits for it
     // runs on the turn after.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        if (isFilled()) {
-            // The window system filled what it exposed: the drawn parts go back over it.
-            drawFilled(drawnArea_());
-        } else {
-            windowHandle()->removeEventFilter(this);
-        }
-        if (!onScreenActions_.empty()) {
-            runOnScreenActionsSoon();
-        }
+        windowHandle()->removeEventFilter(this);
+        runOnScreenActionsSoon();
     }
     return QWidget::eventFilter(watched, event);
 }

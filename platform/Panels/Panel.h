@@ -128,7 +128,8 @@ public:
     // panel's size is ever made for it: of the content only `drawnArea`
     // (panel coordinates, asked afresh each time) is drawn, in small
     // pictures through the window system, when the panel comes on screen,
-    // when the window system exposes it and when drawArea() asks. Everywhere
+    // where the window system fills it afresh later (that part alone) and
+    // where drawArea() asks. Everywhere
     // else the content must paint `colour` alone. For a large panel that is
     // nearly all one colour: a picture of a whole screen takes 8 MB and
     // more, and a fresh one costs the frame that first fills it.

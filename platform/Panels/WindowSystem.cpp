@@ -19,7 +19,7 @@ public:
     {
         return std::vector<bool>(windows.size(), false);
     }
-    void fillWith(QWidget&, const QColor&) override {}
+    void fillWith(QWidget&, const QColor&, std::function<void(const QRegion&)>) override {}
     bool draw(QWidget&, const std::vector<Part>&) override { return false; }
     void showDrawn(QWidget&, const std::vector<Part>&, const std::function<void()>& show) override { show(); }
 };

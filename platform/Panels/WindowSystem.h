@@ -70,8 +70,11 @@ public:
     // Has the window system itself fill `window` with `colour` wherever it
     // is mapped, resized or exposed, so that no picture of the window's size
     // is needed for what is all that colour. Translucent colours need a
-    // window with an alpha channel.
-    virtual void fillWith(QWidget& window, const QColor& colour) = 0;
+    // window with an alpha channel. `exposed` hears of what it fills afresh
+    // while the window shows (the window's own coordinates), for the owner
+    // to draw there again; not of what a showDrawn() mapping filled, which
+    // its parts cover already.
+    virtual void fillWith(QWidget& window, const QColor& colour, std::function<void(const QRegion&)> exposed) = 0;
     // A picture (device pixels) and where its top-left corner goes in a
     // window (the window's own device pixels).
     struct Part {

@@ -1,6 +1,7 @@
 #include "platform/Panels/X11WindowSystem.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace brindo {
@@ -73,6 +75,56 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t* connection, xcb_window_t root
     , root_(root)
     , screenNumber_(screenNumber)
 {
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (filtering_ && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_EXPOSE) {
+        return false;
+    }
+    const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+    const auto found = filled_.find(expose->window);
+    if (found == filled_.end()) {
+        return false;
+    }
+    Filled& filled = *found;
+    // A window gone, or made anew: the number is no longer a filled window's.
+    if (!filled.window || static_cast<xcb_window_t>(filled.window->internalWinId()) != expose->window) {
+        filled_.erase(found);
+        return false;
+    }
+    // The event names the last request of ours the server had read: one
+    // exposed before the parts of a mapping went in needs nothing more.
+    const bool drawnAlready = filled.drawnBefore
+        && static_cast<qint32>(event->full_sequence - *filled.drawnBefore) < 0;
+    if (!drawnAlready) {
+        filled.pending += QRect(expose->x, expose->y, expose->width, expose->height);
+    }
+    // The last of a run: one report for all of it.
+    if (expose->count == 0 && !filled.pending.isEmpty()) {
+        const QRegion exposed = std::exchange(filled.pending, QRegion());
+        if (filled.exposed) {
+            const qreal ratio = filled.window->devicePixelRatioF();
+            QRegion area;
+            for (const QRect& rect : exposed) {
+                area += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
+            }
+            filled.exposed(area);
+        }
+    }
+    // The toolkit never paints a filled window: its exposures are ours alone.
+    return true;
 }
 
 std::shared_ptr<X11WindowSystem> X11WindowSystem::fromQt()
@@ -315,12 +367,17 @@ quint8 X11WindowSystem::pictureDepth(xcb_window_t window)
     return depth;
 }
 
-void X11WindowSystem::fillWith(QWidget& window, const QColor& colour)
+void X11WindowSystem::fillWith(QWidget& window, const QColor& colour, std::function<void(const QRegion&)> exposed)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
     const quint8 depth = pictureDepth(id);
     if (depth == 0) {
         return;
+    }
+    filled_.insert(id, Filled{&window, std::move(exposed), std::nullopt, QRegion()});
+    if (!filtering_ && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filtering_ = true;
     }
     // The window's background pixel: the colour as a premultiplied pixel of
     // the window's own layout, as the toolkit would have painted it. The
@@ -372,8 +429,15 @@ void X11WindowSystem::showDrawn(QWidget& window, const std::vector<Part>& parts,
     if (depth != 0) {
         put(id, depth, parts);
     }
-    xcb_ungrab_server(connection_);
+    const xcb_void_cookie_t ungrab = xcb_ungrab_server(connection_);
     xcb_flush(connection_);
+    // The mapping's own exposures come before this in the server's order,
+    // and the parts cover them.
+    const auto filled = filled_.find(id);
+    if (filled != filled_.end() && depth != 0) {
+        filled->drawnBefore = ungrab.sequence;
+        filled->pending = QRegion();
+    }
 }
 
 } // namespace brindo

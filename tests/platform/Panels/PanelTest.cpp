@@ -765,6 +765,48 @@ TEST_F(PanelTest, aFilledPanelDrawsItsDrawnAreaWhenItShowsAndWhenAsked)
     EXPECT_TRUE(windowSystem->drawn.empty());
 }
 
+// The parts drawn with the mapping cover what the window system filled as
+// it mapped the window, whatever the toolkit's exposures say; later, only
+// what the window system fills afresh is drawn again, where it meets the
+// drawn area, and nothing while the panel is off the screen.
+TEST_F(PanelTest, aFilledPanelDrawsAgainOnlyWhatTheWindowSystemFillsAfresh)
+{
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositor" : "without one");
+        windowSystem->compositing = compositing;
+        windowSystem->filled.clear();
+        windowSystem->drawn.clear();
+        windowSystem->draws = 0;
+        auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+        auto* view = new MarkedView;
+        panel->setContentView(view);
+        const QRegion area = QRegion(view->mark) + QRegion(300, 200, 20, 10);
+        panel->fillWith(MarkedView::kFill, [&] { return area; });
+        ASSERT_EQ(windowSystem->filled.size(), 1u);
+        ASSERT_TRUE(windowSystem->filled.back().exposed);
+        panel->setFrame(Rect(0, 0, 1200, 800));
+        panel->orderFront();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawnRegion(windowSystem->drawn), area) << "drawn once, with the mapping";
+        EXPECT_EQ(windowSystem->draws, 0) << "the mapping's exposure is no reason to draw it all again";
+
+        windowSystem->drawn.clear();
+        const auto exposed = windowSystem->filled.back().exposed;
+        exposed(QRegion(50, 20, 100, 20) + QRegion(600, 500, 30, 30));
+        EXPECT_EQ(windowSystem->draws, 1);
+        EXPECT_EQ(drawnRegion(windowSystem->drawn), QRegion(50, 30, 50, 10)) << "where it meets the drawn area";
+
+        exposed(QRegion(600, 500, 30, 30));
+        EXPECT_EQ(windowSystem->draws, 1) << "nothing to draw outside the drawn area";
+
+        panel->orderOut();
+        exposed(area);
+        EXPECT_EQ(windowSystem->draws, 1) << "nothing while it does not show";
+    }
+}
+
 // A filled panel has no picture to carry its cut: a new outline cuts the
 // shown window at once.
 TEST_F(PanelTest, aFilledPanelTakesANewCutAtOnce)

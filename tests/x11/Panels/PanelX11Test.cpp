@@ -9,7 +9,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -19,6 +21,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace brindo;
 
@@ -44,6 +47,24 @@ protected:
             painter.setBrush(QColor(255, 0, 0, 128));
             painter.drawRect(QRectF(0, 0, width(), 8));
         }
+    }
+};
+
+// All one translucent colour but for a mark, as a filled panel's content
+// is; it keeps where each paint was asked for.
+class MarkedView final : public QWidget {
+public:
+    static inline const QColor kFill = QColor::fromRgbF(0, 0, 0, 0.25);
+    QRect mark{40, 40, 200, 100};
+    std::vector<QRegion> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted.push_back(event->region());
+        QPainter painter(this);
+        painter.fillRect(rect(), kFill);
+        painter.fillRect(mark, kShapeColour);
     }
 };
 
@@ -349,4 +370,64 @@ TEST_F(PanelX11Test, withACompositorThePanelBlends)
 
     compositor.terminate();
     compositor.waitForFinished();
+}
+
+// The X server fills a filled panel's window, and of its content only the
+// drawn area is drawn, with the mapping. The server's exposures of that
+// mapping need nothing more; what it fills afresh later (where another
+// window went away from over the panel, say) is drawn again, and no more.
+TEST_F(PanelX11Test, aFilledPanelDrawsAgainWhatTheServerFillsAfreshAndNothingElse)
+{
+    // A compositor of an earlier test may still be on its way out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowSystem->isCompositing(); }, kWaitMs));
+    Backdrop backdrop;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, kWaitMs));
+    auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+    auto* view = new MarkedView;
+    panel->setContentView(view);
+    panel->setOutline([panel = panel.get()] {
+        QPainterPath whole;
+        whole.addRect(QRectF(panel->rect()));
+        return whole;
+    });
+    panel->fillWith(MarkedView::kFill, [view] { return QRegion(view->mark); });
+    panel->setFrame(Rect(300, 300, 400, 300));
+    panel->orderFront();
+    ASSERT_FALSE(view->painted.empty()) << "drawn with the mapping";
+    const size_t withTheMapping = view->painted.size();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), kWaitMs));
+    // Everything the mapping made the server send has come and been handled.
+    syncWithServer();
+    QTest::qWait(200);
+    EXPECT_EQ(view->painted.size(), withTheMapping) << "the mapping's exposures drew it all again";
+
+    const QRect where = panel->geometry();
+    const double ratio = panel->devicePixelRatioF();
+    // The server fills the mark's right half and some veil beyond it afresh,
+    // as it does where another window goes away from over the panel.
+    const QRect cleared(view->mark.center().x(), view->mark.top() - 20, view->mark.width(), 60);
+    const size_t beforeFilling = view->painted.size();
+    xcb_clear_area(connection(), 1, static_cast<xcb_window_t>(panel->winId()), qint16(qRound(cleared.x() * ratio)),
+        qint16(qRound(cleared.y() * ratio)), quint16(qRound(cleared.width() * ratio)),
+        quint16(qRound(cleared.height() * ratio)));
+    xcb_flush(connection());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->painted.size() > beforeFilling; }, kWaitMs))
+        << "what the server filled afresh was not drawn again";
+    QRegion drawnAgain;
+    for (size_t i = beforeFilling; i < view->painted.size(); ++i) {
+        drawnAgain += view->painted[i];
+    }
+    EXPECT_TRUE((drawnAgain - cleared.intersected(view->mark)).isEmpty())
+        << "only where it filled the drawn area afresh, not " << drawnAgain.boundingRect().x() << ','
+        << drawnAgain.boundingRect().y() << ' ' << drawnAgain.boundingRect().width() << 'x'
+        << drawnAgain.boundingRect().height();
+    const QPoint refilledMark = where.topLeft() + QPoint(view->mark.right() - 10, view->mark.center().y());
+    QImage shot;
+    const bool shown = QTest::qWaitFor([&] {
+        shot = grabScreen();
+        return QColor(shot.pixel(refilledMark * ratio)) == kShapeColour;
+    }, kWaitMs);
+    test::saveSnapshot(shot.copy(QRect(where.topLeft() * ratio, where.size() * ratio)), "x11-filled-panel-filled-afresh");
+    EXPECT_TRUE(shown) << "the mark shows again where the server filled it";
 }
