@@ -76,7 +76,7 @@ spawn() {
 runs() { kill -0 "$1" 2>/dev/null; }
 
 # Ends the given processes of this script: SIGTERM, then SIGKILL for any that
-# lingers five seconds, then reaps them. A pid whose parent is not this shell
+# lingers ten seconds, then reaps them. A pid whose parent is not this shell
 # is no longer ours (it ended and the number was given out again) and is left alone.
 end_processes() { # end_processes PID...
     local p ours=()
@@ -85,7 +85,7 @@ end_processes() { # end_processes PID...
     done
     [ ${#ours[@]} -eq 0 ] && return 0
     kill -TERM "${ours[@]}" 2>/dev/null
-    local deadline=$((SECONDS + 5))
+    local deadline=$((SECONDS + 10))
     for p in "${ours[@]}"; do
         while runs "$p" && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done
     done
