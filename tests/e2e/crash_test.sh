@@ -61,7 +61,7 @@ for round in $(seq 1 "$rounds"); do
 
     rm -f "$seen_file"
     wait_ms=$((300 + RANDOM % 2700))
-    kill_later "$pid" "$(printf '%d.%03d' $((wait_ms / 1000)) $((wait_ms % 1000)))" "$seen_file" &
+    spawn kill_later "$pid" "$(printf '%d.%03d' $((wait_ms / 1000)) $((wait_ms % 1000)))" "$seen_file"
     killer=$!
     step=0
     while kill -0 "$pid" 2>/dev/null && [ ! -e "$seen_file" ] && [ $step -lt 40 ]; do

@@ -11,9 +11,8 @@ artefacts="${2:-$(mktemp -d)}"
 prefix="$(mktemp -d)"
 bin="$prefix/bin/brindo"
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+at_exit 'rm -rf "$prefix"'
 tray_pid=""
-stop_tray() { [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null && wait "$tray_pid" 2>/dev/null; tray_pid=""; }
-trap 'cleanup; stop_tray; rm -rf "$prefix"' EXIT
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || [ ! -x "$bin" ]; then
     cat "$work/install.log" >&2
@@ -34,8 +33,8 @@ read -r screen_width screen_height <<<"$(screen_size)"
 tray_width=80
 tray_height=24
 start_tray() {
-    trayer --edge bottom --align right --widthtype pixel --width "$tray_width" --height "$tray_height" \
-        --SetDockType true --SetPartialStrut false --transparent false >"$work/trayer.log" 2>&1 &
+    spawn trayer --edge bottom --align right --widthtype pixel --width "$tray_width" --height "$tray_height" \
+        --SetDockType true --SetPartialStrut false --transparent false >"$work/trayer.log" 2>&1
     tray_pid=$!
 }
 tray_shown() { [ -n "$(xdotool search --onlyvisible --pid "$tray_pid" 2>/dev/null)" ]; }
@@ -135,9 +134,10 @@ timer_started=$SECONDS
 shot "c1-reordered"
 check "the task dragged to the top runs its timer" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'write report';\")\" ]"
 
-# Rename in place: click the title, select all, type, Return.
+# Rename in place: click the title, select all, type, Return. The keys go
+# once the editor has opened, taking the keyboard.
 xdotool mousemove "$title_x" "$(row_y 2)" click 1
-sleep 0.4
+check "clicking a title opens its editor, which takes the keyboard" eventually 5 brindo_has_focus
 xdotool key ctrl+a
 xdotool type --delay 20 "call the bank at 4"
 xdotool key Return
@@ -152,6 +152,8 @@ xdotool click 1
 check "the delete control removes the task" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT count(*) FROM tasks WHERE title = 'stretch';\")\" = 0 ]"
 shot "c4-deleted"
 toast_window() { brindo_windows | awk '$5 <= 40 && $4 <= 160 && $3 > 60 { print; exit }'; }
+toast_shown() { [ -n "$(toast_window)" ]; }
+check "the undo toast shows" eventually 5 toast_shown
 toast="$(toast_window)"
 if [ -n "$toast" ]; then
     read -r _ tx ty tw th <<<"$toast"
@@ -176,7 +178,10 @@ away
 message_window() { brindo_windows | awk '$5 > 40 && $5 < 200 && $4 > 160 && !($3 == 0) { print; exit }'; }
 message_shown() { [ -n "$(message_window)" ]; }
 check "the time-up message slides out after a minute" eventually 90 message_shown
-sleep 0.6
+# Its buttons are clicked where they are once it has slid out.
+message_at_rest() { local a; a="$(message_window)" && [ -n "$a" ] && sleep 0.3 && [ "$a" = "$(message_window)" ]; }
+eventually 5 message_at_rest
+sleep 0.3
 shot "d1-time-up"
 brindo_windows >"$artefacts/d1-windows.txt"
 
@@ -282,11 +287,20 @@ xdotool mousemove "$((screen_width / 2))" "$((screen_height / 2))"
 still_before() { grab "$frames/before.png" && sleep 0.3 && grab "$frames/before-again.png" && same_picture "$frames/before.png" "$frames/before-again.png"; }
 eventually 10 still_before
 xdotool key ctrl+f
+# The celebration starts when the finish is saved, which may come a while
+# after the key on a busy machine: the grabs go on three seconds past that
+# (twelve at most).
+finished() { has_task "write report" "write report|11|done"; }
 grab_started=$(date +%s%N)
+finished_at=""
 frame=0
-while [ $(($(date +%s%N) - grab_started)) -lt 3000000000 ]; do
+while :; do
     grab "$frames/$(printf '%03d' "$frame").png"
     frame=$((frame + 1))
+    now=$(date +%s%N)
+    [ -z "$finished_at" ] && finished && finished_at=$now
+    [ -n "$finished_at" ] && [ $((now - finished_at)) -ge 3000000000 ] && break
+    [ $((now - grab_started)) -ge 12000000000 ] && break
 done
 check "ctrl+f finishes the current task" eventually 5 has_task "write report" "write report|11|done"
 sleep 0.5
@@ -353,7 +367,7 @@ away
 # g. A second launch leaves the first running and the database untouched; SIGTERM banks the timer.
 check "the next task's timer runs" eventually 5 bash -c "[ -n \"\$(sqlite3 '$db' \"SELECT running_since FROM tasks WHERE title = 'stretch';\")\" ]"
 before="$(sha256sum "$db")"
-"$bin" >"$work/second.log" 2>&1
+timeout 60 "$bin" >"$work/second.log" 2>&1
 check "a second launch ends at once, saying brindo runs" grep -q "already running" "$work/second.log"
 check "a second launch leaves the database alone" test "$(sha256sum "$db")" = "$before"
 check "the first brindo still runs" kill -0 "$pid"
@@ -392,18 +406,18 @@ banked_since() { [ "$(sql "SELECT focus_seconds > $1 AND running_since IS NULL F
 start_brindo
 check "brindo starts again" eventually 30 character_at_bottom_left
 check "the current task's timer runs again" eventually 5 timer_runs
-xmessage -geometry 300x100+600+400 "someone else's window" &
+spawn xmessage -geometry 300x100+600+400 "someone else's window"
 other_pid=$!
 eventually 5 xdotool search --onlyvisible --class xmessage >/dev/null
 other="$(xdotool search --onlyvisible --class xmessage | head -n1)"
-xdotool windowactivate --sync "$other" 2>/dev/null || xdotool windowfocus "$other"
 other_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$other" ]; }
-check "another program has the keyboard" eventually 5 other_focused
+# --sync waits without end if the window manager refuses.
+activate_other() { timeout 5 xdotool windowactivate --sync "$other" >/dev/null 2>&1; other_focused; }
+check "another program has the keyboard" eventually 10 activate_other
 xdotool key ctrl+q
 sleep 1
 check "ctrl+q in another program leaves brindo running" kill -0 "$pid"
-kill "$other_pid" 2>/dev/null
-wait "$other_pid" 2>/dev/null
+end_processes "$other_pid"
 eventually 5 ran_two_seconds
 banked="$(focus_seconds)"
 eventually 5 brindo_lacks_focus

@@ -16,17 +16,21 @@ character_in_middle() { local c; c="$(character_centre)" && [ "$c" -gt 900 ] && 
 xdotool mousemove 200 800
 
 # A focused window of another program, to see that brindo takes no focus.
-xmessage -geometry 300x100+100+300 "someone else's window" &
+spawn xmessage -geometry 300x100+100+300 "someone else's window"
 other=$!
 eventually 5 xdotool search --onlyvisible --class xmessage >/dev/null
 other_window="$(xdotool search --onlyvisible --class xmessage | head -n1)"
-xdotool windowactivate --sync "$other_window" 2>/dev/null || xdotool windowfocus "$other_window"
+other_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$other_window" ]; }
+# --sync waits without end if the window manager refuses.
+activate_other() { timeout 5 xdotool windowactivate --sync "$other_window" >/dev/null 2>&1; other_focused; }
+# What brindo is seen not to take, the other window must have had first.
+check "another program has the keyboard" eventually 10 activate_other
 
 # 1. First launch: the character shows at the top centre, without taking focus.
 start_brindo
 check "character appears at the top centre" eventually 20 centred_at_top
 shot "01-launched"
-check "brindo does not take the focus" test "$(xdotool getwindowfocus)" = "$other_window"
+check "brindo does not take the focus" other_focused
 check "the database is created" test -f "$db"
 # Without an update feed Qt Network is never loaded, and the program does not need it.
 check "without an update feed brindo maps no Qt Network" bash -c "! grep -q libQt6Network /proc/$pid/maps"
@@ -36,14 +40,8 @@ check "Qt Network is no dependency of the program" bash -c "! ldd '$bin' | grep 
 check "the tour card shows after a first launch" eventually 10 has_tour_card
 shot "01b-tour-card"
 # A user reads the card before closing it: it has faded in and settled by then.
-sleep 1
-card="$(tour_card)"
-if [ -n "$card" ]; then
-    # The close cross sits at the card's top right, inside the window's shadow margin.
-    xdotool mousemove --window "$card" 370 78 click 1
-    xdotool mousemove 200 800
-fi
-check "closing the card remembers the tour" eventually 5 bash -c "[ \"\$(sqlite3 '$db' \"SELECT value FROM settings WHERE key = 'tour.seen';\")\" = yes ]"
+eventually 5 card_at_rest
+check "closing the card remembers the tour" eventually 10 close_card
 check "the card goes away" eventually 5 bash -c '! xdotool search --onlyvisible --name "^brindo tour$" >/dev/null'
 
 # 2. Ctrl+T opens the add panel; a typed task with a length goes in.
@@ -68,15 +66,23 @@ xdotool windowmove "$other_window" 100 300
 check "the character comes back once the window leaves" eventually 20 character_in_middle
 
 # 3c. A full-screen window is no window in the way: the character stays at the top centre, above it.
+# Only once the window manager has made the window full screen and put it in
+# front is there anything to stay above; brindo tests again on the activation
+# and a moment after, so the character is watched for a few seconds.
+full_screen_in_front() {
+    xprop -id "$other_window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN || return 1
+    eval "$(xdotool getwindowgeometry --shell "$other_window" 2>/dev/null)"
+    [ "${WIDTH:-0}" -ge "$(screen_size | cut -d' ' -f1)" ] && activate_other
+}
 wmctrl -i -r "$other_window" -b add,fullscreen
-sleep 2
-check "the character stays at the top centre above a full-screen window" centred_at_top
+check "the other window goes full screen, in front" eventually 10 full_screen_in_front
+check "the character stays at the top centre above a full-screen window" throughout 4 centred_at_top
 shot "03c-full-screen"
 wmctrl -i -r "$other_window" -b remove,fullscreen
 
 # 4. A second launch leaves the first running and the database untouched.
 before="$(sha256sum "$db")"
-"$bin" >"$work/second.log" 2>&1
+timeout 60 "$bin" >"$work/second.log" 2>&1
 second_status=$?
 check "a second launch ends at once" test "$second_status" -eq 0
 check "a second launch says brindo is running" grep -q "already running" "$work/second.log"
@@ -104,14 +110,15 @@ printf 'this is not a database, just some text' >"$db.broken"
 cp "$db" "$db.good"
 cp "$db.broken" "$db"
 start_brindo
-check "an unreadable database shows the alert" eventually 20 xdotool search --onlyvisible --name "brindo" >/dev/null
+check "an unreadable database shows the alert" eventually 20 has_alert
 sleep 0.5
 shot "04-storage-alert"
-xdotool key Return
-check "brindo ends after the alert" eventually 10 bash -c "! kill -0 $pid 2>/dev/null"
+close_alert
+brindo_gone() { ! runs "$pid"; }
+check "brindo ends after the alert" eventually 10 brindo_gone
+stop_brindo
 check "the unreadable database is left as it was" cmp -s "$db" "$db.broken"
-pid=""
 
-kill "$other" 2>/dev/null
+end_processes "$other"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,19 @@
 # Shared by the end-to-end scripts: a private HOME and data folders, checks
 # that count, polling instead of fixed sleeps, and the ways a user finds
 # brindo's windows. Source it after setting `bin` and `artefacts`.
+#
+# Every process a script starts in the background goes through `spawn`, and
+# the script ends them all when it exits, however it exits: at the end, after
+# failed checks, on SIGINT, SIGTERM or SIGHUP, or when BRINDO_E2E_TIME_LIMIT
+# seconds have passed (set below the test runner's own timeout, whose SIGKILL
+# leaves no trap a chance). A brindo still running with this script's HOME
+# after that fails the script.
 
-work="$(mktemp -d)"
+# Under BRINDO_E2E_WORK when given, so that a sweep after the tests finds
+# whatever was started with these homes (tests/e2e/leftovers.sh).
+work_root="${BRINDO_E2E_WORK:-${TMPDIR:-/tmp}}"
+mkdir -p "$work_root"
+work="$(mktemp -d "$work_root/e2e.XXXXXX")"
 export HOME="$work/home"
 export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_CONFIG_HOME="$HOME/.config"
@@ -18,14 +29,18 @@ db="$XDG_DATA_HOME/Brindo/brindo.sqlite"
 
 passed=0
 failed=0
+# The brindo the script is driving now. Clearing it forgets nothing: every
+# process started is in `started` until the script exits.
 pid=""
+started=()
+at_exit_commands=()
 
 log() { printf '%s\n' "$*" >&2; }
 pass() { passed=$((passed + 1)); log "ok: $1"; }
 fail() { failed=$((failed + 1)); log "FAILED: $1"; shot "failed-$(echo "$1" | tr -c 'a-z0-9' '-')"; }
-check() { # check NAME COMMAND...
+check() { # check NAME COMMAND...: true when the check passed
     local name="$1"; shift
-    if "$@"; then pass "$name"; else fail "$name"; fi
+    if "$@"; then pass "$name"; else fail "$name"; return 1; fi
 }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null || true; }
 # Waits for brindo's write lock rather than reading nothing while it commits.
@@ -41,24 +56,121 @@ eventually() {
     done
 }
 
+# Sees the command succeed on every try for $1 seconds.
+throughout() {
+    local seconds="$1"; shift
+    local deadline=$((SECONDS + seconds))
+    while [ $SECONDS -lt "$deadline" ]; do
+        "$@" || return 1
+        sleep 0.1
+    done
+}
+
+# Runs the command in the background and keeps its pid (in $! as well) for
+# the end of the script.
+spawn() {
+    "$@" &
+    started+=($!)
+}
+
+runs() { kill -0 "$1" 2>/dev/null; }
+
+# Ends the given processes of this script: SIGTERM, then SIGKILL for any that
+# lingers ten seconds, then reaps them. A pid whose parent is not this shell
+# is no longer ours (it ended and the number was given out again) and is left alone.
+end_processes() { # end_processes PID...
+    local p ours=()
+    for p in "$@"; do
+        [ -n "$p" ] && [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] && ours+=("$p")
+    done
+    [ ${#ours[@]} -eq 0 ] && return 0
+    kill -TERM "${ours[@]}" 2>/dev/null
+    local deadline=$((SECONDS + 10))
+    for p in "${ours[@]}"; do
+        while runs "$p" && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done
+    done
+    kill -KILL "${ours[@]}" 2>/dev/null
+    for p in "${ours[@]}"; do wait "$p" 2>/dev/null; done
+    return 0
+}
+
 start_brindo() {
-    "$bin" >>"$work/brindo.log" 2>&1 &
+    spawn "$bin" >>"$work/brindo.log" 2>&1
     pid=$!
 }
 
+# Ends the current brindo (SIGTERM, as a logout does; SIGKILL if it hangs).
 stop_brindo() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -TERM "$pid"
-        wait "$pid" 2>/dev/null
-    fi
+    end_processes "$pid"
     pid=""
 }
 
+# Processes started with this script's HOME that still run, as "pid name"
+# (the script itself started with another HOME).
+still_running_here() {
+    local f
+    for f in $(grep -lzxF "HOME=$HOME" /proc/[0-9]*/environ 2>/dev/null); do
+        # Looked at once more: it may have ended since.
+        grep -qzxF "HOME=$HOME" "$f" 2>/dev/null || continue
+        f="${f%/environ}"
+        echo "${f#/proc/} $(cat "$f/comm" 2>/dev/null)"
+    done
+}
+
+# Runs at exit once the processes have ended, last registered first.
+at_exit() { at_exit_commands+=("$1"); }
+
 cleanup() {
-    stop_brindo
+    local status=$? i
+    # A subshell killed just after it was forked may run this trap: only the
+    # script itself cleans up.
+    [ "$BASHPID" = "$$" ] || return 0
+    trap - EXIT INT TERM HUP
+    if [ -n "${watchdog:-}" ]; then
+        kill "$watchdog" 2>/dev/null
+        wait "$watchdog" 2>/dev/null
+    fi
+    end_processes "${started[@]}"
+    for ((i = ${#at_exit_commands[@]} - 1; i >= 0; i--)); do
+        eval "${at_exit_commands[i]}"
+    done
+    # Whatever escaped the list (a child of a subshell, say) goes too; a brindo among them is a fault.
+    local left p name
+    left="$(still_running_here)"
+    if [ -n "$left" ]; then
+        while read -r p name; do
+            kill -KILL "$p" 2>/dev/null
+            if [ "$name" = brindo ]; then
+                log "FAILED: brindo $p was left running"
+                status=1
+            fi
+        done <<<"$left"
+    fi
     rm -rf "$work"
+    exit "$status"
+}
+interrupted() { # interrupted SIGNAL STATUS
+    [ "$BASHPID" = "$$" ] && log "FAILED: interrupted by $1"
+    exit "$2"
 }
 trap cleanup EXIT
+trap 'interrupted SIGINT 130' INT
+trap 'interrupted SIGTERM 143' TERM
+trap 'interrupted SIGHUP 129' HUP
+
+# Stops the script with SIGTERM (so that it ends what it started) once its
+# time is up. It waits in a builtin, so ending it leaves no sleep behind.
+watchdog=""
+if [ -n "${BRINDO_E2E_TIME_LIMIT:-}" ]; then
+    mkfifo "$work/watchdog"
+    (
+        exec 9<>"$work/watchdog"
+        read -r -t "$BRINDO_E2E_TIME_LIMIT" -u 9
+        log "FAILED: still running after ${BRINDO_E2E_TIME_LIMIT} s"
+        kill -TERM $$
+    ) &
+    watchdog=$!
+fi
 
 # The character's window: brindo's visible window that sits at the top edge.
 character_window() {
@@ -106,6 +218,27 @@ brindo_has_focus() {
 }
 
 brindo_lacks_focus() { ! brindo_has_focus; }
+
+# The alert brindo shows when it cannot start: its visible window titled
+# "brindo" (no character shows then).
+alert_window() { xdotool search --onlyvisible --name '^brindo$' 2>/dev/null | head -n1; }
+has_alert() { [ -n "$(alert_window)" ]; }
+alert_has_focus() {
+    local focused
+    focused="$(xdotool getwindowfocus 2>/dev/null)" && [ "$(xdotool getwindowname "$focused" 2>/dev/null)" = brindo ]
+}
+# Asks the window manager to give the alert the keyboard; true once it has.
+focus_alert() {
+    local alert
+    alert="$(alert_window)"
+    [ -n "$alert" ] || return 1
+    # --sync waits for the activation without end if the window manager refuses it.
+    timeout 5 xdotool windowactivate --sync "$alert" >/dev/null 2>&1
+    alert_has_focus
+}
+# Presses Return in the alert, as a user does once it is there, but only once
+# the alert has the keyboard: before that the key would go elsewhere.
+close_alert() { eventually 10 focus_alert && xdotool key Return; }
 
 # Opens the add panel with the shortcut and types a title once it has the
 # keyboard (after the last add panel has let it go).

@@ -21,7 +21,7 @@ unmount_scratch() {
         mounted=""
     fi
 }
-trap 'unmount_scratch; cleanup' EXIT
+at_exit unmount_scratch
 
 # A fresh tmpfs of 64 KiB for the data; false where mounting is refused.
 mount_scratch() {
@@ -41,11 +41,7 @@ fill_scratch() {
 # longer runs.
 leave_lock() { mkdir -p "$1" && printf '2147483646\nbrindo\n\n' >"$1/brindo.lock"; }
 
-# The storage alert's window: the visible window titled "brindo" (no
-# character shows after a failed launch).
-alert_window() { xdotool search --onlyvisible --name '^brindo$' 2>/dev/null | head -n1; }
-has_alert() { [ -n "$(alert_window)" ]; }
-gone() { ! kill -0 "$pid" 2>/dev/null; }
+gone() { ! runs "$pid"; }
 # The exit status of the brindo that has ended, in `status`.
 status=""
 collect_status() { wait "$pid" 2>/dev/null; status=$?; }
@@ -58,7 +54,7 @@ notes_unchanged() { [ "$(cat "$notes")" = "$(printf "$notes_text")" ]; }
 launch_log="$work/launch.log"
 launch() {
     : >"$launch_log"
-    "$bin" >"$launch_log" 2>&1 &
+    spawn "$bin" >"$launch_log" 2>&1
     pid=$!
 }
 
@@ -103,17 +99,12 @@ for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unrea
     check "$case: the storage alert shows" eventually 20 has_alert
     sleep 0.5
     shot "storage-$case"
-    alert="$(alert_window)"
-    [ -n "$alert" ] && xdotool windowactivate --sync "$alert" 2>/dev/null
-    xdotool key Return
-    check "$case: brindo ends once the alert is closed" eventually 10 gone
-    if gone; then
+    close_alert
+    if check "$case: brindo ends once the alert is closed" eventually 10 gone; then
         collect_status
         check "$case: it ends with 1" test "$status" -eq 1
-    else
-        kill -KILL "$pid" 2>/dev/null
     fi
-    pid=""
+    stop_brindo
     check "$case: nothing is left uncaught" bash -c "! grep -q 'terminate called' '$launch_log'"
     check "$case: it does not say another brindo runs" bash -c "! grep -q 'already running' '$launch_log'"
     if [ "$case" = lock-is-a-hard-link ]; then
@@ -131,78 +122,95 @@ for case in folder-is-a-file unreadable-database; do
     launch
     check "$case, SIGTERM: the storage alert shows" eventually 20 has_alert
     kill -TERM "$pid"
-    check "$case, SIGTERM: brindo ends at once" eventually 3 gone
-    if gone; then
+    if check "$case, SIGTERM: brindo ends at once" eventually 3 gone; then
         collect_status
         check "$case, SIGTERM: it ends with 1, not by the signal" test "$status" -eq 1
-    else
-        kill -KILL "$pid" 2>/dev/null
     fi
-    pid=""
+    stop_brindo
 done
 
 # 3. Another program holds the database in a transaction of its own, as an
 # editor's BEGIN EXCLUSIVE does, which keeps even readers out. A launch waits
 # it out; held past the wait, the launch ends on the alert, which says another
-# program is using the task list.
+# program is using the task list. Each launch comes only once the hold is
+# proven: the holder has said so and a reader that does not wait is refused.
 holder_input="$work/holder.fifo"
+holder_output="$work/holder.out"
+holder=""
+# The holder waits out any reader of the moment (a check's own sqlite3, say)
+# rather than failing its BEGIN and going on without a lock, stops at the
+# first error, and says "held" only once the lock is its own.
 hold_database() {
     setup database-held
     mkdir -p "$data/Brindo"
     rm -f "$holder_input" && mkfifo "$holder_input"
-    sqlite3 -batch "$data/Brindo/brindo.sqlite" <"$holder_input" >/dev/null 2>&1 &
+    : >"$holder_output"
+    # Not through spawn: a function's redirections are opened by this shell,
+    # and opening the pipe would wait for a writer.
+    sqlite3 -batch -bail -cmd '.timeout 10000' "$data/Brindo/brindo.sqlite" \
+        <"$holder_input" >"$holder_output" 2>&1 &
     holder=$!
+    started+=("$holder")
     exec 7>"$holder_input"
-    printf 'BEGIN EXCLUSIVE;\nCREATE TABLE IF NOT EXISTS editor_marker (x);\n' >&7
+    printf "BEGIN EXCLUSIVE;\nCREATE TABLE IF NOT EXISTS editor_marker (x);\nSELECT 'held';\n" >&7
 }
-# The holder commits and ends once every copy of its input is closed.
-let_go_in() { # let_go_in SECONDS
-    (sleep "$1" && printf 'COMMIT;\n' >&7) &
-    exec 7>&-
-}
+says_held() { grep -qx held "$holder_output"; }
 database_locked() {
     ! sqlite3 -batch -cmd '.timeout 0' "$data/Brindo/brindo.sqlite" 'SELECT count(*) FROM sqlite_master;' \
         >/dev/null 2>&1
 }
-brindo_runs() { kill -0 "$pid" 2>/dev/null; }
+holds() { eventually 15 says_held && runs "$holder" && database_locked; }
+# The holder commits and ends once every copy of its input is closed.
+commit_after() { sleep "$1" && printf 'COMMIT;\n' >&7; }
+let_go_in() { # let_go_in SECONDS
+    spawn commit_after "$1"
+    exec 7>&-
+}
+holder_gone() { ! runs "$holder"; }
+# Lets go (if not yet) and sees the holder end.
+end_hold() {
+    { true >&7; } 2>/dev/null && let_go_in 0
+    eventually 10 holder_gone
+    end_processes "$holder"
+    sed "s/^/holder: /" "$holder_output" >&2
+}
+brindo_runs() { runs "$pid"; }
 # brindo must not keep the holder's input open.
 launch_apart() {
     : >"$launch_log"
-    "$bin" >"$launch_log" 2>&1 7>&- &
+    spawn "$bin" >"$launch_log" 2>&1 7>&-
     pid=$!
 }
 
 hold_database
-check "database held: the holder has it" eventually 5 database_locked
-launch_apart
-let_go_in 1.5
-check "database held for 1.5 s: the character shows once it is let go" eventually 20 centred_at_top
-check "database held for 1.5 s: brindo runs" brindo_runs
-shot "storage-database-held-briefly"
-kill -TERM "$pid" 2>/dev/null
-check "database held for 1.5 s: brindo ends on SIGTERM" eventually 5 gone
-pid=""
-wait "$holder" 2>/dev/null
+if check "database held: the holder has it" holds; then
+    launch_apart
+    let_go_in 1.5
+    check "database held for 1.5 s: the character shows once it is let go" eventually 20 centred_at_top
+    check "database held for 1.5 s: brindo runs" brindo_runs
+    shot "storage-database-held-briefly"
+    kill -TERM "$pid" 2>/dev/null
+    check "database held for 1.5 s: brindo ends on SIGTERM" eventually 5 gone
+    stop_brindo
+fi
+end_hold
 
 hold_database
-check "database held on: the holder has it" eventually 5 database_locked
-launch_apart
-check "database held on: the storage alert shows" eventually 20 has_alert
-sleep 0.5
-shot "storage-database-held-on"
-if [ ! -S /run/systemd/journal/socket ]; then
-    check "database held on: the log says another program is using the task list" \
-        grep -q "another program is using the task list (SQLite: database is locked)" "$launch_log"
+if check "database held on: the holder has it" holds; then
+    launch_apart
+    check "database held on: the storage alert shows" eventually 20 has_alert
+    sleep 0.5
+    shot "storage-database-held-on"
+    if [ ! -S /run/systemd/journal/socket ]; then
+        check "database held on: the log says another program is using the task list" \
+            grep -q "another program is using the task list" "$launch_log"
+    fi
+    close_alert
+    check "database held on: brindo ends once the alert is closed" eventually 10 gone
+    stop_brindo
+    cp "$launch_log" "$artefacts/storage-database-held-on.log"
 fi
-alert="$(alert_window)"
-[ -n "$alert" ] && xdotool windowactivate --sync "$alert" 2>/dev/null
-xdotool key Return
-check "database held on: brindo ends once the alert is closed" eventually 10 gone
-pid=""
-let_go_in 0
-wait "$holder" 2>/dev/null
-cp "$launch_log" "$artefacts/storage-database-held-on.log"
+end_hold
 
-unmount_scratch
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -300,12 +300,19 @@ TEST_F(ScreenChangeX11Test, theOpenAddFieldComesAlongToTheScreenTheCharacterIsOn
             ASSERT_TRUE(monitors->add(name, area, primary, holdsOutput));
         }
         ASSERT_TRUE(Monitors::qtSees({c.after}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.after.contains(onScreen(field)); }, kWaitMs))
-            << "the field is on the display left";
+        // The server moves the two windows one after the other: both are
+        // waited for, the field against the character on the display left.
+        QRect fieldNow;
+        QRect characterNow;
+        const bool together = QTest::qWaitFor([&] {
+            fieldNow = onScreen(field);
+            characterNow = onScreen(character);
+            return c.after.contains(fieldNow) && c.after.contains(characterNow) && characterNow.contains(fieldNow)
+                && fieldNow.width() == characterNow.width();
+        }, kWaitMs);
         QTest::qWait(200);
         saveScreen(QStringLiteral("screen-change-%1-after").arg(c.spot));
-        const QRect fieldNow = onScreen(field);
-        const QRect characterNow = onScreen(character);
+        EXPECT_TRUE(together) << "the field is on the display left, over the character's input area";
         EXPECT_TRUE(c.after.contains(characterNow));
         EXPECT_TRUE(characterNow.contains(fieldNow)) << "over the character's input area";
         EXPECT_EQ(fieldNow.width(), characterNow.width());
@@ -348,12 +355,19 @@ TEST_F(ScreenChangeX11Test, theTourCardComesToTheScreenLeftAndItsButtonTakesACli
     ASSERT_TRUE(Monitors::qtSees({right}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return right.contains(onScreen(card)); }, kWaitMs))
         << "the card is wholly on the display left";
-    QTest::qWait(300);
+    // The click goes where the card has come to rest, not where it passes.
+    QRect resting;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect before = onScreen(card);
+        QTest::qWait(150);
+        resting = onScreen(card);
+        return resting == before && right.contains(resting);
+    }, kWaitMs));
     saveScreen(QStringLiteral("screen-change-tour-card"));
 
     CardControl* button = tour.card().view().mainButton();
     ASSERT_NE(button, nullptr);
-    const QPoint centre = onScreen(card).topLeft() + button->mapTo(&card, button->rect().center());
+    const QPoint centre = resting.topLeft() + button->mapTo(&card, button->rect().center());
     ASSERT_TRUE(right.contains(centre));
     ASSERT_TRUE(test::xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tour.progress() && tour.progress()->current == TourStep::add; }, kWaitMs))

@@ -53,14 +53,19 @@ TEST(SettingsWindowX11Test, opensAsAnOrdinaryWindowInTheMiddleOfTheScreen)
         EXPECT_NEAR(view->geometry().center().x(), available.center().x(), 40);
         EXPECT_NEAR(view->geometry().center().y(), available.center().y(), 60);
 
-        QTest::qWait(50);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, view->frameGeometry().x(), view->frameGeometry().y(),
-                                    view->frameGeometry().width(), view->frameGeometry().height())
-                                .toImage();
+        // The server shows the painted window a moment after it is exposed.
+        QImage shot;
+        QPoint inside;
+        static_cast<void>(QTest::qWaitFor([&] {
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, view->frameGeometry().x(), view->frameGeometry().y(),
+                           view->frameGeometry().width(), view->frameGeometry().height())
+                       .toImage();
+            inside = view->geometry().topLeft() - view->frameGeometry().topLeft() + QPoint(4, 4);
+            return shot.pixelColor(inside).rgb() == SettingsView::palette(scheme).fill.rgb();
+        }, kWaitMs));
         test::saveSnapshot(shot, scheme == SettingsView::ColorScheme::light ? QStringLiteral("settings-x11-light")
                                                                             : QStringLiteral("settings-x11-dark"));
-        const QPoint inside = view->geometry().topLeft() - view->frameGeometry().topLeft() + QPoint(4, 4);
         EXPECT_EQ(shot.pixelColor(inside).rgb(), SettingsView::palette(scheme).fill.rgb());
         view->close();
     }

@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -138,25 +137,27 @@ protected:
     }
 
     // Runs the check brindo makes on its own until its answer has come.
-    // Returns how long handing over the answer held the caller.
-    qint64 answerTheDailyCheck()
+    // Returns whether handing over the answer held the caller: a modal alert
+    // runs a loop of its own there, which only the watchdog ends. (Not
+    // timed: a busy machine may take long to show a box that holds nothing.)
+    bool answeringTheDailyCheckHolds()
     {
         queue.advance(UpdateController::kSettleDelay);
         EXPECT_EQ(http.pendingCount(), 1);
         // A modal alert would hold the answer here; this ends such a wait so
         // that the test can fail rather than hang.
+        bool endedAWait = false;
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
+        QObject::connect(&watchdog, &QTimer::timeout, [&endedAWait] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
+                endedAWait = true;
                 modal->close();
             }
         });
         watchdog.start(3000);
-        QElapsedTimer held;
-        held.start();
         http.answer(HttpResult::response(200, appcast()));
-        return held.elapsed();
+        return endedAWait;
     }
 
     FakeHttpFetch http;
@@ -181,7 +182,7 @@ TEST_F(UpdateOfferX11Test, theDailyOfferLeavesTheKeyboardWhereItIs)
     ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), typing.hexWindow()}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == typing.window(); }, kWaitMs));
 
-    EXPECT_LT(answerTheDailyCheck(), 1000) << "the offer held the program";
+    EXPECT_FALSE(answeringTheDailyCheckHolds()) << "the offer held the program";
     QPointer<QMessageBox> box = visibleBox();
     ASSERT_TRUE(box);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box, kWaitMs));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace brindo;
 using brindo::test::OtherProgram;
 using brindo::test::runTool;
@@ -29,6 +31,15 @@ protected:
         ASSERT_TRUE(connection) << "needs an X display";
         list = std::make_unique<X11WindowList>(connection, screens);
         workspace = std::make_unique<X11WorkspaceNotifications>(connection);
+    }
+
+    // Whether the window manager has made this window the active one.
+    bool isActive(quint64 window)
+    {
+        const auto windows = list->onScreenWindows();
+        return windows && std::any_of(windows->begin(), windows->end(), [window](const WindowInfo& info) {
+            return info.id == window && info.isActive;
+        });
     }
 
     static bool wmctrl(const QStringList& arguments)
@@ -51,6 +62,8 @@ TEST_F(WatchersX11Test, anotherProgramGoingFullScreenIsReportedAndItsReturn)
     OtherProgram other(QStringLiteral("brindo-other-full"), QStringLiteral("300x80+400+400"));
     ASSERT_NE(other.window(), 0u);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.window())});
+    // Only the active window's full screen counts: the activation is seen done first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isActive(other.window()); }, kWaitMs));
     FullScreenWatcher watcher(*list, *workspace, screens, queue, [&](bool on) { reports.push_back(on); });
     EXPECT_TRUE(reports.empty());
 
@@ -71,6 +84,10 @@ TEST_F(WatchersX11Test, aWindowOverTheTopCentreClashesUntilItLeaves)
     NotchClashWatcher watcher(*list, *workspace, screens, queue, [&](bool on) { reports.push_back(on); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return reports == std::vector<bool>{true}; }, kWaitMs));
 
+    // Timed from before the move: the window manager's notice of it may start
+    // the clearing some time before this test sees that it has.
+    QElapsedTimer sinceMissed;
+    sinceMissed.start();
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(other.window()),
         QStringLiteral("0"), QStringLiteral("500")}));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -79,8 +96,6 @@ TEST_F(WatchersX11Test, aWindowOverTheTopCentreClashesUntilItLeaves)
             return watcher.isClearing();
         },
         kWaitMs));
-    QElapsedTimer sinceMissed;
-    sinceMissed.start();
     EXPECT_EQ(reports, std::vector<bool>{true}) << "the end waits for the confirmation";
     EXPECT_TRUE(QTest::qWaitFor([&] { return reports == std::vector<bool>{true, false}; }, kWaitMs));
     EXPECT_GE(sinceMissed.elapsed(), qint64(NotchClashWatcher::kClearDelay * 1000) - 50);

@@ -370,6 +370,8 @@ TEST_F(PanelX11Test, withACompositorThePanelBlends)
 
     compositor.terminate();
     compositor.waitForFinished();
+    // The next test shares the display and expects no compositor: gone, not just asked to go.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowSystem->isCompositing(); }, kWaitMs));
 }
 
 // The X server fills a filled panel's window, and of its content only the

@@ -91,12 +91,15 @@ TEST_F(TourCardX11Test, cardShowsTheFilmWithoutPuttingTheStageOnScreen)
 
     // Into the film: the list is open and the camera has moved to it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo->model().isExpanded.peek() && demo->presentedCamera() == demo->camera(); }, kWaitMs));
-    QTest::qWait(100);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QRect frame = card->panel().geometry();
-    const QImage shot = screen.copy(frame);
-    test::saveSnapshot(shot, QStringLiteral("x11-card-peek"));
     const QPoint filmCentre = demo->mapTo(&card->panel(), QPoint(int(TourDemo::kWindowWidth / 2), int(TourDemo::kWindowHeight) - 10));
+    // The server shows the drawn frame a moment after it is drawn.
+    QImage shot;
+    static_cast<void>(QTest::qWaitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(frame);
+        return shot.pixelColor(filmCentre) != QColor(0xF7, 0xF7, 0xF9);
+    }, kWaitMs));
+    test::saveSnapshot(shot, QStringLiteral("x11-card-peek"));
     EXPECT_NE(shot.pixelColor(filmCentre), QColor(0xF7, 0xF7, 0xF9)) << "the film is drawn inside the card";
 
     card->hide();

@@ -141,5 +141,9 @@ TEST_F(X11WindowListTest, workspaceNotificationsReportOpeningActivatingAndFullSc
 
     runTool(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("1")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, kWaitMs));
+    // The display is shared with the next test: the first workspace is back
+    // before this one ends, not merely asked for.
+    switched.clear();
     runTool(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("0")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return switched.count() > 0; }, kWaitMs));
 }
