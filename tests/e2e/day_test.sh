@@ -197,8 +197,13 @@ away
 check "the message goes away" eventually 10 bash -c '[ -z "$(xdotool search --onlyvisible --class brindo 2>/dev/null | while read -r id; do eval "$(xdotool getwindowgeometry --shell "$id")"; [ "$Y" -gt 0 ] && [ "$HEIGHT" -gt 40 ] && [ "$HEIGHT" -lt 200 ] && echo "$id"; done)" ]'
 
 # The reminder's minute: its message (no buttons: a short window under the
-# character) shows, and the task remembers it was reminded.
-reminder_window() { brindo_windows | awk '$3 > 0 && $3 < 60 && $4 > 160 && $5 < 60 { print; exit }'; }
+# character, as wide as it) shows, and the task remembers it was reminded.
+# Its width follows the text, which is short on a whole hour ("it's 10pm: …").
+reminder_window() {
+    brindo_windows | awk '{ line[NR] = $0 } $3 == 0 && $5 <= 60 { cx = $2; cw = $4 }
+        END { for (i = 1; i <= NR; i++) { split(line[i], f, " ")
+            if (f[3] > 0 && f[3] < 60 && f[5] < 60 && f[2] == cx && f[4] == cw) { print line[i]; exit } } }'
+}
 reminder_shown() { [ -n "$(reminder_window)" ]; }
 check "the reminder's message shows at its minute" eventually 120 reminder_shown
 sleep 0.6

@@ -146,6 +146,10 @@ cleanup() {
             fi
         done <<<"$left"
     fi
+    # What brindo said goes with the screenshots when something failed.
+    if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then
+        cp "$work"/*.log "$artefacts/" 2>/dev/null
+    fi
     rm -rf "$work"
     exit "$status"
 }
