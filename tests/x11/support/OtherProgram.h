@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace brindo::test {
 
@@ -107,23 +109,9 @@ public:
     // "Control_L"), in order.
     QStringList keys()
     {
-        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
         QStringList found;
-        bool inPress = false;
-        for (const QString& line : output_.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("KeyPress event"))) {
-                inPress = true;
-                continue;
-            }
-            const qsizetype at = line.indexOf(QLatin1String("(keysym "));
-            if (inPress && at >= 0) {
-                const qsizetype comma = line.indexOf(QLatin1String(", "), at);
-                const qsizetype close = line.indexOf(QLatin1Char(')'), comma);
-                if (comma >= 0 && close > comma) {
-                    found << line.mid(comma + 2, close - comma - 2);
-                }
-                inPress = false;
-            }
+        for (const Press& press : presses()) {
+            found << press.key;
         }
         return found;
     }
@@ -139,8 +127,27 @@ public:
     // "shift+A", "ctrl+a".
     QStringList typedWithModifiers()
     {
-        static_cast<void>(keys());
         QStringList found;
+        for (const Press& press : presses()) {
+            if (press.state && !isModifier(press.key)) {
+                found << QString::fromLatin1((*press.state & 1) != 0 ? "shift+" : "")
+                        + ((*press.state & 4) != 0 ? "ctrl+" : "") + press.key;
+            }
+        }
+        return found;
+    }
+
+private:
+    struct Press {
+        QString key;
+        // The modifier state the key came with, where the recorder said.
+        std::optional<uint> state;
+    };
+    // Every key press recorded so far, in order.
+    std::vector<Press> presses()
+    {
+        output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+        std::vector<Press> found;
         bool inPress = false;
         for (const QString& line : output_.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("KeyPress event"))) {
@@ -154,21 +161,19 @@ public:
             inPress = false;
             const qsizetype comma = line.indexOf(QLatin1String(", "), at);
             const qsizetype close = line.indexOf(QLatin1Char(')'), comma);
+            if (comma < 0 || close <= comma) {
+                continue;
+            }
+            Press press {line.mid(comma + 2, close - comma - 2), std::nullopt};
             const qsizetype stateAt = line.indexOf(QLatin1String("state 0x"));
-            if (comma < 0 || close <= comma || stateAt < 0) {
-                continue;
+            if (stateAt >= 0) {
+                press.state = line.mid(stateAt + 8, line.indexOf(QLatin1Char(','), stateAt) - stateAt - 8).toUInt(nullptr, 16);
             }
-            const QString key = line.mid(comma + 2, close - comma - 2);
-            if (isModifier(key)) {
-                continue;
-            }
-            const uint state = line.mid(stateAt + 8, line.indexOf(QLatin1Char(','), stateAt) - stateAt - 8).toUInt(nullptr, 16);
-            found << QString::fromLatin1((state & 1) != 0 ? "shift+" : "") + ((state & 4) != 0 ? "ctrl+" : "") + key;
+            found.push_back(std::move(press));
         }
         return found;
     }
 
-private:
     static bool isModifier(const QString& key)
     {
         for (const char* prefix : {"Control", "Shift", "Alt", "ISO_"}) {
