@@ -20,18 +20,21 @@ namespace brindo {
 //
 // The keyboard is never kept for long: kTimeoutSeconds after the last press
 // it comes back even when no window has shown yet, and what is typed from
-// then on reaches the program in front. What was held stays held: it goes to
-// the window once it shows, ahead of anything typed into it later. Keys no
-// window asks for go back to the window they were typed in, as typed: when
-// the press opens no window (release()), when the window closes before it
-// had them (withdraw()), or when the press's handlers have run and no
-// window has asked for them kTimeoutSeconds later.
+// then on reaches the program in front. What was held for a window stays
+// held: it goes to the window once it shows, ahead of anything typed into it
+// later. Keys no window asks for go back to the window they were typed in,
+// as typed: when the press opens no window (release()), when the window
+// closes before it had them (withdraw()), or when the press's handlers have
+// run and no window has asked for them, kTimeoutSeconds later or at the
+// limit, whichever comes first. A press during a drag of ours holds nothing.
 //
 // A key that may close the window (Return, Enter, Escape) goes to it, and
 // what is typed after it waits for the window's answer: it goes back to where
 // the window's keys were typed when the window closes (withdraw()), and to
-// the window when it stays open (stillOpen()). Nothing typed after the key
-// that closes a window is lost in it while it fades out.
+// the window when it stays open (stillOpen()). Without an answer within
+// kTimeoutSeconds it goes back all the same, the keyboard focus with it.
+// Nothing typed after the key that closes a window is lost in it while it
+// fades out, and while that key stays down its repeats reach no window.
 class KeyboardHold {
 public:
     static constexpr double kTimeoutSeconds = 2.0;
@@ -53,6 +56,9 @@ public:
     // `window` stays open after a key that may have closed it: what was
     // typed after that key goes to it.
     virtual void stillOpen(QWidget& window) = 0;
+    // A drag of ours is under way (or over): a press while it runs opens no
+    // window, so what is typed after it goes on to the program in front.
+    virtual void setDragging(bool dragging) = 0;
 };
 
 // For tests: holding is what the test or a fake shortcut press says, and
@@ -78,6 +84,7 @@ public:
     }
     void withdraw(QWidget& window) override { withdrawnBy.push_back(&window); }
     void stillOpen(QWidget& window) override { keptOpenBy.push_back(&window); }
+    void setDragging(bool value) override { dragging = value; }
 
     bool holding = false;
     // The time handTo() answers for the press.
@@ -86,6 +93,7 @@ public:
     int releases = 0;
     std::vector<QWidget*> withdrawnBy;
     std::vector<QWidget*> keptOpenBy;
+    bool dragging = false;
 };
 
 } // namespace brindo

@@ -94,12 +94,11 @@ X11KeyListener& X11GlobalShortcuts::listener()
         std::weak_ptr<bool> alive = alive_;
         listener_ = std::make_unique<X11KeyListener>(own, root, [this, alive](const Shortcut& shortcut, bool held) {
             if (alive.lock()) {
+                listener_->handling(held);
                 pressed(shortcut);
                 // A window for the held keys has asked for them by now, or
                 // asks soon; nobody else will.
-                if (held) {
-                    listener_->pressHandled();
-                }
+                listener_->handled(held);
             }
         });
     }

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <utility>
 
 namespace brindo {
@@ -166,6 +168,16 @@ X11KeyListener::X11KeyListener(
     if (running_) {
         useKeyboardExtension(connection_);
         fakeInput_ = hasFakeInput(connection_);
+        // Raw events tell a key's release wherever it goes; from 2.1 on they
+        // come whoever holds the keyboard.
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
+        if (input != nullptr && input->present != 0) {
+            auto version = owned(xcb_input_xi_query_version_reply(
+                connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr));
+            if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+                inputOpcode_ = input->major_opcode;
+            }
+        }
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -175,9 +187,10 @@ X11KeyListener::~X11KeyListener()
     post([this] {
         // No window opens any more for what is held.
         for (Press& press : presses_) {
-            press.goBack = true;
+            press.noWindow = true;
         }
         settle();
+        stopSwallowing();
         stopping_ = true;
     });
     if (thread_.joinable()) {
@@ -289,6 +302,9 @@ xcb_void_cookie_t X11KeyListener::passiveGrab(const Grab& grab)
 
 std::optional<quint32> X11KeyListener::handTo(QWidget& window)
 {
+    if (handlingUnheld_) {
+        return std::nullopt;
+    }
     const auto id = static_cast<xcb_window_t>(window.winId());
     std::promise<std::optional<quint32>> answer;
     std::future<std::optional<quint32>> result = answer.get_future();
@@ -298,9 +314,12 @@ std::optional<quint32> X11KeyListener::handTo(QWidget& window)
 
 void X11KeyListener::release()
 {
+    if (handlingUnheld_) {
+        return;
+    }
     post([this] {
         if (Press* press = pressAnswering(XCB_NONE)) {
-            press->goBack = true;
+            press->noWindow = true;
         }
     });
 }
@@ -311,8 +330,8 @@ void X11KeyListener::withdraw(QWidget& window)
     post([this, id] {
         ungrabClosingKeys(id);
         for (Press& press : presses_) {
-            if (!press.done && press.window == id) {
-                press.goBack = true;
+            if (press.window == id) {
+                press.noWindow = true;
             }
         }
     });
@@ -323,16 +342,25 @@ void X11KeyListener::stillOpen(QWidget& window)
     const auto id = static_cast<xcb_window_t>(window.winId());
     post([this, id] {
         for (Press& press : presses_) {
-            if (!press.done && press.window == id && press.awaitingAnswer) {
-                press.awaitingAnswer = false;
+            if (press.window == id && press.stage == Press::Stage::answering) {
+                press.keptOpen = true;
                 windowsChanged_ = true;
             }
         }
     });
 }
 
-void X11KeyListener::pressHandled()
+void X11KeyListener::setDragging(bool dragging)
 {
+    post([this, dragging] { dragging_ = dragging; });
+}
+
+void X11KeyListener::handled(bool holdsKeys)
+{
+    handlingUnheld_ = false;
+    if (!holdsKeys) {
+        return;
+    }
     post([this] {
         for (Press& press : presses_) {
             if (!press.handled) {
@@ -346,18 +374,18 @@ void X11KeyListener::pressHandled()
 
 X11KeyListener::Press* X11KeyListener::pressAnswering(xcb_window_t window)
 {
+    const auto free = [](const Press& press) { return press.stage == Press::Stage::held && !press.noWindow; };
     // Handlers run in the order of the presses: the first press whose
     // handlers have not finished is the one being handled. A window that
     // asks later, after its press's handlers, takes the oldest keys nobody
     // asked for.
     for (Press& press : presses_) {
         if (!press.handled) {
-            const bool free = !press.done && !press.goBack && (press.window == XCB_NONE || press.window == window);
-            return free ? &press : nullptr;
+            return free(press) && (press.window == XCB_NONE || press.window == window) ? &press : nullptr;
         }
     }
     for (Press& press : presses_) {
-        if (!press.done && !press.goBack && press.window == XCB_NONE) {
+        if (free(press) && press.window == XCB_NONE) {
             return &press;
         }
     }
@@ -376,11 +404,11 @@ std::optional<quint32> X11KeyListener::claim(xcb_window_t window)
     }
     origins_[window] = press->origin;
     grabClosingKeys(window);
-    if (!grabbed_) {
+    if (keyboard_ == Keyboard::free && takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME)) {
         // The keyboard came back at the limit: taken again before the window
         // can have the focus, so that nothing typed from now on reaches it
         // before what was held.
-        grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        keyboard_ = Keyboard::held;
         keyboardBack_ = std::chrono::steady_clock::now() + timeout();
     }
     windowsChanged_ = true;
@@ -471,20 +499,47 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
         windowsChanged_ = true;
         return;
     }
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (inputOpcode_ != 0 && generic.extension == inputOpcode_
+            && generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            rawRelease(static_cast<xcb_keycode_t>(
+                reinterpret_cast<const xcb_input_raw_key_release_event_t&>(event).detail));
+        }
         return;
     }
-    const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-    const bool press = type == XCB_KEY_PRESS;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
+    }
+}
+
+void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
+{
+    const bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
     const bool repeat = recordKey(keys_[key.detail], press, key.time);
+    if (swallowed_ != 0 && key.detail == swallowed_) {
+        // Its repeats go nowhere. The grab of that key alone that took this
+        // one holds the whole keyboard: let go of at once.
+        if (keyboard_ == Keyboard::free) {
+            xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+            xcb_flush(connection_);
+        }
+        return;
+    }
     if (press) {
         if (const Grab* grab = matching(key)) {
             // A shortcut's own keys never reach a window, and a held one
             // fires once. Through our own grab the press froze nothing.
-            const bool throughPassiveGrab = !grabbed_;
-            const bool held = !repeat && holds(grab->shortcut) && hold(key.time);
+            const bool throughPassiveGrab = keyboard_ == Keyboard::free;
+            const bool held = !repeat && holds(grab->shortcut) && !dragging() && hold(key.time);
             if (throughPassiveGrab) {
-                thaw(key.time);
+                allowKeyboard(key.time);
+                if (!held) {
+                    // The press's grab would keep the keyboard until the
+                    // shortcut's key comes up: what is typed goes on now.
+                    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+                    xcb_flush(connection_);
+                }
             }
             if (!repeat) {
                 report(grab->shortcut, held);
@@ -493,62 +548,89 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
         }
         // We listen for keys on no window: a key reported for one came
         // through our grab of Return, Enter and Escape on it.
-        if (!grabbed_ && closingGrabs_.contains(key.event)) {
+        if (keyboard_ == Keyboard::free && closingGrabs_.contains(key.event)) {
             holdAfterClosingKey(key);
             return;
         }
     }
-    if (!grabbed_) {
+    if (keyboard_ == Keyboard::free) {
+        // Came through a grab of ours in the moment it held the keyboard.
+        strays_.push_back(key);
+        return;
+    }
+    if (closingKeysOwn(key, repeat)) {
         return;
     }
     if (Press* newest = newestWaiting()) {
-        keep(*newest, key, repeat);
+        keep(*newest, key);
+    } else {
+        strays_.push_back(key);
+    }
+}
+
+bool X11KeyListener::closingKeysOwn(const xcb_key_press_event_t& key, bool repeat)
+{
+    if (closingKey_ == 0 || key.detail != closingKey_) {
+        return false;
+    }
+    // Its release and its repeats (a release and a press at one instant, or
+    // presses while it is down) belong with its press, which went to the
+    // window.
+    if ((key.response_type & ~0x80) == XCB_KEY_RELEASE) {
+        closingKeyDown_ = false;
+        return true;
+    }
+    if (repeat) {
+        closingKeyDown_ = true;
+        return true;
+    }
+    // Pressed anew: a key like any other.
+    closingKey_ = 0;
+    closingKeyDown_ = false;
+    selectRawReleases();
+    return false;
+}
+
+void X11KeyListener::rawRelease(xcb_keycode_t keycode)
+{
+    if (keycode == closingKey_) {
+        closingKeyDown_ = false;
+    }
+    if (keycode == swallowed_) {
+        stopSwallowing();
     }
 }
 
 void X11KeyListener::holdAfterClosingKey(const xcb_key_press_event_t& key)
 {
     const xcb_window_t window = key.event;
+    // Told of its release from now on, wherever that goes.
+    closingKey_ = key.detail;
+    closingKeyDown_ = true;
+    selectRawReleases();
     // The keyboard froze at the key: taken with its time, nothing typed
     // after it reaches the window before the window has answered.
-    grabbed_ = takeFrozenKeyboard(key.time);
-    thaw(key.time);
-    if (grabbed_) {
+    if (takeFrozenKeyboard(key.time)) {
+        keyboard_ = Keyboard::held;
         Press press;
+        press.stage = Press::Stage::answering;
         press.time = key.time;
+        press.typedIn = window;
         press.origin = origins_[window];
         press.window = window;
         press.handled = true;
         press.handledAt = std::chrono::steady_clock::now();
-        press.awaitingAnswer = true;
-        press.closingKey = key.detail;
-        press.closingKeyDown = true;
         presses_.push_back(std::move(press));
         keyboardBack_ = std::chrono::steady_clock::now() + timeout();
         waiting_ = true;
-        lastWindow_ = window;
     }
+    allowKeyboard(key.time);
     sendTo(window, key);
     xcb_flush(connection_);
 }
 
-void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key, bool repeat)
+void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key)
 {
-    const bool isPress = (key.response_type & ~0x80) == XCB_KEY_PRESS;
-    if (press.closingKey != 0 && key.detail == press.closingKey) {
-        if (!isPress && press.closingKeyDown) {
-            press.closingKeyDown = false;
-            return;
-        }
-        if (isPress && repeat) {
-            press.closingKeyDown = true;
-            return;
-        }
-        if (isPress) {
-            // Pressed anew: a key like any other.
-            press.closingKey = 0;
-        }
-    }
     if (press.keys.size() < kMostHeld) {
         press.keys.push_back(key);
     }
@@ -627,16 +709,32 @@ void X11KeyListener::report(const Shortcut& shortcut, bool holdsKeys)
         app, [onPress = onPress_, shortcut, holdsKeys] { onPress(shortcut, holdsKeys); }, Qt::QueuedConnection);
 }
 
+bool X11KeyListener::dragging()
+{
+    if (!dragging_) {
+        return false;
+    }
+    // Only while a button is down: a drop the program has not heard of yet,
+    // busy as it may be, has ended the drag all the same.
+    auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    constexpr uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+    return pointer && (pointer->mask & kButtons) != 0;
+}
+
 bool X11KeyListener::hold(xcb_timestamp_t time)
 {
     // With the press's time: the passive grab the press set off becomes this
     // active one, so not one key slips past between the two.
-    if (!grabbed_ && !(grabbed_ = takeFrozenKeyboard(time))) {
-        return false;
+    if (keyboard_ == Keyboard::free) {
+        if (!takeFrozenKeyboard(time)) {
+            return false;
+        }
+        keyboard_ = Keyboard::held;
     }
     Press press;
     press.time = time;
-    press.origin = focus();
+    press.typedIn = focus();
+    press.origin = press.typedIn;
     // Pressed in a window of ours that was given keys: they were typed for
     // where its own came from.
     if (const auto origin = origins_.find(press.origin); origin != origins_.end()) {
@@ -648,10 +746,10 @@ bool X11KeyListener::hold(xcb_timestamp_t time)
     return true;
 }
 
-void X11KeyListener::thaw(xcb_timestamp_t time)
+void X11KeyListener::allowKeyboard(xcb_timestamp_t time)
 {
-    // A press that froze the keyboard and was not taken as a hold (a
-    // repeat, a hold refused) lets it go on; otherwise this does nothing.
+    // A press that froze the keyboard through a passive grab lets it go on;
+    // otherwise this does nothing.
     xcb_allow_events(connection_, XCB_ALLOW_ASYNC_KEYBOARD, time);
     xcb_flush(connection_);
 }
@@ -660,53 +758,93 @@ void X11KeyListener::settle()
 {
     const auto now = std::chrono::steady_clock::now();
     // In the order typed: a press's keys wait for those of the presses before it.
-    for (std::size_t i = 0; i < presses_.size();) {
-        Press& press = presses_[i];
-        if (press.done) {
-            ++i;
-            continue;
+    for (std::size_t i = 0; i < presses_.size(); ++i) {
+        if (!advance(i, now)) {
+            break;
         }
-        if (!press.goBack && press.window == XCB_NONE && press.handled && now >= press.handledAt + timeout()) {
-            // Handled, and no window asked for them since.
-            press.goBack = true;
-        }
-        if (press.goBack) {
-            giveBack(i);
-            continue;
-        }
-        if (press.window != XCB_NONE && !press.awaitingAnswer && windowsChanged_ && handOver(i)) {
-            continue;
-        }
-        break;
     }
     windowsChanged_ = false;
-    std::erase_if(presses_, [](const Press& press) { return press.done && press.handled; });
-    if (grabbed_ && !waiting()) {
-        letGo();
-    } else if (grabbed_ && now >= keyboardBack_) {
-        // The keyboard comes back; what is held stays held. Unless it would
-        // only come back to the window the last keys went to: what is typed
-        // there belongs behind them.
-        if (focusIsWhereKeysWent()) {
-            keyboardBack_ = now + timeout();
+    std::erase_if(presses_, [](const Press& press) { return press.stage == Press::Stage::done && press.handled; });
+    if (keyboard_ != Keyboard::free && (!waiting() || now >= keyboardBack_)) {
+        // Read up to here first: a key on its way to us would be lost.
+        freeze();
+        if (waiting() && std::chrono::steady_clock::now() < keyboardBack_) {
+            // A press read just now holds it anew.
+            thaw();
         } else {
             letGo();
         }
+    } else if (keyboard_ == Keyboard::frozen) {
+        thaw();
     }
+    passOnStrays();
     waiting_ = waiting();
+}
+
+bool X11KeyListener::advance(std::size_t index, std::chrono::steady_clock::time_point now)
+{
+    using Stage = Press::Stage;
+    while (true) {
+        Press& press = presses_[index];
+        // The keyboard is still ours, and comes back now.
+        const bool atLimit = keyboard_ != Keyboard::free && std::chrono::steady_clock::now() >= keyboardBack_;
+        switch (press.stage) {
+        case Stage::done:
+            return true;
+        case Stage::goingBack:
+            giveBack(index);
+            continue;
+        case Stage::answering:
+            // No answer in time: what was typed after the key goes back with
+            // the focus, and the keyboard with them.
+            if (press.noWindow || atLimit) {
+                press.stage = Stage::goingBack;
+                continue;
+            }
+            if (press.keptOpen) {
+                press.keptOpen = false;
+                press.stage = Stage::held;
+                continue;
+            }
+            return false;
+        case Stage::held: {
+            const bool noneAsked = press.window == XCB_NONE;
+            // Handled, and no window asked for them since: nobody will by
+            // the time the keyboard comes back.
+            const bool nobodyWill = noneAsked && press.handled
+                && (atLimit || keyboard_ == Keyboard::free || now >= press.handledAt + timeout());
+            if (press.noWindow || nobodyWill) {
+                press.stage = Stage::goingBack;
+                continue;
+            }
+            if (noneAsked && atLimit && origins_.contains(press.typedIn) && focus() == press.typedIn
+                && isViewable(press.typedIn)) {
+                // Typed into a window of ours that still has the focus, which
+                // is where what is typed next goes: these go there first.
+                press.window = press.typedIn;
+                watch(press.window, true);
+                windowsChanged_ = true;
+            }
+            if (press.window != XCB_NONE && windowsChanged_ && handOver(index)) {
+                continue;
+            }
+            return false;
+        }
+        }
+    }
 }
 
 std::optional<std::chrono::steady_clock::time_point> X11KeyListener::nextDue() const
 {
     std::optional<std::chrono::steady_clock::time_point> due;
-    if (grabbed_) {
+    if (keyboard_ != Keyboard::free) {
         due = keyboardBack_;
     }
     for (const Press& press : presses_) {
-        if (press.done) {
+        if (press.stage == Press::Stage::done) {
             continue;
         }
-        if (press.window == XCB_NONE && press.handled && !press.goBack) {
+        if (press.stage == Press::Stage::held && press.window == XCB_NONE && press.handled) {
             const auto back = press.handledAt + timeout();
             due = due ? std::min(*due, back) : back;
         }
@@ -715,67 +853,56 @@ std::optional<std::chrono::steady_clock::time_point> X11KeyListener::nextDue() c
     return due;
 }
 
-bool X11KeyListener::handOver(std::size_t first)
+bool X11KeyListener::handOver(std::size_t index)
 {
-    const xcb_window_t window = presses_[first].window;
-    const bool wasGrabbed = grabbed_;
+    const xcb_window_t window = presses_[index].window;
+    const Keyboard before = keyboard_;
     // Frozen, the keyboard keeps what is typed from here on in the server;
-    // the reply comes behind every key typed before.
-    const bool frozen = takeKeyboard(XCB_GRAB_MODE_SYNC, XCB_CURRENT_TIME);
-    grabbed_ = grabbed_ || frozen;
-    readEvents();
+    // every key typed before has been read.
+    freeze();
     if (!readyForKeys(window)) {
-        if (wasGrabbed) {
-            takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
-        } else if (frozen) {
+        if (before == Keyboard::free) {
             letGo();
+        } else {
+            thaw();
         }
         return false;
     }
-    for (std::size_t i = first; i < presses_.size(); ++i) {
-        Press& press = presses_[i];
-        if (press.done || press.goBack || press.window != window) {
-            break;
-        }
-        std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
-        std::size_t sent = 0;
-        while (sent < keys.size()) {
-            const xcb_key_press_event_t& key = keys[sent++];
-            sendTo(window, key);
-            if ((key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail)) {
-                // What follows waits for the window's answer to this key.
-                press.awaitingAnswer = true;
-                press.closingKey = key.detail;
-                press.closingKeyDown = true;
-                break;
-            }
-        }
-        if (!press.awaitingAnswer) {
-            press.done = true;
-            continue;
-        }
-        KeyTimes closingKey;
-        recordKey(closingKey, true, keys[sent - 1].time);
+    Press& press = presses_[index];
+    std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
+    std::size_t sent = 0;
+    bool closing = false;
+    while (sent < keys.size() && !closing) {
+        const xcb_key_press_event_t& key = keys[sent++];
+        sendTo(window, key);
+        closing = (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
+    }
+    if (closing) {
+        // What follows waits for the window's answer to this key, all but
+        // the key's own repeats and release.
+        const xcb_key_press_event_t& closer = keys[sent - 1];
+        closingKey_ = closer.detail;
+        closingKeyDown_ = true;
+        selectRawReleases();
+        KeyTimes times;
+        recordKey(times, true, closer.time);
         for (std::size_t k = sent; k < keys.size(); ++k) {
             const xcb_key_press_event_t& key = keys[k];
-            const bool repeat = key.detail == press.closingKey
-                && recordKey(closingKey, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
-            keep(press, key, repeat);
+            const bool repeat = key.detail == closer.detail
+                && recordKey(times, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
+            if (!closingKeysOwn(key, repeat)) {
+                keep(press, key);
+            }
         }
+        press.stage = Press::Stage::answering;
         keyboardBack_ = std::chrono::steady_clock::now() + timeout();
-        break;
-    }
-    lastWindow_ = window;
-    if (std::none_of(presses_.begin(), presses_.end(),
-            [&](const Press& press) { return !press.done && press.window == window; })) {
-        watch(window, false);
-    }
-    // Behind the held keys, the ones that waited in the server go to the
-    // window, unless a later press holds them.
-    if (waiting() && std::chrono::steady_clock::now() < keyboardBack_) {
-        takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
     } else {
-        letGo();
+        press.stage = Press::Stage::done;
+    }
+    if (std::none_of(presses_.begin(), presses_.end(), [&](const Press& other) {
+            return other.stage != Press::Stage::done && other.window == window;
+        })) {
+        watch(window, false);
     }
     return true;
 }
@@ -807,51 +934,50 @@ void X11KeyListener::giveBack(std::size_t index)
     // With the server to ourselves, no other program's typing comes between
     // what was read last and what is typed again, nor moves the focus.
     xcb_grab_server(connection_);
-    // Every key typed until now is read.
+    // Every key typed until now is read; what is typed from now on waits.
+    if (keyboard_ != Keyboard::free) {
+        freeze();
+    }
     const xcb_window_t focused = focus();
     readEvents();
     Press& press = presses_[index];
     std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
-    press.done = true;
+    press.stage = Press::Stage::done;
     const xcb_window_t window = press.window;
     const xcb_window_t origin = press.origin;
-    if (window != XCB_NONE
-        && std::none_of(presses_.begin(), presses_.end(),
-            [&](const Press& other) { return !other.done && other.window == window; })) {
+    if (window != XCB_NONE && std::none_of(presses_.begin(), presses_.end(), [&](const Press& other) {
+            return other.stage != Press::Stage::done && other.window == window;
+        })) {
         watch(window, false);
     }
-    const bool free = !waiting();
+    const bool othersWait = waiting();
     const bool valid = origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT;
-    // The window that asked for them, closing, would hand the focus back
-    // only once it has faded out: it goes back now, before the keys.
-    const bool moveFocus = valid && focused == window && window != XCB_NONE && isViewable(origin);
+    // The window that asked for them would hand the focus back only once it
+    // has faded out, or once its program answers: it goes back now, before
+    // the keys.
+    const bool moveFocus = valid && window != XCB_NONE && focused == window && isViewable(origin);
     if (moveFocus) {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, origin, XCB_CURRENT_TIME);
     }
     if (fakeInput_ && (moveFocus || focused == origin)) {
         // Typed from the keyboard only while it is free: held, we would take
         // them again ourselves. A later press's keys are held again behind them.
-        const bool wasGrabbed = grabbed_;
-        if (wasGrabbed) {
+        const bool wasHeld = keyboard_ != Keyboard::free;
+        if (wasHeld) {
             letGo();
         }
         typeAgain(keys);
-        if (wasGrabbed && !free) {
-            grabbed_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+        if (wasHeld && othersWait && takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME)) {
+            keyboard_ = Keyboard::held;
         }
-    } else {
-        if (valid) {
-            // Another window has the focus: to the window they were typed
-            // in, as sent events, rather than into another program.
-            for (const xcb_key_press_event_t& key : keys) {
-                sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
-            }
-        }
-        if (grabbed_ && free) {
-            letGo();
+    } else if (valid) {
+        // Another window has the focus: to the window they were typed in,
+        // as sent events, rather than into another program.
+        for (const xcb_key_press_event_t& key : keys) {
+            sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
         }
     }
-    if (moveFocus && !free) {
+    if (moveFocus && othersWait) {
         // A later press waits, for this window again as like as not.
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
     }
@@ -861,16 +987,33 @@ void X11KeyListener::giveBack(std::size_t index)
 
 void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
 {
-    if (keys.empty()) {
+    if (keys.empty() || !fakeInput_) {
         return;
     }
     auto mapping = owned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
     auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    // Every key pressed here is released here: one left down would repeat
+    // into the window for good, its own release having gone before.
+    std::set<xcb_keycode_t> pressed;
+    const auto type = [&](uint8_t kind, xcb_keycode_t keycode) {
+        fakeKey(connection_, root_, kind, keycode);
+        if (kind == XCB_KEY_PRESS) {
+            pressed.insert(keycode);
+        } else {
+            pressed.erase(keycode);
+        }
+    };
+    const auto releaseAll = [&] {
+        for (const xcb_keycode_t keycode : std::set(pressed)) {
+            type(XCB_KEY_RELEASE, keycode);
+        }
+    };
     if (!mapping || !keymap) {
         // Not knowing the modifiers, as they come.
         for (const xcb_key_press_event_t& key : keys) {
-            fakeKey(connection_, root_, key.response_type & ~0x80, key.detail);
+            type(key.response_type & ~0x80, key.detail);
         }
+        releaseAll();
         return;
     }
     const int perModifier = mapping->keycodes_per_modifier;
@@ -902,37 +1045,38 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
         if (isModifierKey(key.detail)) {
             continue;
         }
-        const uint8_t type = key.response_type & ~0x80;
-        if (type == XCB_KEY_PRESS && isDown(*keymap, key.detail)
+        const uint8_t kind = key.response_type & ~0x80;
+        if (kind == XCB_KEY_PRESS && isDown(*keymap, key.detail)
             && std::find(stillHeld.begin(), stillHeld.end(), key.detail) == stillHeld.end()) {
             // Still held where it was typed, through XTEST as well (another
             // program typing): pressed again it would only repeat, unseen.
-            // Let go of first, it arrives as pressed; its release follows.
+            // Let go of first, it arrives as pressed.
             fakeKey(connection_, root_, XCB_KEY_RELEASE, key.detail);
             stillHeld.push_back(key.detail);
         }
-        if (type == XCB_KEY_PRESS) {
+        if (kind == XCB_KEY_PRESS) {
             for (const int modifier : kHeldModifiers) {
                 const bool wanted = (key.state & (1U << modifier)) != 0;
-                xcb_keycode_t& pressed = pressedFor[static_cast<std::size_t>(modifier)];
-                if (wanted && pressed == 0) {
-                    for (int i = 0; i < perModifier && pressed == 0; ++i) {
-                        pressed = modifierKeys[modifier * perModifier + i];
+                xcb_keycode_t& modifierKey = pressedFor[static_cast<std::size_t>(modifier)];
+                if (wanted && modifierKey == 0) {
+                    for (int i = 0; i < perModifier && modifierKey == 0; ++i) {
+                        modifierKey = modifierKeys[modifier * perModifier + i];
                     }
-                    if (pressed != 0) {
-                        fakeKey(connection_, root_, XCB_KEY_PRESS, pressed);
+                    if (modifierKey != 0) {
+                        fakeKey(connection_, root_, XCB_KEY_PRESS, modifierKey);
                     }
-                } else if (!wanted && pressed != 0) {
-                    fakeKey(connection_, root_, XCB_KEY_RELEASE, pressed);
-                    pressed = 0;
+                } else if (!wanted && modifierKey != 0) {
+                    fakeKey(connection_, root_, XCB_KEY_RELEASE, modifierKey);
+                    modifierKey = 0;
                 }
             }
         }
-        fakeKey(connection_, root_, type, key.detail);
+        type(kind, key.detail);
     }
-    for (const xcb_keycode_t pressed : pressedFor) {
-        if (pressed != 0) {
-            fakeKey(connection_, root_, XCB_KEY_RELEASE, pressed);
+    releaseAll();
+    for (const xcb_keycode_t modifierKey : pressedFor) {
+        if (modifierKey != 0) {
+            fakeKey(connection_, root_, XCB_KEY_RELEASE, modifierKey);
         }
     }
     // Held again, as they are held.
@@ -950,27 +1094,18 @@ bool X11KeyListener::isViewable(xcb_window_t window)
 
 bool X11KeyListener::waiting() const
 {
-    return std::any_of(presses_.begin(), presses_.end(), [](const Press& press) { return !press.done; });
+    return std::any_of(
+        presses_.begin(), presses_.end(), [](const Press& press) { return press.stage != Press::Stage::done; });
 }
 
 X11KeyListener::Press* X11KeyListener::newestWaiting()
 {
     for (auto it = presses_.rbegin(); it != presses_.rend(); ++it) {
-        if (!it->done) {
+        if (it->stage != Press::Stage::done) {
             return &*it;
         }
     }
     return nullptr;
-}
-
-bool X11KeyListener::focusIsWhereKeysWent()
-{
-    if (lastWindow_ == XCB_NONE || focus() != lastWindow_) {
-        return false;
-    }
-    auto attributes = owned(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, lastWindow_), nullptr));
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 xcb_window_t X11KeyListener::focus()
@@ -1002,16 +1137,91 @@ bool X11KeyListener::takeFrozenKeyboard(xcb_timestamp_t time)
     return takeKeyboard(XCB_GRAB_MODE_ASYNC, time) || takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
 }
 
+void X11KeyListener::freeze()
+{
+    // The grab's answer comes behind every key typed before it.
+    if (keyboard_ == Keyboard::frozen || takeKeyboard(XCB_GRAB_MODE_SYNC, XCB_CURRENT_TIME)) {
+        keyboard_ = Keyboard::frozen;
+    }
+    readEvents();
+}
+
+void X11KeyListener::thaw()
+{
+    if (keyboard_ == Keyboard::frozen && takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME)) {
+        keyboard_ = Keyboard::held;
+    }
+}
+
 void X11KeyListener::letGo()
 {
+    swallowClosingKey();
+    // What waited in the server goes on behind what was read.
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
-    grabbed_ = false;
+    keyboard_ = Keyboard::free;
     // The releases of keys down now go to the window with the focus, never
     // here: what was seen of them is forgotten, so that the next press of a
     // shortcut does not pass for the last one repeating. A key still held
     // repeats as a release and a press at one instant, which is told anew.
     keys_.clear();
+}
+
+void X11KeyListener::passOnStrays()
+{
+    if (strays_.empty() || keyboard_ != Keyboard::free) {
+        return;
+    }
+    // The grab that brought them is over.
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    typeAgain(std::exchange(strays_, {}));
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::selectRawReleases()
+{
+    const bool wanted = closingKey_ != 0 || swallowed_ != 0;
+    if (inputOpcode_ == 0 || wanted == rawReleases_) {
+        return;
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        quint32 bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : 0;
+    xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
+    xcb_flush(connection_);
+    rawReleases_ = wanted;
+}
+
+void X11KeyListener::swallowClosingKey()
+{
+    const xcb_keycode_t keycode = std::exchange(closingKey_, 0);
+    const bool down = std::exchange(closingKeyDown_, false);
+    if (keycode != 0 && down && swallowed_ == 0 && rawReleases_) {
+        // Down as the server has it, with every key before read.
+        auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+        if (keymap && isDown(*keymap, keycode)) {
+            // Its repeats come here from now on, through a grab of that key
+            // alone, until its raw release.
+            xcb_grab_key(connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            swallowed_ = keycode;
+        }
+    }
+    selectRawReleases();
+}
+
+void X11KeyListener::stopSwallowing()
+{
+    if (swallowed_ == 0) {
+        return;
+    }
+    xcb_ungrab_key(connection_, swallowed_, root_, XCB_MOD_MASK_ANY);
+    swallowed_ = 0;
+    selectRawReleases();
+    xcb_flush(connection_);
 }
 
 } // namespace brindo

@@ -12,6 +12,7 @@
 #include "x11/support/OtherProgram.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -20,9 +21,15 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace brindo;
 
@@ -35,6 +42,44 @@ bool xdotool(const QStringList& arguments)
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The key codes the X server holds down now: none once every key typed, or
+// typed again, has been released.
+std::vector<int> keysDown()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    std::vector<int> down;
+    if (connection == nullptr) {
+        return down;
+    }
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (keymap == nullptr) {
+        return {-1};
+    }
+    for (int code = 8; code < 256; ++code) {
+        if (((keymap->keys[code / 8] >> (code % 8)) & 1) != 0) {
+            down.push_back(code);
+        }
+    }
+    std::free(keymap);
+    return down;
+}
+
+// Keeps the main thread from turning its event loop for `seconds`, as a save
+// waiting on another program's lock does; `meanwhile` runs every few
+// milliseconds with the seconds gone by.
+void busyFor(double seconds, const std::function<void(double)>& meanwhile = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        if (meanwhile) {
+            meanwhile(timer.elapsed() / 1000.0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // A second keyboard layout (German beside US, Alt-Shift between them) in
@@ -418,6 +463,216 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnThatLeavesTheFieldOpenReachTheF
     panel->escapePressed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
     EXPECT_EQ(other.typed(), QStringList{});
+}
+
+// A Return whose answer keeps brindo busy past the limit (its save waits on
+// another program's lock, or the main thread is stopped): 2 s after it the
+// keyboard is the user's again, and every key typed after the Return reaches
+// the terminal it was typed in, in order, none lost, none twice and none left
+// down, also when the terminal is clicked meanwhile. A task that then could
+// not be saved keeps its text for the next opening.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTerminalInOrderWithinTheLimit)
+{
+    struct Case {
+        const char* name;
+        double busySeconds;
+        bool saved;
+        bool clickOnTerminal;
+    };
+    const Case cases[] = {
+        {"the save waits 3.5 s on a lock", 3.5, true, false},
+        {"the main thread stopped 6 s", 6, true, false},
+        {"the terminal clicked 1 s after the Return", 3.5, true, true},
+        {"the save fails after 5.5 s", 5.5, false, false},
+    };
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-slow-answer-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    const QPoint pointer = QCursor::pos();
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    // 36 keys, 100 ms apart (xdotool waits half its delay after a press and
+    // half after its release): typing goes on well past the limit.
+    const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(terminal.takeFocus());
+        const QByteArray before = terminal.bytes();
+        QStringList submitted;
+        // What the terminal had 3 s after the Return, while brindo was still busy.
+        std::optional<QByteArray> seenWhileBusy;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+            submitted << text;
+            busyFor(c.busySeconds, [&](double elapsed) {
+                if (elapsed >= 3 && !seenWhileBusy) {
+                    seenWhileBusy = terminal.bytes().mid(before.size());
+                }
+            });
+            return c.saved ? std::nullopt : std::optional(QStringLiteral("couldn't save it"));
+        };
+
+        QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return; ");
+        if (c.clickOnTerminal) {
+            script += QStringLiteral("(sleep 1; xdotool mousemove --window %1 40 40 click 1) & ").arg(terminal.window());
+        }
+        script += QStringLiteral("xdotool type --delay 200 '%1'; wait").arg(QString::fromLatin1(after));
+        QProcess typist;
+        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= after.size(); }, kWaitMs));
+        EXPECT_EQ(terminal.bytes().mid(before.size()), after);
+        ASSERT_TRUE(seenWhileBusy);
+        EXPECT_GE(seenWhileBusy->size(), 15) << seenWhileBusy->toStdString();
+        EXPECT_TRUE(after.startsWith(*seenWhileBusy)) << seenWhileBusy->toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{"call back"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        if (!c.saved) {
+            // The text comes back with the next Control-T.
+            EXPECT_EQ(panel->unsavedText(), std::optional<QString>("call back"));
+            panel->onSubmit = {};
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+            ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == "call back"; }, kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        }
+    }
+    QCursor::setPos(pointer);
+}
+
+// A Return held down adds the task once, and its repeats go nowhere until it
+// is released: none reaches the terminal in front, nor the field when it
+// stays open (a text with a warning is not added by them). What is typed
+// after the release goes where the keys after a Return go.
+TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
+{
+    struct Case {
+        const char* name;
+        // Before the title: the field has shown and has the keyboard.
+        double fieldShowsSeconds;
+        QString title;
+        QByteArray terminalGets;
+        QString fieldKeeps;
+    };
+    const Case cases[] = {
+        {"held in the open field", 0.4, "call back", "ab", {}},
+        {"held before the field shows", 0, "call back", "ab", {}},
+        {"held on a text with a warning", 0.4, "call @8", "", "call @8ab"},
+    };
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+        if (text.contains('@')) {
+            return QStringLiteral("that time has passed today");
+        }
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(terminal.takeFocus());
+        const QByteArray before = terminal.bytes();
+
+        QStringList typing{"key", "ctrl+t"};
+        if (c.fieldShowsSeconds > 0) {
+            typing << "sleep" << QString::number(c.fieldShowsSeconds);
+        }
+        // Well past the keyboard's repeat delay, and past the hold's limit.
+        typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << "Return" << "sleep"
+               << "2.5" << "keyup" << "Return" << "type" << "--args" << "1" << "--delay" << "10" << "ab";
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
+        if (c.fieldKeeps.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= c.terminalGets.size(); }, kWaitMs));
+            EXPECT_EQ(submitted, QStringList{c.title}) << panel->field()->text().toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
+                << panel->field()->text().toStdString();
+            EXPECT_TRUE(panel->isOpen());
+            EXPECT_EQ(submitted, QStringList{});
+        }
+        // Any repeat that got through would have come before what was typed after the release.
+        EXPECT_EQ(terminal.bytes().mid(before.size()), c.terminalGets);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        if (panel->isOpen()) {
+            panel->escapePressed();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+}
+
+// Control-T during a drag opens no field and holds no keys, also while
+// brindo is busy past the limit (Control-F's save waiting on a lock): what is
+// typed after it reaches the terminal in order, none lost or left down. Once
+// the button is up the drag is over for the hold, even before brindo has
+// heard of the drop: Control-T holds the keys for the field again.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterControlTDuringADragReachTheTerminalInOrder)
+{
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-drag-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    ASSERT_TRUE(terminal.takeFocus());
+    const QPoint pointer = QCursor::pos();
+    KeyboardHold& hold = shortcuts->keyboardHold();
+    bool dragging = true;
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        submitted << text;
+        return std::nullopt;
+    };
+    HotkeyController controller(
+        *shortcuts,
+        [&] {
+            // As the application does: no field while the character is dragged.
+            if (dragging) {
+                hold.release();
+            } else {
+                panel->show(shape, AddTaskPanel::kShowDelay);
+            }
+        },
+        [&] { busyFor(3); });
+
+    // A button held on a window that takes no focus, as the character is
+    // dragged (the desktop itself would take the focus under openbox).
+    QWidget grip;
+    grip.setWindowFlags(
+        Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    grip.setAttribute(Qt::WA_ShowWithoutActivating);
+    grip.setGeometry(1500, 850, 100, 100);
+    grip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grip, kWaitMs));
+    hold.setDragging(true);
+    ASSERT_TRUE(xdotool({"mousemove", "1550", "900", "mousedown", "1"}));
+    ASSERT_EQ(test::focusedWindow(), terminal.window());
+    // 150 ms apart: typing goes on well past the limit.
+    const QByteArray typed = "abcdefghijklmnopqrstuvwxyz";
+    ASSERT_TRUE(xdotool({"key", "ctrl+f", "key", "ctrl+t", "type", "--delay", "300", QString::fromLatin1(typed)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() >= typed.size(); }, kWaitMs));
+    EXPECT_EQ(terminal.bytes(), typed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+    EXPECT_FALSE(hold.isHolding());
+
+    // Dropped; the program is told a little later.
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    dragging = false;
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "water plants", "key", "Return"}));
+    hold.setDragging(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{"water plants"});
+    EXPECT_EQ(terminal.bytes(), typed);
+    QCursor::setPos(pointer);
 }
 
 // A press that opens no field (the character is being dragged) gives what

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -37,6 +39,21 @@ inline quint64 visibleWindowNamed(const QString& title, int timeoutMs = 5000)
         },
         timeoutMs));
     return window;
+}
+
+// The window with the keyboard focus now; 0 when it cannot be told.
+inline quint64 focusedWindow()
+{
+    const auto found = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    return found ? found->toULongLong() : 0;
+}
+
+// Gives `window` the keyboard focus, as a click on it would; whether it has it.
+inline bool giveFocus(quint64 window)
+{
+    return runTool(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
+        && QTest::qWaitFor([&] { return focusedWindow() == window; }, 5000);
 }
 
 // A window of another process: an xmessage with a title of its own, placed
@@ -94,16 +111,7 @@ public:
     QString hexWindow() const { return QStringLiteral("0x%1").arg(window_, 0, 16); }
 
     // Gives it the keyboard focus, as a click on it would; whether it has it.
-    bool takeFocus()
-    {
-        return runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), hexWindow()})
-            && QTest::qWaitFor([&] { return focused() == window_; }, 5000);
-    }
-    static quint64 focused()
-    {
-        const auto found = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-        return found ? found->toULongLong() : 0;
-    }
+    bool takeFocus() { return giveFocus(window_); }
 
     // The keys it was given so far, by their symbols' names ("t", "Return",
     // "Control_L"), in order.
@@ -187,6 +195,52 @@ private:
     QProcess process_;
     quint64 window_ = 0;
     QString output_;
+};
+
+// A terminal of another process that keeps every byte typed into it, as a
+// shell there would read it (Return is a carriage return): an xterm, which
+// takes only keys typed from a keyboard (or typed again through XTEST) and
+// ignores those other programs send it. Gone with the object.
+class TerminalRecorder {
+public:
+    TerminalRecorder(const QString& title, const QString& geometry)
+        : file_(folder_.filePath(QStringLiteral("typed")))
+    {
+        process_.start(QStringLiteral("xterm"),
+            {QStringLiteral("-title"), title, QStringLiteral("-geometry"), geometry, QStringLiteral("-e"),
+                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("stty raw -echo && exec cat > \"$0\""),
+                file_});
+        window_ = visibleWindowNamed(title);
+        // Ready once the shell has set the terminal up.
+        if (window_ != 0 && !QTest::qWaitFor([&] { return QFile::exists(file_); }, 5000)) {
+            window_ = 0;
+        }
+    }
+    ~TerminalRecorder()
+    {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    TerminalRecorder(const TerminalRecorder&) = delete;
+    TerminalRecorder& operator=(const TerminalRecorder&) = delete;
+
+    // The terminal's window; 0 when it never showed.
+    quint64 window() const { return window_; }
+    bool takeFocus() { return giveFocus(window_); }
+
+    // Every byte typed into it so far. Read from a file: it needs no event
+    // loop, so a test whose main thread is kept busy can read it too.
+    QByteArray bytes() const
+    {
+        QFile file(file_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString file_;
+    QProcess process_;
+    quint64 window_ = 0;
 };
 
 } // namespace brindo::test
