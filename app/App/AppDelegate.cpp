@@ -984,6 +984,9 @@ void AppDelegate::installPlacementCallbacks()
             return;
         }
         NotchController& notch = *self->notch_;
+        // The add shortcut opens nothing while the character is dragged:
+        // what is typed after it goes on to the application in front.
+        self->services_.shortcuts.keyboardHold().setDragging(true);
         self->messagePill_->hide();
         const bool wasAttached = notch.isMessageAttached();
         notch.setMessageAttached(false);
@@ -995,6 +998,7 @@ void AppDelegate::installPlacementCallbacks()
     };
     notch_->onDropped = [self](const GhostPlacement& placement) {
         if (self) {
+            self->services_.shortcuts.keyboardHold().setDragging(false);
             self->handleTour(TourEvent::ghostDropped(placement.isNotch()));
         }
     };

@@ -1055,13 +1055,16 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
 
 // The keys the add shortcut's press held go to the field once it has the
 // keyboard; pressed while the character is being dragged, it opens nothing
-// and lets them go at once rather than at the hold's time-out.
+// and lets them go at once rather than at the hold's time-out. The hold is
+// told of the drag, so that it holds nothing while the drag lasts.
 TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
 {
     saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
     launch();
     pointer.setLocation(notch().compactFrame().center());
+    EXPECT_FALSE(shortcuts.hold.dragging);
     notch().model().onDragBegan();
+    EXPECT_TRUE(shortcuts.hold.dragging);
     pointer.setLocation(Point {900, 500});
     QMouseEvent drag(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     pointer.send(drag);
@@ -1072,6 +1075,7 @@ TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     pointer.send(up);
     notch().model().onDragEnded();
+    EXPECT_FALSE(shortcuts.hold.dragging);
     queue.advance(2);
 
     shortcuts.press(HotkeyController::defaultAddTask());
