@@ -176,6 +176,48 @@ if [ -n "${BRINDO_E2E_TIME_LIMIT:-}" ]; then
     watchdog=$!
 fi
 
+# Another program holding a database in a transaction of its own, as an
+# editor's BEGIN EXCLUSIVE does, which keeps even readers out. The holder
+# waits out any reader of the moment (a check's own sqlite3, say) rather than
+# failing its BEGIN and going on without a lock, stops at the first error,
+# and says "held" only once the lock is its own; `holds` proves it.
+holder_input="$work/holder.fifo"
+holder_output="$work/holder.out"
+holder=""
+held_file=""
+hold_file() { # hold_file DATABASE [SQL run in the transaction]
+    held_file="$1"
+    mkdir -p "$(dirname "$held_file")"
+    rm -f "$holder_input" && mkfifo "$holder_input"
+    : >"$holder_output"
+    # Not through spawn: a function's redirections are opened by this shell,
+    # and opening the pipe would wait for a writer.
+    sqlite3 -batch -bail -cmd '.timeout 10000' "$held_file" <"$holder_input" >"$holder_output" 2>&1 &
+    holder=$!
+    started+=("$holder")
+    exec 7>"$holder_input"
+    printf "BEGIN EXCLUSIVE;\n%s\nSELECT 'held';\n" "${2:-}" >&7
+}
+says_held() { grep -qx held "$holder_output"; }
+database_locked() {
+    ! sqlite3 -batch -cmd '.timeout 0' "$held_file" 'SELECT count(*) FROM sqlite_master;' >/dev/null 2>&1
+}
+holds() { eventually 15 says_held && runs "$holder" && database_locked; }
+# The holder commits and ends once every copy of its input is closed.
+commit_after() { sleep "$1" && printf 'COMMIT;\n' >&7; }
+let_go_in() { # let_go_in SECONDS
+    spawn commit_after "$1"
+    exec 7>&-
+}
+holder_gone() { ! runs "$holder"; }
+# Lets go (if not yet) and sees the holder end.
+end_hold() {
+    { true >&7; } 2>/dev/null && let_go_in 0
+    eventually 10 holder_gone
+    end_processes "$holder"
+    sed "s/^/holder: /" "$holder_output" >&2
+}
+
 # The character's window: brindo's visible window that sits at the top edge.
 character_window() {
     local id

@@ -134,45 +134,9 @@ done
 # it out; held past the wait, the launch ends on the alert, which says another
 # program is using the task list. Each launch comes only once the hold is
 # proven: the holder has said so and a reader that does not wait is refused.
-holder_input="$work/holder.fifo"
-holder_output="$work/holder.out"
-holder=""
-# The holder waits out any reader of the moment (a check's own sqlite3, say)
-# rather than failing its BEGIN and going on without a lock, stops at the
-# first error, and says "held" only once the lock is its own.
 hold_database() {
     setup database-held
-    mkdir -p "$data/Brindo"
-    rm -f "$holder_input" && mkfifo "$holder_input"
-    : >"$holder_output"
-    # Not through spawn: a function's redirections are opened by this shell,
-    # and opening the pipe would wait for a writer.
-    sqlite3 -batch -bail -cmd '.timeout 10000' "$data/Brindo/brindo.sqlite" \
-        <"$holder_input" >"$holder_output" 2>&1 &
-    holder=$!
-    started+=("$holder")
-    exec 7>"$holder_input"
-    printf "BEGIN EXCLUSIVE;\nCREATE TABLE IF NOT EXISTS editor_marker (x);\nSELECT 'held';\n" >&7
-}
-says_held() { grep -qx held "$holder_output"; }
-database_locked() {
-    ! sqlite3 -batch -cmd '.timeout 0' "$data/Brindo/brindo.sqlite" 'SELECT count(*) FROM sqlite_master;' \
-        >/dev/null 2>&1
-}
-holds() { eventually 15 says_held && runs "$holder" && database_locked; }
-# The holder commits and ends once every copy of its input is closed.
-commit_after() { sleep "$1" && printf 'COMMIT;\n' >&7; }
-let_go_in() { # let_go_in SECONDS
-    spawn commit_after "$1"
-    exec 7>&-
-}
-holder_gone() { ! runs "$holder"; }
-# Lets go (if not yet) and sees the holder end.
-end_hold() {
-    { true >&7; } 2>/dev/null && let_go_in 0
-    eventually 10 holder_gone
-    end_processes "$holder"
-    sed "s/^/holder: /" "$holder_output" >&2
+    hold_file "$data/Brindo/brindo.sqlite" 'CREATE TABLE IF NOT EXISTS editor_marker (x);'
 }
 brindo_runs() { runs "$pid"; }
 # brindo must not keep the holder's input open.

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Typing on while the real brindo is busy: a terminal in front records every
+# byte it is given (an xterm, which takes only keys typed from a keyboard),
+# another program holds brindo's database so that a save waits on it, and
+# the keys are typed as a user would, with xdotool. What the terminal gets,
+# its order, the tasks stored and the keys the X server still holds down are
+# checked after each round.
+# Usage: keys_test.sh BRINDO_BINARY [ARTEFACT_DIR]
+set -uo pipefail
+
+bin="$1"
+artefacts="${2:-$(mktemp -d)}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+typed="$work/typed"
+: >"$typed"
+spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
+terminal_window() { xdotool search --onlyvisible --name '^brindo-e2e-terminal$' 2>/dev/null | head -n1; }
+eventually 10 terminal_window >/dev/null
+terminal="$(terminal_window)"
+terminal_focused() { [ -n "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]; }
+# --sync waits without end if the window manager refuses.
+focus_terminal() { timeout 5 xdotool windowactivate --sync "$terminal" >/dev/null 2>&1; terminal_focused; }
+check "the terminal is there and has the keyboard" eventually 10 focus_terminal
+
+# What the terminal got since `mark`.
+mark=0
+mark_terminal() { mark="$(stat -c %s "$typed")"; }
+terminal_got() { tail -c +$((mark + 1)) "$typed"; }
+terminal_has() { [ "$(terminal_got)" = "$1" ]; }
+terminal_has_at_least() { [ "$(terminal_got | wc -c)" -ge "$1" ]; }
+# No key left down on any keyboard, the one keys are typed again through
+# included (a key left down there would repeat).
+keyboards() { xinput list | sed -n 's/.*id=\([0-9]*\).*slave  keyboard.*/\1/p'; }
+no_key_down() {
+    local id
+    for id in $(keyboards); do
+        xinput query-state "$id" | grep -q '=down' && return 1
+    done
+    [ -n "$(keyboards)" ]
+}
+tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
+stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
+field_closed() { eventually 5 brindo_lacks_focus; }
+
+xdotool mousemove 200 800
+start_brindo
+check "brindo starts" eventually 20 centred_at_top
+# The tour would take the first add for itself.
+eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
+check "the terminal has the keyboard again" eventually 10 focus_terminal
+
+# 1. A save that waits on another program's lock past the 2 s limit: what is
+# typed after the Return reaches the terminal within the limit, while brindo
+# still waits, and all of it in order; the task is stored once the lock goes.
+letters="abcdefghijklmnopqrstuvwxyz0123456789"
+hold_file "$db"
+if check "lock: another program holds the database" holds; then
+    mark_terminal
+    # The lock goes 4.8 s after the Return, before the save's 5 s wait ends.
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "call back" key Return
+    let_go_in 4.8
+    # 100 ms a key: xdotool waits half its delay after each press and release.
+    spawn xdotool type --delay 200 "$letters"
+    typist=$!
+    sleep 3.3
+    got_while_held="$(terminal_got)"
+    check "lock: 3.3 s after the Return the terminal has what was typed in the first 2 s" \
+        [ "${#got_while_held}" -ge 15 ]
+    check "lock: ... in order" [ "${letters#"$got_while_held"}" != "$letters" ]
+    check "lock: the database is still held then" database_locked
+    eventually 10 bash -c "! kill -0 $typist 2>/dev/null"
+    check "lock: the terminal has every key typed after the Return, in order, once" \
+        eventually 5 terminal_has "$letters"
+    check "lock: no key is left down" eventually 5 no_key_down
+    end_hold
+    check "lock: the task is stored once" eventually 10 stored_once "call back"
+    check "lock: the field has closed" field_closed
+    check "lock: nothing more reached the terminal" terminal_has "$letters"
+    shot "keys-lock"
+else
+    end_hold
+fi
+
+# 2. Return held down to add: the task is added once, and none of its
+# repeats reaches the terminal, nor anything but what is typed after it.
+check "held Return: the terminal has the keyboard" eventually 10 focus_terminal
+mark_terminal
+xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "water plants" keydown Return sleep 1.5 keyup Return \
+    type --delay 20 ab
+check "held Return: the terminal gets only what was typed after it" eventually 5 terminal_has ab
+check "held Return: the task is stored once" eventually 5 stored_once "water plants"
+check "held Return: no key is left down" eventually 5 no_key_down
+
+# 3. Control-T while the character is dragged, brindo busy past the limit
+# (Control-F's save waits on the lock): no field opens, and what is typed
+# after it reaches the terminal at once, in order, none lost.
+# Control-F has a current task to finish, and its save then waits.
+check "drag: the terminal has the keyboard" eventually 10 focus_terminal
+add_task "stretch" shift+Return
+check "drag: a current task is stored" eventually 5 has_task stretch "stretch||open"
+check "drag: the terminal has the keyboard back" eventually 10 focus_terminal
+character="$(character_window)"
+hold_file "$db"
+if [ -n "$character" ] && check "drag: another program holds the database" holds; then
+    mark_terminal
+    xdotool mousemove --window "$character" 20 12 mousedown 1 mousemove_relative 30 40 mousemove_relative 60 80
+    let_go_in 3
+    alphabet="abcdefghijklmnopqrstuvwxyz"
+    xdotool key ctrl+f key ctrl+t type --delay 300 "$alphabet"
+    check "drag: the terminal has every key typed after Control-T, in order" eventually 5 terminal_has "$alphabet"
+    check "drag: no key is left down" eventually 5 no_key_down
+    xdotool mouseup 1
+    end_hold
+    check "drag: no field opened" brindo_lacks_focus
+    shot "keys-drag"
+else
+    end_hold
+fi
+
+check "brindo still runs" runs "$pid"
+stop_brindo
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
