@@ -404,6 +404,11 @@ QString AppDelegate::storageFailureText(
         advice = QStringLiteral("what's named below is in brindo's way there, and brindo left it as it is: "
                                 "remove it and start brindo again.");
         break;
+    case StorageError::Kind::folderInTheWay:
+        // Moved, not removed: the folder may hold something of the user's.
+        advice = QStringLiteral("a folder stands where brindo's database file should be: move it away, then open "
+                                "brindo again.");
+        break;
     case StorageError::Kind::busy:
         advice = QStringLiteral("close the program that holds the task list (a backup tool or a database editor, "
                                 "say) or let it finish, then open brindo again.");

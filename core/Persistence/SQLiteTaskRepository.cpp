@@ -14,9 +14,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace brindo {
@@ -591,8 +595,45 @@ struct SQLiteTaskRepository::Connection {
                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                                     busyTimeoutMilliseconds);
         } catch (const SQLite::Exception& error) {
-            throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
+            throw openFailure(error, sqlitePath, name);
         }
+    }
+
+    // SQLite says "unable to open database file" whatever stands in the way;
+    // what is at the path tells the user what to do about it: a folder there
+    // is to be moved away, and a file or folder that refuses this user calls
+    // for its permissions rather than for a look at the path.
+    static StorageError openFailure(const SQLite::Exception& error, const QByteArray& sqlitePath, const QString& name)
+    {
+        const QString action = QStringLiteral("open %1").arg(name);
+        StorageError failure = StorageError::fromSQLite(error, action);
+        if ((failure.sqliteCode() & 0xff) != SQLITE_CANTOPEN)
+            return failure;
+        const auto refused = [&](const char* what) {
+            return StorageError(StorageError::Kind::readOnly,
+                                QStringLiteral("could not %1: %2 (SQLite: %3)")
+                                    .arg(action, QLatin1String(what), QString::fromUtf8(error.what())),
+                                failure.sqliteCode());
+        };
+        const auto deniedBy = [](int code) { return code == EACCES || code == EPERM || code == EROFS; };
+
+        struct stat status {};
+        const int found = ::stat(sqlitePath.constData(), &status) == 0 ? 0 : errno;
+        if (found == 0 && S_ISDIR(status.st_mode))
+            return StorageError(StorageError::Kind::folderInTheWay,
+                                QStringLiteral("could not %1: it is a folder").arg(action), failure.sqliteCode());
+        // Asked as this process is, with its effective rights.
+        const auto denied = [&](const QByteArray& path, int mode) {
+            return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) != 0 && deniedBy(errno);
+        };
+        if (found == 0)
+            return denied(sqlitePath, R_OK) ? refused("the file cannot be read") : failure;
+        if (deniedBy(found))
+            return refused("its folder cannot be read");
+        // Nothing there yet, and SQLite could not make it.
+        if (found == ENOENT && denied(QFile::encodeName(QFileInfo(QFile::decodeName(sqlitePath)).absolutePath()), W_OK))
+            return refused("its folder cannot be written");
+        return failure;
     }
 
     // The errno behind the last failed I/O: SQLite's own record, else the one
