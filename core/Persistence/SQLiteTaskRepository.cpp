@@ -453,6 +453,9 @@ int bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& st
     return index;
 }
 
+// How many lines of SQLite's check of a damaged file are told.
+constexpr qsizetype shownCheckLines = 4;
+
 QString quoted(const QString& text)
 {
     return QStringLiteral("\"%1\"").arg(text);
@@ -728,18 +731,32 @@ struct SQLiteTaskRepository::Connection {
     // A damaged page (a zeroed index, say) would otherwise go unnoticed until
     // a read or write meets it, and then settings read as absent and every
     // change fails. A quick check of a week of tasks costs little.
+    // A file damaged throughout yields a line for each of up to a hundred
+    // problems: only the first few are told, with the count of the rest, so
+    // that the alert still fits the screen.
     void checkPages(const QString& action)
     {
         SQLite::Statement check(db, "PRAGMA quick_check");
-        if (!check.executeStep())
+        QStringList lines;
+        try {
+            while (check.executeStep())
+                lines += QString::fromStdString(check.getColumn(0).getString()).split(QLatin1Char('\n'));
+        } catch (const SQLite::Exception&) {
+            // The check can stumble on the damage it reports: what it found
+            // by then says what is wrong.
+            if (lines.isEmpty())
+                throw;
+        }
+        if (lines.isEmpty() || lines == QStringList{QStringLiteral("ok")})
             return;
-        const std::string verdict = check.getColumn(0).getString();
-        if (verdict == "ok")
-            return;
+        QString verdict = lines.mid(0, shownCheckLines).join(QLatin1Char('\n'));
+        if (const qsizetype more = lines.size() - shownCheckLines; more > 0)
+            verdict += more == 1 ? QStringLiteral("\nand 1 more line")
+                                 : QStringLiteral("\nand %1 more lines").arg(more);
         throw StorageError(StorageError::Kind::notADatabase,
                            QStringLiteral("could not %1: the file is not a brindo database or it is damaged "
                                           "(SQLite: %2)")
-                               .arg(action, QString::fromStdString(verdict)),
+                               .arg(action, verdict),
                            SQLITE_CORRUPT);
     }
 

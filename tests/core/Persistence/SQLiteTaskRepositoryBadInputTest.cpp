@@ -28,14 +28,6 @@ namespace {
 using namespace fixtures;
 
 
-DayState bigDay(const QString& key, int count)
-{
-    DayState day{.day = key};
-    for (int index = 0; index < count; ++index)
-        day.tasks << unsavedTask(QString(500, QChar('a' + index % 26)), key);
-    return day;
-}
-
 // Offset of the header byte that says which format version may write the file.
 constexpr qsizetype writeVersionOffset = 18;
 // A version no SQLite knows: SQLite then opens the file for reading only.
@@ -205,6 +197,28 @@ TEST(SQLiteTaskRepositoryBadInput, aZeroedIndexPageIsFoundAtOpen)
                                                 ": the file is not a brindo database or it is damaged"))
         << error->what();
     EXPECT_EQ(file.bytes(), contents);
+}
+
+// A file damaged throughout: the first lines of SQLite's check say what is
+// wrong, and the rest only how many they are, so that the words stay short
+// enough for an alert however much is damaged.
+TEST(SQLiteTaskRepositoryBadInput, aFileDamagedThroughoutIsToldByTheFirstLinesOfTheCheck)
+{
+    DatabaseFile file;
+    file.open()->saveDay(bigDay(today, 800));
+    damageThroughout(file);
+    const QByteArray before = file.bytes();
+    const QStringList check = quickCheck(file);
+    ASSERT_GT(check.size(), 50) << check.join('\n').toStdString();
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::notADatabase);
+    EXPECT_EQ(error->description(),
+              "could not open " + file.path() + ": the file is not a brindo database or it is damaged (SQLite: " +
+                  check.mid(0, 4).join('\n') + QStringLiteral("\nand %1 more lines)").arg(check.size() - 4));
+    EXPECT_EQ(file.bytes(), before);
 }
 
 // A folder where the file should be is told as a folder, which the user moves
