@@ -46,6 +46,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <exception>
@@ -68,6 +69,30 @@ QString shownPath(const QString& path)
         return QStringLiteral("~") + path.mid(home.size());
     }
     return path;
+}
+
+// A failure's description as the storage alert shows it, under the line
+// that names the data folder: the folder is "that folder" and what lies in
+// it goes by its name alone, so the alert names the folder once; any other
+// path under the home folder is written with a tilde. The log keeps the
+// description as it is.
+QString shownDescription(QString description, const QString& dataFolder)
+{
+    // A path begins a word and ends one; a longer name that begins the same
+    // ("Brindo-old") is another folder.
+    const QString starts = QStringLiteral("(?<=^|[\\s(\"])");
+    const QString ends = QStringLiteral("(?=$|[\\s:,;)\"])");
+    const QString folder = QRegularExpression::escape(dataFolder);
+    description.replace(QRegularExpression(starts + folder + QStringLiteral("/")), QString());
+    description.replace(
+        QRegularExpression(QStringLiteral("\\bthe folder ") + folder + ends), QStringLiteral("that folder"));
+    description.replace(QRegularExpression(starts + folder + ends), QStringLiteral("that folder"));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QStringLiteral("/")) {
+        description.replace(QRegularExpression(starts + QRegularExpression::escape(home) + QStringLiteral("/")),
+            QStringLiteral("~/"));
+    }
+    return description;
 }
 
 // What the user is told when the store action under `label` could not be
@@ -359,7 +384,7 @@ void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& descripti
     while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing) {
         existing = QFileInfo(existing).path();
     }
-    alert.informativeText = storageFailureText(description, shownPath(folder), kind, shownPath(existing));
+    alert.informativeText = storageFailureText(description, folder, kind, existing);
     alert.buttons = {QStringLiteral("quit")};
     alerts.run(alert);
 }
@@ -389,20 +414,27 @@ QString AppDelegate::storageFailureText(
             ? QStringLiteral("check the permissions of that folder and of the files in it, and that its disk isn't "
                              "mounted read-only.")
             : QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.")
-                  .arg(writableFolder);
+                  .arg(shownPath(writableFolder));
         break;
     case StorageError::Kind::diskFull:
         advice = QStringLiteral("free some space on that disk, then open brindo again.");
         break;
     case StorageError::Kind::fileSystem:
-        advice = QStringLiteral("check the path named below: move away a file or a broken link that stands where it "
-                                "needs a folder, then open brindo again.");
+        // The folder itself may be what is not a folder: it is named above,
+        // not below.
+        advice = QStringLiteral("check that folder and the folders above it: move away a file or a broken link that "
+                                "stands where brindo needs a folder, then open brindo again.");
         break;
     case StorageError::Kind::inTheWay:
         // Only the user may remove it: brindo never writes through a link
         // nor takes a folder or pipe for its own.
         advice = QStringLiteral("what's named below is in brindo's way there, and brindo left it as it is: "
                                 "remove it and start brindo again.");
+        break;
+    case StorageError::Kind::folderInTheWay:
+        // Moved, not removed: the folder may hold something of the user's.
+        advice = QStringLiteral("a folder stands where brindo's database file should be: move it away, then open "
+                                "brindo again.");
         break;
     case StorageError::Kind::busy:
         advice = QStringLiteral("close the program that holds the task list (a backup tool or a database editor, "
@@ -414,7 +446,8 @@ QString AppDelegate::storageFailureText(
                                 "if it keeps happening, check that your disk isn't full.");
         break;
     }
-    return QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(dataFolder, advice, description);
+    return QStringLiteral("your tasks live in %1. %2\n\n(%3)")
+        .arg(shownPath(dataFolder), advice, shownDescription(description, dataFolder));
 }
 
 void AppDelegate::observePower()

@@ -123,7 +123,9 @@ public:
     // The text of the alert shown when the database cannot be opened: where
     // the tasks live, what to do about a failure of `kind`, and the failure's
     // description. `writableFolder` is the folder a failure to write names
-    // (the data folder when empty).
+    // (the data folder when empty). The folders are given as they are; the
+    // text writes them as the user would type them and names the data folder
+    // once, the description naming what lies in it by its name alone.
     static QString storageFailureText(const QString& description, const QString& dataFolder,
         StorageError::Kind kind = StorageError::Kind::database, const QString& writableFolder = {});
     // The end of a launch that could not reach its storage: the fault log

@@ -51,14 +51,16 @@ constexpr int kIconAndTrayLatestMs = 1000;
 constexpr int kReleaseScratchAfterMs = 4000;
 
 // The panels, the key grabs and the window list are X11's: on a Wayland
-// session brindo runs through XWayland.
+// session brindo runs through XWayland. scripts/run says the same words
+// before it builds.
 bool prepareDisplay()
 {
     // Tests render offscreen; everything else is X11, whatever the session says.
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
         qputenv("QT_QPA_PLATFORM", "xcb");
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            std::fputs("brindo needs an X11 session (DISPLAY is not set).\n", stderr);
+            std::fputs("brindo needs an X11 session: DISPLAY is not set (on Wayland, brindo runs through XWayland).\n",
+                stderr);
             return false;
         }
         // Asked before Qt, which ends a launch it cannot connect with an

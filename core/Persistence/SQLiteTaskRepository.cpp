@@ -14,9 +14,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace brindo {
@@ -449,6 +453,9 @@ int bindTaskFields(SQLite::Statement& statement, int first, const StoredTask& st
     return index;
 }
 
+// How many lines of SQLite's check of a damaged file are told.
+constexpr qsizetype shownCheckLines = 4;
+
 QString quoted(const QString& text)
 {
     return QStringLiteral("\"%1\"").arg(text);
@@ -591,8 +598,45 @@ struct SQLiteTaskRepository::Connection {
                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                                     busyTimeoutMilliseconds);
         } catch (const SQLite::Exception& error) {
-            throw StorageError::fromSQLite(error, QStringLiteral("open %1").arg(name));
+            throw openFailure(error, sqlitePath, name);
         }
+    }
+
+    // SQLite says "unable to open database file" whatever stands in the way;
+    // what is at the path tells the user what to do about it: a folder there
+    // is to be moved away, and a file or folder that refuses this user calls
+    // for its permissions rather than for a look at the path.
+    static StorageError openFailure(const SQLite::Exception& error, const QByteArray& sqlitePath, const QString& name)
+    {
+        const QString action = QStringLiteral("open %1").arg(name);
+        StorageError failure = StorageError::fromSQLite(error, action);
+        if ((failure.sqliteCode() & 0xff) != SQLITE_CANTOPEN)
+            return failure;
+        const auto refused = [&](const char* what) {
+            return StorageError(StorageError::Kind::readOnly,
+                                QStringLiteral("could not %1: %2 (SQLite: %3)")
+                                    .arg(action, QLatin1String(what), QString::fromUtf8(error.what())),
+                                failure.sqliteCode());
+        };
+        const auto deniedBy = [](int code) { return code == EACCES || code == EPERM || code == EROFS; };
+
+        struct stat status {};
+        const int found = ::stat(sqlitePath.constData(), &status) == 0 ? 0 : errno;
+        if (found == 0 && S_ISDIR(status.st_mode))
+            return StorageError(StorageError::Kind::folderInTheWay,
+                                QStringLiteral("could not %1: it is a folder").arg(action), failure.sqliteCode());
+        // Asked as this process is, with its effective rights.
+        const auto denied = [&](const QByteArray& path, int mode) {
+            return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) != 0 && deniedBy(errno);
+        };
+        if (found == 0)
+            return denied(sqlitePath, R_OK) ? refused("the file cannot be read") : failure;
+        if (deniedBy(found))
+            return refused("its folder cannot be read");
+        // Nothing there yet, and SQLite could not make it.
+        if (found == ENOENT && denied(QFile::encodeName(QFileInfo(QFile::decodeName(sqlitePath)).absolutePath()), W_OK))
+            return refused("its folder cannot be written");
+        return failure;
     }
 
     // The errno behind the last failed I/O: SQLite's own record, else the one
@@ -687,18 +731,32 @@ struct SQLiteTaskRepository::Connection {
     // A damaged page (a zeroed index, say) would otherwise go unnoticed until
     // a read or write meets it, and then settings read as absent and every
     // change fails. A quick check of a week of tasks costs little.
+    // A file damaged throughout yields a line for each of up to a hundred
+    // problems: only the first few are told, with the count of the rest, so
+    // that the alert still fits the screen.
     void checkPages(const QString& action)
     {
         SQLite::Statement check(db, "PRAGMA quick_check");
-        if (!check.executeStep())
+        QStringList lines;
+        try {
+            while (check.executeStep())
+                lines += QString::fromStdString(check.getColumn(0).getString()).split(QLatin1Char('\n'));
+        } catch (const SQLite::Exception&) {
+            // The check can stumble on the damage it reports: what it found
+            // by then says what is wrong.
+            if (lines.isEmpty())
+                throw;
+        }
+        if (lines.isEmpty() || lines == QStringList{QStringLiteral("ok")})
             return;
-        const std::string verdict = check.getColumn(0).getString();
-        if (verdict == "ok")
-            return;
+        QString verdict = lines.mid(0, shownCheckLines).join(QLatin1Char('\n'));
+        if (const qsizetype more = lines.size() - shownCheckLines; more > 0)
+            verdict += more == 1 ? QStringLiteral("\nand 1 more line")
+                                 : QStringLiteral("\nand %1 more lines").arg(more);
         throw StorageError(StorageError::Kind::notADatabase,
                            QStringLiteral("could not %1: the file is not a brindo database or it is damaged "
                                           "(SQLite: %2)")
-                               .arg(action, QString::fromStdString(verdict)),
+                               .arg(action, verdict),
                            SQLITE_CORRUPT);
     }
 

@@ -54,6 +54,8 @@ QString plainWords(StorageError::Kind kind)
         return QStringLiteral("a value does not fit the database");
     case StorageError::Kind::inTheWay:
         return QStringLiteral("something that is not brindo's is in the way");
+    case StorageError::Kind::folderInTheWay:
+        return QStringLiteral("a folder stands where the database file should be");
     case StorageError::Kind::busy:
         return QStringLiteral("another program is using the task list");
     case StorageError::Kind::newerSchema:

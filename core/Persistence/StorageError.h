@@ -17,15 +17,16 @@ namespace brindo {
 class StorageError : public std::runtime_error {
 public:
     enum class Kind {
-        notADatabase,  // the file is not an SQLite database, or it is damaged
-        newerSchema,   // a newer brindo wrote it; we leave it untouched
-        readOnly,      // the database, its folder or the lock may not be written (permissions, a read-only disk)
-        diskFull,      // no room left on the disk
-        invalidValue,  // a stored value does not fit its field, or a value cannot be stored
-        fileSystem,    // a file or folder could not be created, opened, listed or moved, for another reason
-        inTheWay,      // something else lies at a path of brindo's own (a link, a folder): the user removes it
-        busy,          // another program held the database for longer than brindo waits
-        database,      // any other failure of SQLite
+        notADatabase,   // the file is not an SQLite database, or it is damaged
+        newerSchema,    // a newer brindo wrote it; we leave it untouched
+        readOnly,       // the database, its folder or the lock may not be read or written (permissions, read-only disk)
+        diskFull,       // no room left on the disk
+        invalidValue,   // a stored value does not fit its field, or a value cannot be stored
+        fileSystem,     // a file or folder could not be created, opened, listed or moved, for another reason
+        inTheWay,       // something else lies at a path of brindo's own (a link, a folder): the user removes it
+        folderInTheWay, // a folder stands where the database file should be: the user moves it away
+        busy,           // another program held the database for longer than brindo waits
+        database,       // any other failure of SQLite
     };
 
     StorageError(Kind kind, const QString& description, int sqliteCode = 0);

@@ -575,6 +575,25 @@ TEST_F(TaskStoreTest, rightAfterRolloverATypedTimeCountsOnTheNewDay)
     EXPECT_EQ(store->pendingNudges().first().dueAt, on(11, 9));
 }
 
+// Just after midnight the day is still the evening's, which runs until 04:00:
+// at 00:14 a morning time is the one that has passed, and a task with it comes
+// without a reminder, while a time before four is still ahead, that night.
+TEST_F(TaskStoreTest, justAfterMidnightAMorningTimeHasPassedAndANightTimeIsAhead)
+{
+    now = on(11, 0, 14);
+    auto store = makeStore();
+
+    EXPECT_EQ(store->scheduleHasPassed(QStringLiteral("call @9am")), true);
+    EXPECT_EQ(store->scheduleHasPassed(QStringLiteral("sleep @2am")), false);
+    store->add(QStringLiteral("call @9am"), false);
+    store->add(QStringLiteral("sleep @2am"), false);
+
+    EXPECT_EQ(store->state().day, today);
+    ASSERT_EQ(store->pendingNudges().size(), 1);
+    EXPECT_EQ(store->pendingNudges().first().taskID, idOf(*store, QStringLiteral("sleep")));
+    EXPECT_EQ(store->pendingNudges().first().dueAt, on(11, 2));
+}
+
 TEST_F(TaskStoreTest, aTimeAlreadyPassedIsAddedWithoutAReminderDue)
 {
     auto store = makeStore();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Launches the real brindo where its data cannot be kept. Each launch must end
-# on the storage alert and exit with 1 once the alert is closed, never die of
-# an uncaught error nor claim that another brindo runs; SIGTERM while the alert
-# is up ends it at once. The full and read-only disks are small tmpfs mounts,
-# tried only where this user may mount (root); elsewhere they are skipped.
+# on the storage alert, wholly on the screen, and exit with 1 once the alert is
+# closed, never die of an uncaught error nor claim that another brindo runs;
+# SIGTERM while the alert is up ends it at once. The full and read-only disks
+# are small tmpfs mounts, tried only where this user may mount (root);
+# elsewhere they are skipped.
 # Usage: storage_test.sh BRINDO_BINARY [ARTEFACT_DIR]
 set -uo pipefail
 
@@ -50,12 +51,46 @@ collect_status() { wait "$pid" 2>/dev/null; status=$?; }
 notes="$work/notes.txt"
 notes_text='call the bank\nbuy milk\n'
 notes_unchanged() { [ "$(cat "$notes")" = "$(printf "$notes_text")" ]; }
+folder_notes_unchanged() { [ "$(cat "$data/Brindo/brindo.sqlite/notes.txt")" = "$(printf "$notes_text")" ]; }
 
 launch_log="$work/launch.log"
 launch() {
     : >"$launch_log"
     spawn "$bin" >"$launch_log" 2>&1
     pid=$!
+}
+
+# A file SQLite made, of some hundreds of pages, every other one of them
+# garbled after the first few: SQLite's check finds a hundred problems.
+damaged_throughout() { # damaged_throughout FILE
+    sqlite3 "$1" "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n \
+        WHERE i < 3000) INSERT INTO filler SELECT printf('%0500d', i) FROM n;" || return 1
+    local page_size pages page
+    page_size="$(sqlite3 "$1" 'PRAGMA page_size;')"
+    pages="$(sqlite3 "$1" 'PRAGMA page_count;')"
+    for page in $(seq 6 2 $((pages - 1))); do
+        head -c "$page_size" /dev/zero | tr '\0' '\245' |
+            dd of="$1" bs="$page_size" seek="$page" count=1 conv=notrunc 2>/dev/null
+    done
+}
+
+# The alert lies wholly on the screen, and its button with it.
+alert_on_screen() {
+    local alert width height X=-1 Y=-1 WIDTH=0 HEIGHT=0
+    alert="$(alert_window)"
+    [ -n "$alert" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$alert" 2>/dev/null)"
+    read -r width height < <(screen_size)
+    log "the alert: ${WIDTH}x${HEIGHT} at ${X},${Y} on ${width}x${height}"
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$width" ] && [ $((Y + HEIGHT)) -le "$height" ]
+}
+
+# What the log says of each failure, where it is read here.
+said_of() { # said_of CASE
+    case "$1" in
+    folder-at-database) echo "Brindo/brindo.sqlite: it is a folder" ;;
+    damaged-throughout) echo "more lines)" ;;
+    esac
 }
 
 # Each way the data cannot be kept, set up from a clean slate.
@@ -72,6 +107,10 @@ setup() { # setup NAME
         mkdir -p "$data" && ln -s "$work/nowhere/at/all" "$data/Brindo" ;;
     unreadable-database)
         mkdir -p "$data/Brindo" && printf 'this is not a database, just some text' >"$data/Brindo/brindo.sqlite" ;;
+    folder-at-database)
+        mkdir -p "$data/Brindo/brindo.sqlite" && printf "$notes_text" >"$data/Brindo/brindo.sqlite/notes.txt" ;;
+    damaged-throughout)
+        mkdir -p "$data/Brindo" && damaged_throughout "$data/Brindo/brindo.sqlite" ;;
     lock-is-a-hard-link)
         mkdir -p "$data/Brindo" && printf "$notes_text" >"$notes" && ln "$notes" "$data/Brindo/brindo.lock" ;;
     full-disk-before-first-launch)
@@ -90,7 +129,8 @@ xdotool mousemove 200 800
 
 # 1. Closing the alert ends the launch with 1.
 for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unreadable-database \
-    lock-is-a-hard-link full-disk-before-first-launch lock-left-on-a-read-only-disk; do
+    folder-at-database damaged-throughout lock-is-a-hard-link full-disk-before-first-launch \
+    lock-left-on-a-read-only-disk; do
     if ! setup "$case"; then
         log "skipped: $case (this user cannot mount a scratch file system)"
         continue
@@ -99,6 +139,7 @@ for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unrea
     check "$case: the storage alert shows" eventually 20 has_alert
     sleep 0.5
     shot "storage-$case"
+    check "$case: the alert and its button are on the screen" alert_on_screen
     close_alert
     if check "$case: brindo ends once the alert is closed" eventually 10 gone; then
         collect_status
@@ -110,8 +151,15 @@ for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unrea
     if [ "$case" = lock-is-a-hard-link ]; then
         check "$case: the file it names keeps its text" notes_unchanged
     fi
+    if [ "$case" = folder-at-database ]; then
+        check "$case: the folder keeps what it holds" folder_notes_unchanged
+    fi
     if [ ! -S /run/systemd/journal/socket ]; then
         check "$case: the failure is logged" grep -q "Could not open the task database: " "$launch_log"
+        said="$(said_of "$case")"
+        if [ -n "$said" ]; then
+            check "$case: the log says \"$said\"" grep -qF -- "$said" "$launch_log"
+        fi
     fi
     cp "$launch_log" "$artefacts/storage-$case.log"
 done

@@ -26,7 +26,9 @@
 #include "core/Persistence/StorageError.h"
 #include "core/TaskStore.h"
 #include "core/StoreFixtures.h"
+#include "core/Persistence/DatabaseFixtures.h"
 #include "platform/Alerts/FakeAlerts.h"
+#include "platform/Alerts/MessageBoxAlerts.h"
 #include "platform/Animation/AnimationDriver.h"
 #include "platform/Appearance/FakeAppearance.h"
 #include "platform/Desktop/WatcherServices.h"
@@ -49,6 +51,8 @@
 #include "platform/Urls/FakeUrlOpener.h"
 #include "platform/Windows/FakeWindowList.h"
 #include "platform/Windows/FakeWorkspaceNotifications.h"
+#include "support/FileModesBind.h"
+#include "support/QtPrinters.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Snapshot.h"
 
@@ -60,7 +64,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -77,6 +83,10 @@
 
 namespace brindo {
 namespace {
+
+// A common screen's height, and room above an alert for its title bar.
+constexpr int kFullHdHeight = 1080;
+constexpr int kTitleBarAllowance = 40;
 
 // The delegate over an in-memory database and fakes for every service, with
 // virtual time starting at 10:00 UTC.
@@ -112,6 +122,8 @@ protected:
     std::optional<StorageError> databaseError;
     // Whether the launch first finds the data folder, as the program does.
     bool findsDataFolder = false;
+    // Whether the launch opens the database in the data folder, as the program does.
+    bool opensTheDataFile = false;
     bool waitsForFirstFrame = false;
     AppInfo appInfo;
 
@@ -120,6 +132,9 @@ protected:
         AppDelegate::Services services {queue, queue, screens, pointer, measurer, power, alerts, loginItems,
             shortcuts, http, urls, appearance, watchers, appInfo, windowSystem,
             [this]() -> std::unique_ptr<TaskRepository> {
+                if (opensTheDataFile) {
+                    return std::make_unique<SQLiteTaskRepository>(SQLiteTaskRepository::defaultFileURL());
+                }
                 if (findsDataFolder) {
                     SQLiteTaskRepository::defaultFileURL();
                 }
@@ -397,9 +412,11 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
 // failure: a damaged file is restored or set aside by the user (brindo never
 // deletes it), a folder that cannot be written is named with its
 // permissions, a full disk needs space, a program holding the task list is
-// to be closed, and something at the lock's path is to be removed. Only a
-// failure nothing more is known of gets the general advice. The failure
-// itself follows, and what it says is not said twice.
+// to be closed, something at the lock's path is to be removed and a folder
+// where the database should be is to be moved away. Only a failure nothing
+// more is known of gets the general advice. The failure itself follows, and
+// what it says is not said twice: the data folder, named first, is "that
+// folder" there, and what lies in it goes by its name.
 TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
 {
     QTemporaryDir dir;
@@ -408,72 +425,80 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
     const test::ScopedEnvironment home("XDG_DATA_HOME", QFile::encodeName(dataHome));
     struct Case {
         const char* name;
-        StorageError error;
+        StorageError::Kind kind;
+        // The failure's description; "%1" stands for the data folder.
+        QString description;
         // The folders there before the launch.
         const char* folders;
         QString advice;
+        // The description as the alert words it.
+        QString shown;
     };
     const QString setAside = QStringLiteral(
         "brindo left the file as it is: put back brindo.sqlite from a backup, or move the brindo.sqlite files out of "
         "that folder to start with an empty list.");
+    const QString permissions = QStringLiteral(
+        "check the permissions of that folder and of the files in it, and that its disk isn't mounted read-only.");
     const Case cases[] {
-        {"a damaged file",
-            StorageError(StorageError::Kind::notADatabase,
-                QStringLiteral("could not open %1/brindo.sqlite: the file is not a brindo database or it is damaged "
-                               "(SQLite: file is not a database)")
-                    .arg(data)),
-            "share/Brindo", setAside},
-        {"a stored value that cannot be read",
-            StorageError(StorageError::Kind::invalidValue,
-                QStringLiteral("could not load the day 2024-03-10: a value does not fit the database")),
-            "share/Brindo", setAside},
-        {"a file a newer brindo changed",
-            StorageError(StorageError::Kind::newerSchema,
-                QStringLiteral("could not open %1/brindo.sqlite: a newer version of brindo has changed it (change "
-                               "\"v9\"), so this version leaves it untouched")
-                    .arg(data)),
-            "share/Brindo", "open it with the newer brindo that changed it."},
-        {"a data folder that cannot be written",
-            StorageError(StorageError::Kind::readOnly,
-                QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data)),
-            "share/Brindo",
-            "check the permissions of that folder and of the files in it, and that its disk isn't mounted "
-            "read-only."},
-        {"a data folder that cannot be made there",
-            StorageError(StorageError::Kind::readOnly,
-                QStringLiteral("could not create the folder %1: Permission denied").arg(data)),
-            "share",
-            QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.").arg(dataHome)},
-        {"a full disk",
-            StorageError(StorageError::Kind::diskFull,
-                QStringLiteral("could not take the lock in %1: the disk is full").arg(data)),
-            "share/Brindo", "free some space on that disk, then open brindo again."},
-        {"a file where a folder should be",
-            StorageError(StorageError::Kind::fileSystem,
-                QStringLiteral("could not create the folder %1: Not a directory").arg(data)),
-            "", "check the path named below: move away a file or a broken link that stands where it needs a folder, "
-                "then open brindo again."},
-        {"a link at the lock's path",
-            StorageError(StorageError::Kind::inTheWay,
-                QStringLiteral("could not take the lock in %1: %1/brindo.lock is a symbolic link").arg(data)),
-            "share/Brindo",
+        {"a damaged file", StorageError::Kind::notADatabase,
+            "could not open %1/brindo.sqlite: the file is not a brindo database or it is damaged (SQLite: file is not "
+            "a database)",
+            "share/Brindo", setAside,
+            "could not open brindo.sqlite: the file is not a brindo database or it is damaged (SQLite: file is not a "
+            "database)"},
+        {"a stored value that cannot be read", StorageError::Kind::invalidValue,
+            "could not load the day 2024-03-10: a value does not fit the database", "share/Brindo", setAside,
+            "could not load the day 2024-03-10: a value does not fit the database"},
+        {"a file a newer brindo changed", StorageError::Kind::newerSchema,
+            "could not open %1/brindo.sqlite: a newer version of brindo has changed it (change \"v9\"), so this "
+            "version leaves it untouched",
+            "share/Brindo", "open it with the newer brindo that changed it.",
+            "could not open brindo.sqlite: a newer version of brindo has changed it (change \"v9\"), so this version "
+            "leaves it untouched"},
+        {"a data folder that cannot be written", StorageError::Kind::readOnly,
+            "could not take the lock in %1: the folder cannot be written", "share/Brindo", permissions,
+            "could not take the lock in that folder: the folder cannot be written"},
+        {"a database file brindo may not read", StorageError::Kind::readOnly,
+            "could not open %1/brindo.sqlite: the file cannot be read (SQLite: unable to open database file)",
+            "share/Brindo", permissions,
+            "could not open brindo.sqlite: the file cannot be read (SQLite: unable to open database file)"},
+        {"a data folder that cannot be made there", StorageError::Kind::readOnly,
+            "could not create the folder %1: Permission denied", "share",
+            QStringLiteral("check the permissions of %1, and that its disk isn't mounted read-only.").arg(dataHome),
+            "could not create that folder: Permission denied"},
+        {"a full disk", StorageError::Kind::diskFull, "could not take the lock in %1: the disk is full",
+            "share/Brindo", "free some space on that disk, then open brindo again.",
+            "could not take the lock in that folder: the disk is full"},
+        {"a file where the data folder should be", StorageError::Kind::fileSystem,
+            "could not create the folder %1: Not a directory", "",
+            "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
+            "needs a folder, then open brindo again.",
+            "could not create that folder: Not a directory"},
+        {"a link at the lock's path", StorageError::Kind::inTheWay,
+            "could not take the lock in %1: %1/brindo.lock is a symbolic link", "share/Brindo",
             "what's named below is in brindo's way there, and brindo left it as it is: remove it and start brindo "
-            "again."},
-        {"a database held by another program",
-            StorageError(StorageError::Kind::busy,
-                QStringLiteral("could not open %1/brindo.sqlite: another program is using the task list (SQLite: "
-                               "database is locked)")
-                    .arg(data)),
+            "again.",
+            "could not take the lock in that folder: brindo.lock is a symbolic link"},
+        {"a folder where the database should be", StorageError::Kind::folderInTheWay,
+            "could not open %1/brindo.sqlite: it is a folder", "share/Brindo",
+            "a folder stands where brindo's database file should be: move it away, then open brindo again.",
+            "could not open brindo.sqlite: it is a folder"},
+        {"a database held by another program", StorageError::Kind::busy,
+            "could not open %1/brindo.sqlite: another program is using the task list (SQLite: database is locked)",
             "share/Brindo",
             "close the program that holds the task list (a backup tool or a database editor, say) or let it finish, "
-            "then open brindo again."},
-        {"any other failure of SQLite",
-            StorageError(StorageError::Kind::database,
-                QStringLiteral("could not open %1/brindo.sqlite: the database failed (SQLite: out of memory)")
-                    .arg(data)),
-            "share/Brindo",
+            "then open brindo again.",
+            "could not open brindo.sqlite: another program is using the task list (SQLite: database is locked)"},
+        {"any other failure of SQLite", StorageError::Kind::database,
+            "could not open %1/brindo.sqlite: the database failed (SQLite: out of memory)", "share/Brindo",
             "try quitting other apps and opening brindo again. if it keeps happening, check that your disk isn't "
-            "full."},
+            "full.",
+            "could not open brindo.sqlite: the database failed (SQLite: out of memory)"},
+        {"a folder beside it whose name begins the same", StorageError::Kind::fileSystem,
+            "could not move %1-old/brindo.sqlite to %1/brindo.sqlite: File exists", "share/Brindo",
+            "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
+            "needs a folder, then open brindo again.",
+            QStringLiteral("could not move %1-old/brindo.sqlite to brindo.sqlite: File exists").arg(data)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,30 +509,63 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
         }
         delegate.reset();
         alerts.shown.clear();
-        databaseError = c.error;
+        log->lines.clear();
+        const QString description = c.description.contains(QStringLiteral("%1")) ? c.description.arg(data)
+                                                                                   : c.description;
+        databaseError = StorageError(c.kind, description);
         launch();
         EXPECT_FALSE(launched);
         ASSERT_EQ(alerts.shown.size(), 1u);
         const Alert& alert = alerts.shown.front();
         EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
         EXPECT_EQ(alert.informativeText,
-            QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.error.description()));
+            QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.shown));
         EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
-        // Said once: the advice does not repeat what the failure says.
+        // The log keeps the description as it is.
+        ASSERT_EQ(log->lines.size(), 1u);
+        EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not open the task database: ") + description);
+        // Said once: the advice does not repeat what the failure says, and
+        // the data folder is named only where the tasks are said to live.
         for (const QString& phrase :
             {QStringLiteral("another program is using the task list"), QStringLiteral("is a symbolic link"),
                 QStringLiteral("disk is full"), QStringLiteral("damaged"), QStringLiteral("cannot be written"),
-                QStringLiteral("a newer"), QStringLiteral("not a brindo database")}) {
+                QStringLiteral("cannot be read"), QStringLiteral("a newer"), QStringLiteral("not a brindo database"),
+                QStringLiteral("is a folder"), data + QLatin1Char('/'), data + QLatin1Char('.'),
+                data + QLatin1Char(':')}) {
             EXPECT_LE(alert.informativeText.count(phrase), 1) << phrase.toStdString();
         }
     }
 }
 
+// Paths under the home folder are written as the user would type them, in the
+// description as where the tasks live; the data folder is still named once.
+TEST_F(AppDelegateTest, theStorageAlertWritesPathsUnderTheHomeFolderWithATilde)
+{
+    QTemporaryDir dir;
+    const test::ScopedEnvironment home("HOME", QFile::encodeName(dir.path()));
+    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", std::nullopt);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".local/share/Brindo")));
+    const QString data = dir.filePath(QStringLiteral(".local/share/Brindo"));
+    databaseError = StorageError(StorageError::Kind::fileSystem,
+        QStringLiteral("could not move %1/.local/share/Pale Lantern/palelantern.sqlite to %2/brindo.sqlite: "
+                       "Input/output error")
+            .arg(dir.path(), data));
+    launch();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().informativeText,
+        QStringLiteral("your tasks live in ~/.local/share/Brindo. check that folder and the folders above it: move "
+                       "away a file or a broken link that stands where brindo needs a folder, then open brindo "
+                       "again.\n\n(could not move ~/.local/share/Pale Lantern/palelantern.sqlite to brindo.sqlite: "
+                       "Input/output error)"));
+}
+
 // The program's entry ends a lock it may not take the same way: a link at
-// the lock's path is named, with the advice to remove it.
+// the lock's path is named, with the advice to remove it, and the data folder
+// it lies in is named once.
 TEST_F(AppDelegateTest, aLinkAtTheLockIsNamedWithTheAdviceToRemoveIt)
 {
     QTemporaryDir dir;
+    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     const QString data = dir.filePath(QStringLiteral("Brindo"));
     ASSERT_TRUE(QDir().mkpath(data));
     const QString lockPath = QDir(data).filePath(InstanceLock::fileName);
@@ -520,10 +578,101 @@ TEST_F(AppDelegateTest, aLinkAtTheLockIsNamedWithTheAdviceToRemoveIt)
         AppDelegate::failLaunchOnStorage(alerts, error);
     }
     ASSERT_EQ(alerts.shown.size(), 1u);
-    const QString text = alerts.shown.front().informativeText;
-    EXPECT_TRUE(text.contains(QStringLiteral("remove it and start brindo again"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("quitting other apps"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(lockPath + QStringLiteral(" is a symbolic link)"))) << text.toStdString();
+    EXPECT_EQ(alerts.shown.front().informativeText,
+        QStringLiteral("your tasks live in %1. what's named below is in brindo's way there, and brindo left it as it "
+                       "is: remove it and start brindo again.\n\n(could not take the lock in that folder: brindo.lock "
+                       "is a symbolic link)")
+            .arg(data));
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_EQ(log->lines.front().message,
+        QStringLiteral("Could not open the task database: could not take the lock in %1: %2 is a symbolic link")
+            .arg(data, lockPath));
+}
+
+// What the program meets on the disk, opened as it opens it: each failure is
+// told with the advice that fits it, the data folder named once, and the
+// alert, its button and all, fits a screen 1080 px high, however much SQLite
+// found wrong with the file.
+TEST_F(AppDelegateTest, failuresMetOnTheDiskAreToldWithTheAdviceThatFitsThem)
+{
+    QTemporaryDir dir;
+    const QString dataHome = dir.filePath(QStringLiteral("share"));
+    const QString data = dataHome + QStringLiteral("/Brindo");
+    const QString database = data + QStringLiteral("/brindo.sqlite");
+    const test::ScopedEnvironment home("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    opensTheDataFile = true;
+
+    // A file damaged throughout, and what SQLite's check says of it.
+    fixtures::DatabaseFile damaged;
+    damaged.open()->saveDay(fixtures::bigDay(QStringLiteral("2026-12-14"), 1600));
+    fixtures::damageThroughout(damaged);
+    const QStringList check = fixtures::quickCheck(damaged);
+    ASSERT_GE(check.size(), 100);
+
+    const auto writeFile = [](const QString& path, const QByteArray& contents) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    };
+    const QString permissions = QStringLiteral(
+        "check the permissions of that folder and of the files in it, and that its disk isn't mounted read-only.");
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;
+        QString advice;
+        QString shown;
+    };
+    const Case cases[] {
+        {"a folder where the database should be",
+            [&] { return QDir().mkpath(database + QStringLiteral("/old notes")); },
+            "a folder stands where brindo's database file should be: move it away, then open brindo again.",
+            "could not open brindo.sqlite: it is a folder"},
+        {"a database brindo may not read (mode 000)",
+            [&] {
+                return QDir().mkpath(data) && writeFile(database, damaged.bytes())
+                    && QFile::setPermissions(database, {});
+            },
+            permissions,
+            "could not open brindo.sqlite: the file cannot be read (SQLite: unable to open database file)"},
+        {"a file where the data folder should be",
+            [&] { return QDir().mkpath(dataHome) && writeFile(data, "not a folder"); },
+            "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
+            "needs a folder, then open brindo again.",
+            "could not create that folder: Not a directory"},
+        {"a database damaged throughout",
+            [&] { return QDir().mkpath(data) && writeFile(database, damaged.bytes()); },
+            "brindo left the file as it is: put back brindo.sqlite from a backup, or move the brindo.sqlite files out "
+            "of that folder to start with an empty list.",
+            QStringLiteral("could not open brindo.sqlite: the file is not a brindo database or it is damaged (SQLite: "
+                           "%1\nand %2 more lines)")
+                .arg(check.mid(0, 4).join(QLatin1Char('\n')))
+                .arg(check.size() - 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively() || !QFileInfo::exists(dataHome));
+        ASSERT_TRUE(c.arrange());
+        delegate.reset();
+        alerts.shown.clear();
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            launch();
+        }
+        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_FALSE(launched);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        const Alert alert = alerts.shown.front();
+        EXPECT_EQ(alert.informativeText,
+            QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.shown));
+
+        const std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build(alert));
+        box->show();
+        const QPushButton* quit = box->findChild<QPushButton*>();
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->text(), QStringLiteral("quit"));
+        EXPECT_LE(box->height() + kTitleBarAllowance, kFullHdHeight) << box->height();
+        EXPECT_TRUE(box->rect().contains(QRect(quit->mapTo(box.get(), QPoint()), quit->size())));
+    }
 }
 
 TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndone)

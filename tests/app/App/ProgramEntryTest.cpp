@@ -17,21 +17,39 @@ TEST(ProgramEntry, withoutAnXServerItSaysWhyAndEndsWithOne)
 {
     const QByteArray unused = test::unusedDisplay();
     ASSERT_FALSE(unused.isEmpty()) << "every display number is taken";
+    // An X server of the test's own with one screen, for a screen it lacks:
+    // it says its display number once it is ready.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed";
+    while (!xvfb.canReadLine()) {
+        ASSERT_TRUE(xvfb.waitForReadyRead(10000)) << "Xvfb did not start";
+    }
+    const QByteArray served = ':' + xvfb.readLine().trimmed();
     struct Case {
         const char* name;
         // DISPLAY, none when unset.
         std::optional<QByteArray> display;
         QByteArray said;
     };
+    // The same words as scripts/run's (tests/scripts/run_test.sh).
+    const QByteArray unset = "brindo needs an X11 session: DISPLAY is not set (on Wayland, brindo runs through "
+                             "XWayland).\n";
+    const auto cannotReach = [](const QByteArray& display, const QByteArray& reason) {
+        return "brindo cannot reach the X display \"" + display + "\" given in DISPLAY: " + reason + ".\n";
+    };
     const Case cases[] = {
-        {"no display", std::nullopt, "brindo needs an X11 session (DISPLAY is not set).\n"},
-        {"an empty display", QByteArray(), "brindo needs an X11 session (DISPLAY is not set).\n"},
+        {"no display", std::nullopt, unset},
+        {"an empty display", QByteArray(), unset},
         {"a display no server serves", unused,
-            "brindo cannot reach the X display \"" + unused
-                + "\" given in DISPLAY: no X server answers there, or it does not let this user in.\n"},
+            cannotReach(unused, "no X server answers there, or it does not let this user in")},
+        {"a screen the server lacks", served + ".5", cannotReach(served + ".5", "that X server has no such screen")},
         {"no display name", QByteArray("nowhere"),
-            "brindo cannot reach the X display \"nowhere\" given in DISPLAY: that is not the name of a display, "
-            "such as :0.\n"},
+            cannotReach("nowhere", "that is not the name of a display, such as :0")},
+        {"a screen that is not a number", served + ".x",
+            cannotReach(served + ".x", "that is not the name of a display, such as :0")},
     };
     QTemporaryDir home;
     for (const Case& c : cases) {
@@ -59,6 +77,8 @@ TEST(ProgramEntry, withoutAnXServerItSaysWhyAndEndsWithOne)
         EXPECT_FALSE(said.contains("Reinstalling")) << said.toStdString();
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     }
+    xvfb.terminate();
+    EXPECT_TRUE(xvfb.waitForFinished(10000));
 }
 
 #endif

@@ -5,10 +5,12 @@
 #include "core/Model/DayFixtures.h"
 #include "core/Persistence/DatabaseFixtures.h"
 #include "core/Persistence/StorageError.h"
+#include "support/FileModesBind.h"
 #include "support/QtPrinters.h"
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -25,14 +27,6 @@ namespace {
 
 using namespace fixtures;
 
-
-DayState bigDay(const QString& key, int count)
-{
-    DayState day{.day = key};
-    for (int index = 0; index < count; ++index)
-        day.tasks << unsavedTask(QString(500, QChar('a' + index % 26)), key);
-    return day;
-}
 
 // Offset of the header byte that says which format version may write the file.
 constexpr qsizetype writeVersionOffset = 18;
@@ -119,11 +113,10 @@ TEST(SQLiteTaskRepositoryBadInput, aFolderWhereTheJournalCannotBeMadeIsRefusedAt
     EXPECT_EQ(file.open()->loadDay(today), saved);
 }
 
-// File modes bind every user but root, who writes whatever the mode says.
+// File modes bind every user but root, who writes whatever the mode says:
+// root's power to pass them is set aside while the file opens.
 TEST(SQLiteTaskRepositoryBadInput, aReadOnlyFileOrFolderIsRefusedAtOpen)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files and folders; the cases above stand in for it";
     for (const bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
         DatabaseFile file;
@@ -133,7 +126,12 @@ TEST(SQLiteTaskRepositoryBadInput, aReadOnlyFileOrFolderIsRefusedAtOpen)
         const QFile::Permissions before = QFile::permissions(target);
         ASSERT_TRUE(QFile::setPermissions(target, readOnly));
 
-        const auto error = storageErrorOf([&] { file.open(); });
+        std::optional<StorageError> error;
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            error = storageErrorOf([&] { file.open(); });
+        }
         QFile::setPermissions(target, before);
 
         ASSERT_TRUE(error);
@@ -199,6 +197,95 @@ TEST(SQLiteTaskRepositoryBadInput, aZeroedIndexPageIsFoundAtOpen)
                                                 ": the file is not a brindo database or it is damaged"))
         << error->what();
     EXPECT_EQ(file.bytes(), contents);
+}
+
+// A file damaged throughout: the first lines of SQLite's check say what is
+// wrong, and the rest only how many they are, so that the words stay short
+// enough for an alert however much is damaged.
+TEST(SQLiteTaskRepositoryBadInput, aFileDamagedThroughoutIsToldByTheFirstLinesOfTheCheck)
+{
+    DatabaseFile file;
+    file.open()->saveDay(bigDay(today, 800));
+    damageThroughout(file);
+    const QByteArray before = file.bytes();
+    const QStringList check = quickCheck(file);
+    ASSERT_GT(check.size(), 50) << check.join('\n').toStdString();
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::notADatabase);
+    EXPECT_EQ(error->description(),
+              "could not open " + file.path() + ": the file is not a brindo database or it is damaged (SQLite: " +
+                  check.mid(0, 4).join('\n') + QStringLiteral("\nand %1 more lines)").arg(check.size() - 4));
+    EXPECT_EQ(file.bytes(), before);
+}
+
+// A folder where the file should be is told as a folder, which the user moves
+// away; brindo leaves it and what it holds as they are.
+TEST(SQLiteTaskRepositoryBadInput, aFolderWhereTheFileShouldBeIsToldAsAFolder)
+{
+    DatabaseFile file;
+    const QString inside = file.path() + "/notes.txt";
+    ASSERT_TRUE(QDir().mkpath(file.path()));
+    QFile notes(inside);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("buy milk\n");
+    notes.close();
+
+    const auto error = storageErrorOf([&] { file.open(); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::folderInTheWay);
+    EXPECT_EQ(error->description(), "could not open " + file.path() + ": it is a folder");
+    EXPECT_EQ(QDir(file.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"notes.txt"});
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "buy milk\n");
+}
+
+// A file or folder whose modes refuse this user calls for permissions, and
+// the failure says which refused: never the advice to look at the path.
+TEST(SQLiteTaskRepositoryBadInput, aFileOrFolderThatRefusesThisUserSaysWhichRefused)
+{
+    struct Case {
+        const char* name;
+        bool fileThere;
+        bool onFolder;
+        QFile::Permissions permissions;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file it may not read (mode 000)", true, false, {}, "the file cannot be read"},
+        {"a file it may only write", true, false, QFile::WriteOwner, "the file cannot be read"},
+        {"no file yet, in a folder it may not write", false, true, QFile::ReadOwner | QFile::ExeOwner,
+         "its folder cannot be written"},
+        {"a file in a folder it may not enter", true, true, QFile::ReadOwner | QFile::WriteOwner,
+         "its folder cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseFile file;
+        if (c.fileThere)
+            file.open()->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+        const QByteArray before = file.bytes();
+        const QString target = c.onFolder ? file.folder() : file.path();
+        const QFile::Permissions was = QFile::permissions(target);
+        ASSERT_TRUE(QFile::setPermissions(target, c.permissions));
+
+        std::optional<StorageError> error;
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            error = storageErrorOf([&] { file.open(); });
+        }
+        ASSERT_TRUE(QFile::setPermissions(target, was));
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+        EXPECT_EQ(error->description(), QStringLiteral("could not open %1: %2 (SQLite: unable to open database file)")
+                                            .arg(file.path(), QLatin1String(c.reason)));
+        EXPECT_EQ(file.bytes(), before);
+    }
 }
 
 // Calls `onSleep` with the microseconds SQLite would sleep whenever it waits
