@@ -45,13 +45,7 @@ X11IdleTime::X11IdleTime(std::shared_ptr<X11Connection> connection, const Clock&
     for (InputKind kind : kAllKinds) {
         lastSeen_[kind] = seed;
     }
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-    if (extension != nullptr && extension->present) {
-        auto version = xcbOwned(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-        if (version && version->major_version >= 2) {
-            opcode_ = extension->major_opcode;
-        }
-    }
+    opcode_ = rawInputOpcode(c, 0);
     comparePointer();
     if (opcode_ != 0) {
         subscription_ = connection_->addHandler([this](const xcb_generic_event_t& event) { handle(event); });
@@ -69,18 +63,11 @@ X11IdleTime::~X11IdleTime()
 
 void X11IdleTime::select(bool withPointer)
 {
-    struct {
-        xcb_input_event_mask_t head;
-        quint32 bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     if (withPointer) {
-        mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     }
-    xcb_input_xi_select_events(connection_->raw(), connection_->root(), 1, &mask.head);
-    xcb_flush(connection_->raw());
+    selectRawInput(connection_->raw(), connection_->root(), bits);
 }
 
 void X11IdleTime::handle(const xcb_generic_event_t& event)

@@ -1,5 +1,7 @@
 #include "platform/Shortcuts/X11KeyListener.h"
 
+#include "platform/X11/X11Connection.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -52,12 +54,6 @@ bool isDown(const xcb_query_keymap_reply_t& keymap, xcb_keycode_t keycode)
 bool contains(const std::vector<Shortcut>& list, const Shortcut& shortcut)
 {
     return std::find(list.begin(), list.end(), shortcut) != list.end();
-}
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply)
-{
-    return {reply, &std::free};
 }
 
 // The keyboard extension, asked for by hand: its client library is no
@@ -169,15 +165,8 @@ X11KeyListener::X11KeyListener(
         useKeyboardExtension(connection_);
         fakeInput_ = hasFakeInput(connection_);
         // Raw events tell a key's release wherever it goes; from 2.1 on they
-        // come whoever holds the keyboard.
-        const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
-        if (input != nullptr && input->present != 0) {
-            auto version = owned(xcb_input_xi_query_version_reply(
-                connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr));
-            if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
-                inputOpcode_ = input->major_opcode;
-            }
-        }
+        // come whoever holds the keyboard, but for the one grab that took it.
+        inputOpcode_ = rawInputOpcode(connection_, 1);
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -524,6 +513,12 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
             xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
             xcb_flush(connection_);
         }
+        // Released while a grab of ours held the keyboard, the key's raw
+        // release went nowhere: the server's keymap tells it from a repeat's
+        // release, which leaves the key down.
+        if (!press && !isDownNow(key.detail)) {
+            stopSwallowing();
+        }
         return;
     }
     if (press) {
@@ -598,6 +593,8 @@ void X11KeyListener::rawRelease(xcb_keycode_t keycode)
     }
     if (keycode == swallowed_) {
         stopSwallowing();
+        // Its release went elsewhere: a press from now on is a new one.
+        keys_.erase(keycode);
     }
 }
 
@@ -716,7 +713,7 @@ bool X11KeyListener::dragging()
     }
     // Only while a button is down: a drop the program has not heard of yet,
     // busy as it may be, has ended the drag all the same.
-    auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    auto pointer = xcbOwned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     constexpr uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
     return pointer && (pointer->mask & kButtons) != 0;
 }
@@ -911,8 +908,8 @@ bool X11KeyListener::readyForKeys(xcb_window_t window)
 {
     const auto attributesCookie = xcb_get_window_attributes(connection_, window);
     const auto focusCookie = xcb_get_input_focus(connection_);
-    auto attributes = owned(xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr));
-    auto focused = owned(xcb_get_input_focus_reply(connection_, focusCookie, nullptr));
+    auto attributes = xcbOwned(xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr));
+    auto focused = xcbOwned(xcb_get_input_focus_reply(connection_, focusCookie, nullptr));
     if (!attributes || !focused || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
         return false;
     }
@@ -990,8 +987,8 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
     if (keys.empty() || !fakeInput_) {
         return;
     }
-    auto mapping = owned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
-    auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    auto mapping = xcbOwned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+    auto keymap = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
     // Every key pressed here is released here: one left down would repeat
     // into the window for good, its own release having gone before.
     std::set<xcb_keycode_t> pressed;
@@ -1034,7 +1031,7 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
     }
     // A key held on another keyboard stays down for it: what it holds
     // cannot be taken off.
-    auto stillDown = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    auto stillDown = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
     std::erase_if(letGoOf, [&](xcb_keycode_t code) { return !stillDown || isDown(*stillDown, code); });
 
     // Each key with the modifiers it was typed with, pressed for it here.
@@ -1085,10 +1082,16 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
     }
 }
 
+bool X11KeyListener::isDownNow(xcb_keycode_t keycode)
+{
+    auto keymap = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    return keymap && isDown(*keymap, keycode);
+}
+
 bool X11KeyListener::isViewable(xcb_window_t window)
 {
     auto attributes =
-        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        xcbOwned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -1110,7 +1113,7 @@ X11KeyListener::Press* X11KeyListener::newestWaiting()
 
 xcb_window_t X11KeyListener::focus()
 {
-    auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    auto reply = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return reply ? reply->focus : XCB_NONE;
 }
 
@@ -1124,7 +1127,7 @@ void X11KeyListener::watch(xcb_window_t window, bool on)
 
 bool X11KeyListener::takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time)
 {
-    auto reply = owned(xcb_grab_keyboard_reply(connection_,
+    auto reply = xcbOwned(xcb_grab_keyboard_reply(connection_,
         xcb_grab_keyboard(connection_, 0, root_, time, XCB_GRAB_MODE_ASYNC, keyboardMode), nullptr));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
@@ -1184,15 +1187,7 @@ void X11KeyListener::selectRawReleases()
     if (inputOpcode_ == 0 || wanted == rawReleases_) {
         return;
     }
-    struct {
-        xcb_input_event_mask_t head;
-        quint32 bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : 0;
-    xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
-    xcb_flush(connection_);
+    selectRawInput(connection_, root_, wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : 0);
     rawReleases_ = wanted;
 }
 
@@ -1202,8 +1197,7 @@ void X11KeyListener::swallowClosingKey()
     const bool down = std::exchange(closingKeyDown_, false);
     if (keycode != 0 && down && swallowed_ == 0 && rawReleases_) {
         // Down as the server has it, with every key before read.
-        auto keymap = owned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
-        if (keymap && isDown(*keymap, keycode)) {
+        if (isDownNow(keycode)) {
             // Its repeats come here from now on, through a grab of that key
             // alone, until its raw release.
             xcb_grab_key(connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);

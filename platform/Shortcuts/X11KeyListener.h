@@ -39,9 +39,10 @@ namespace brindo {
 // goes back to where the window's keys came from, the focus with it. The
 // keyboard is always let go of frozen, after every key on its way here has
 // been read, so none is lost in between. While the key that went to the
-// window stays down after the keyboard was let go, a grab of that one key
-// takes its repeats, and the key's release (seen through XInput 2's raw
-// events) ends it.
+// window stays down after the keyboard was let go of, a grab of that one key
+// takes its repeats, and the key's release ends it: seen through XInput 2's
+// raw events, or, when that grab held the keyboard at the release (the raw
+// event then goes to no one), told by the server's keymap.
 //
 // Keys that go back to where they were typed are typed again through the
 // XTEST extension, each with the modifiers it was typed with, whatever is
@@ -196,6 +197,8 @@ private:
     // released again.
     void typeAgain(const std::vector<xcb_key_press_event_t>& keys);
     bool isViewable(xcb_window_t window);
+    // Down as the server has it now.
+    bool isDownNow(xcb_keycode_t keycode);
     // Whether any press's keys still wait, and the last such press.
     bool waiting() const;
     Press* newestWaiting();

@@ -4,9 +4,37 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <xcb/xinput.h>
+
 #include <cstring>
 
 namespace brindo {
+
+uint8_t rawInputOpcode(xcb_connection_t* connection, uint16_t minor)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (extension == nullptr || extension->present == 0) {
+        return 0;
+    }
+    auto version = xcbOwned(
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
+    const bool enough = version
+        && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= minor));
+    return enough ? extension->major_opcode : 0;
+}
+
+void selectRawInput(xcb_connection_t* connection, xcb_window_t root, uint32_t bits)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        quint32 bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = bits;
+    xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    xcb_flush(connection);
+}
 
 std::shared_ptr<X11Connection> X11Connection::open()
 {

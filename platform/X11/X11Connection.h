@@ -26,6 +26,13 @@ XcbReply<Reply> xcbOwned(Reply* reply)
     return XcbReply<Reply>(reply, &std::free);
 }
 
+// XInput 2's major opcode when the server speaks version 2.`minor` or later
+// to `connection` (2.2 is asked for); 0 without it.
+uint8_t rawInputOpcode(xcb_connection_t* connection, uint16_t minor);
+// Selects XInput 2's raw events in `bits` (XCB_INPUT_XI_EVENT_MASK_RAW_…) of
+// every master device on `root`; with none, no more of them come.
+void selectRawInput(xcb_connection_t* connection, xcb_window_t root, uint32_t bits);
+
 // The watchers' own connection to the X server, apart from Qt's so that
 // what we select on the root (property changes, raw input) never changes
 // what Qt receives and nothing of ours is swallowed. Events are read when

@@ -611,6 +611,12 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
             panel->escapePressed();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        // Released, Return is the terminal's again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(terminal.takeFocus());
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().mid(before.size()) == c.terminalGets + "\r"; }, kWaitMs))
+            << terminal.bytes().mid(before.size()).toStdString();
     }
 }
 
