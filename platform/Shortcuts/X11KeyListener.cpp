@@ -498,15 +498,15 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
         return;
     }
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-        handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
+        handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event), event.full_sequence);
     }
 }
 
-void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
+void X11KeyListener::handleKey(const xcb_key_press_event_t& key, uint32_t sequence)
 {
     const bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
     const bool repeat = recordKey(keys_[key.detail], press, key.time);
-    if (swallowed_ != 0 && key.detail == swallowed_) {
+    if (swallows(key, sequence)) {
         // Its repeats go nowhere. The grab of that key alone that took this
         // one holds the whole keyboard: let go of at once.
         if (keyboard_ == Keyboard::free) {
@@ -515,11 +515,17 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
         }
         // Released while a grab of ours held the keyboard, the key's raw
         // release went nowhere: the server's keymap tells it from a repeat's
-        // release, which leaves the key down.
-        if (!press && !isDownNow(key.detail)) {
+        // release, which leaves the key down. Up in the keymap, the key may
+        // still have a repeat and its release on their way here, sent
+        // before the swallowing ends and so swallowed too.
+        if (swallowed_ != 0 && !press && !isDownNow(key.detail)) {
             stopSwallowing();
         }
         return;
+    }
+    // Past the end of its swallowing: a key like any other.
+    if (key.detail == wasSwallowed_) {
+        wasSwallowed_ = 0;
     }
     if (press) {
         if (const Grab* grab = matching(key)) {
@@ -561,6 +567,15 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
     } else {
         strays_.push_back(key);
     }
+}
+
+bool X11KeyListener::swallows(const xcb_key_press_event_t& key, uint32_t sequence) const
+{
+    if (swallowed_ != 0) {
+        return key.detail == swallowed_;
+    }
+    // Sequence numbers wrap around.
+    return key.detail == wasSwallowed_ && static_cast<int32_t>(sequence - swallowEnded_) < 0;
 }
 
 bool X11KeyListener::closingKeysOwn(const xcb_key_press_event_t& key, bool repeat)
@@ -1212,8 +1227,10 @@ void X11KeyListener::stopSwallowing()
     if (swallowed_ == 0) {
         return;
     }
-    xcb_ungrab_key(connection_, swallowed_, root_, XCB_MOD_MASK_ANY);
-    swallowed_ = 0;
+    // Events carry the number of the last request the server had done:
+    // those sent before this one came while the key was swallowed.
+    swallowEnded_ = xcb_ungrab_key(connection_, swallowed_, root_, XCB_MOD_MASK_ANY).sequence;
+    wasSwallowed_ = std::exchange(swallowed_, 0);
     selectRawReleases();
     xcb_flush(connection_);
 }

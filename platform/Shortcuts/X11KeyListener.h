@@ -42,7 +42,8 @@ namespace brindo {
 // window stays down after the keyboard was let go of, a grab of that one key
 // takes its repeats, and the key's release ends it: seen through XInput 2's
 // raw events, or, when that grab held the keyboard at the release (the raw
-// event then goes to no one), told by the server's keymap.
+// event then goes to no one), told by the server's keymap; a last repeat
+// the server sent before then goes nowhere either.
 //
 // Keys that go back to where they were typed are typed again through the
 // XTEST extension, each with the modifiers it was typed with, whatever is
@@ -152,7 +153,11 @@ private:
     // Those already read; whether there were any.
     bool handleQueuedEvents();
     void handle(const xcb_generic_event_t& event);
-    void handleKey(const xcb_key_press_event_t& key);
+    // `sequence`: the event's full sequence number.
+    void handleKey(const xcb_key_press_event_t& key, uint32_t sequence);
+    // Whether `key` belongs to the key whose repeats go nowhere: while it
+    // is swallowed, or sent before the grab that swallowed it ended.
+    bool swallows(const xcb_key_press_event_t& key, uint32_t sequence) const;
     // Whether `key` is the closing key's own release or repeat, which
     // belong with its press in the window; tells whether it is still down.
     bool closingKeysOwn(const xcb_key_press_event_t& key, bool repeat);
@@ -261,6 +266,10 @@ private:
     bool closingKeyDown_ = false;
     // The key whose repeats go nowhere now; 0 when none.
     xcb_keycode_t swallowed_ = 0;
+    // The key last swallowed, and the sequence number of the request that
+    // ended that: its events sent before then still go nowhere.
+    xcb_keycode_t wasSwallowed_ = 0;
+    uint32_t swallowEnded_ = 0;
     bool rawReleases_ = false;
 
     std::atomic<bool> waiting_ = false;
