@@ -400,6 +400,12 @@ std::optional<quint32> X11KeyListener::claim(xcb_window_t window)
         keyboard_ = Keyboard::held;
         keyboardBack_ = std::chrono::steady_clock::now() + timeout();
     }
+    // A window the window manager leaves alone has the focus before its
+    // program goes on: a loss of focus it has not read yet (the keys went
+    // back at the limit) does not close it then.
+    if (readyForKeys(window)) {
+        focus();
+    }
     windowsChanged_ = true;
     return press->time;
 }
@@ -648,6 +654,13 @@ void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key)
     }
 }
 
+bool X11KeyListener::holdsClosingKey(const Press& press) const
+{
+    return std::any_of(press.keys.begin(), press.keys.end(), [this](const xcb_key_press_event_t& key) {
+        return (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
+    });
+}
+
 bool X11KeyListener::isClosingKey(xcb_keycode_t keycode) const
 {
     return std::find(closingKeys_.begin(), closingKeys_.end(), keycode) != closingKeys_.end();
@@ -658,6 +671,17 @@ void X11KeyListener::grabClosingKeys(xcb_window_t window)
     if (closingGrabs_.contains(window)) {
         return;
     }
+    loadClosingKeys();
+    // Frozen at the press, with any modifiers.
+    for (const xcb_keycode_t code : closingKeys_) {
+        xcb_grab_key(connection_, 0, window, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    }
+    closingGrabs_[window] = closingKeys_;
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::loadClosingKeys()
+{
     // Asked afresh each time: the keyboard map may have changed since.
     closingKeys_.clear();
     if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_)) {
@@ -671,12 +695,6 @@ void X11KeyListener::grabClosingKeys(xcb_window_t window)
         }
         xcb_key_symbols_free(symbols);
     }
-    // Frozen at the press, with any modifiers.
-    for (const xcb_keycode_t code : closingKeys_) {
-        xcb_grab_key(connection_, 0, window, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-    }
-    closingGrabs_[window] = closingKeys_;
-    xcb_flush(connection_);
 }
 
 void X11KeyListener::ungrabClosingKeys(xcb_window_t window)
@@ -769,10 +787,25 @@ void X11KeyListener::allowKeyboard(xcb_timestamp_t time)
 void X11KeyListener::settle()
 {
     const auto now = std::chrono::steady_clock::now();
+    // At the limit everything that goes back goes in one piece, in the order
+    // typed, with no other program's typing in between.
+    const bool atLimit = keyboard_ != Keyboard::free && now >= keyboardBack_;
+    if (atLimit) {
+        grabServer();
+    }
     // In the order typed: a press's keys wait for those of the presses before it.
-    for (std::size_t i = 0; i < presses_.size(); ++i) {
-        if (!advance(i, now)) {
-            break;
+    std::size_t moved = 0;
+    while (moved < presses_.size() && advance(moved, now)) {
+        ++moved;
+    }
+    if (atLimit) {
+        // What was typed after a key that may close the window a press's
+        // keys wait for is for the program in front: it goes there now, and
+        // the keys up to that key wait on for the window.
+        for (std::size_t i = moved; i < presses_.size(); ++i) {
+            if (presses_[i].stage == Press::Stage::held && !presses_[i].noWindow) {
+                giveBackAfterClosingKey(i);
+            }
         }
     }
     windowsChanged_ = false;
@@ -790,6 +823,9 @@ void X11KeyListener::settle()
         thaw();
     }
     passOnStrays();
+    if (atLimit) {
+        ungrabServer();
+    }
     waiting_ = waiting();
 }
 
@@ -829,8 +865,8 @@ bool X11KeyListener::advance(std::size_t index, std::chrono::steady_clock::time_
                 press.stage = Stage::goingBack;
                 continue;
             }
-            if (noneAsked && atLimit && origins_.contains(press.typedIn) && focus() == press.typedIn
-                && isViewable(press.typedIn)) {
+            if (noneAsked && atLimit && !holdsClosingKey(press) && origins_.contains(press.typedIn)
+                && focus() == press.typedIn && isViewable(press.typedIn)) {
                 // Typed into a window of ours that still has the focus, which
                 // is where what is typed next goes: these go there first.
                 press.window = press.typedIn;
@@ -945,7 +981,7 @@ void X11KeyListener::giveBack(std::size_t index)
 {
     // With the server to ourselves, no other program's typing comes between
     // what was read last and what is typed again, nor moves the focus.
-    xcb_grab_server(connection_);
+    grabServer();
     // Every key typed until now is read; what is typed from now on waits.
     if (keyboard_ != Keyboard::free) {
         freeze();
@@ -962,7 +998,62 @@ void X11KeyListener::giveBack(std::size_t index)
         })) {
         watch(window, false);
     }
+    sendBack(keys, window, origin, focused);
+    ungrabServer();
+}
+
+void X11KeyListener::giveBackAfterClosingKey(std::size_t index)
+{
+    const auto closerIn = [this](auto& keys) {
+        return std::find_if(keys.begin(), keys.end(), [this](const xcb_key_press_event_t& key) {
+            return (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
+        });
+    };
+    if (presses_[index].keys.empty()) {
+        return;
+    }
+    loadClosingKeys();
+    if (const auto& keys = presses_[index].keys; closerIn(keys) == keys.end() || std::next(closerIn(keys)) == keys.end()) {
+        return;
+    }
+    grabServer();
+    if (keyboard_ != Keyboard::free) {
+        freeze();
+    }
+    const xcb_window_t focused = focus();
+    readEvents();
+    Press& press = presses_[index];
+    const auto closer = closerIn(press.keys);
+    std::vector<xcb_key_press_event_t> after(std::next(closer), press.keys.end());
+    press.keys.erase(std::next(closer), press.keys.end());
+    // The closing key's own repeats and release stay with it, and go
+    // nowhere while it is held on.
+    closingKey_ = closer->detail;
+    closingKeyDown_ = true;
+    selectRawReleases();
+    KeyTimes times;
+    recordKey(times, true, closer->time);
+    std::vector<xcb_key_press_event_t> back;
+    for (const xcb_key_press_event_t& key : after) {
+        const bool repeat = key.detail == closer->detail
+            && recordKey(times, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
+        if (!closingKeysOwn(key, repeat)) {
+            back.push_back(key);
+        }
+    }
+    // Typed into a window of ours that still has the focus, they were meant
+    // for where its keys came from, and the focus goes back there with them.
+    const xcb_window_t ours = origins_.contains(press.typedIn) ? press.typedIn : XCB_NONE;
+    sendBack(back, ours, press.origin, focused);
+    ungrabServer();
+}
+
+void X11KeyListener::sendBack(
+    const std::vector<xcb_key_press_event_t>& keys, xcb_window_t window, xcb_window_t origin, xcb_window_t focused)
+{
     const bool othersWait = waiting();
+    // The keyboard comes back now: the focus stays where the keys went.
+    const bool atLimit = keyboard_ != Keyboard::free && std::chrono::steady_clock::now() >= keyboardBack_;
     const bool valid = origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT;
     // The window that asked for them would hand the focus back only once it
     // has faded out, or once its program answers: it goes back now, before
@@ -989,12 +1080,27 @@ void X11KeyListener::giveBack(std::size_t index)
             sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
         }
     }
-    if (moveFocus && othersWait) {
-        // A later press waits, for this window again as like as not.
+    if (moveFocus && othersWait && !atLimit) {
+        // A later press waits, for this window again as like as not; at the
+        // limit what is typed next is for the window the keys went back to.
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
     }
-    xcb_ungrab_server(connection_);
     xcb_flush(connection_);
+}
+
+void X11KeyListener::grabServer()
+{
+    if (serverGrabs_++ == 0) {
+        xcb_grab_server(connection_);
+    }
+}
+
+void X11KeyListener::ungrabServer()
+{
+    if (--serverGrabs_ == 0) {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
 }
 
 void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
@@ -1215,11 +1321,35 @@ void X11KeyListener::swallowClosingKey()
         if (isDownNow(keycode)) {
             // Its repeats come here from now on, through a grab of that key
             // alone, until its raw release.
-            xcb_grab_key(connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            grabWithAnyModifiers(keycode);
             swallowed_ = keycode;
         }
     }
     selectRawReleases();
+}
+
+void X11KeyListener::grabWithAnyModifiers(xcb_keycode_t keycode)
+{
+    const auto grab = [&](uint16_t modifiers) {
+        return xcb_grab_key_checked(
+            connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    };
+    xcb_generic_error_t* refused = xcb_request_check(connection_, grab(XCB_MOD_MASK_ANY));
+    if (refused == nullptr) {
+        return;
+    }
+    std::free(refused);
+    // Another program holds the key with some modifiers (a window manager's
+    // Alt-Escape, say): every other combination is ours, and those repeats
+    // go to that program, never to the one in front.
+    constexpr uint16_t kAllModifiers = 0xff;
+    std::vector<xcb_void_cookie_t> grabs;
+    for (uint16_t modifiers = 0; modifiers <= kAllModifiers; ++modifiers) {
+        grabs.push_back(grab(modifiers));
+    }
+    for (const xcb_void_cookie_t cookie : grabs) {
+        std::free(xcb_request_check(connection_, cookie));
+    }
 }
 
 void X11KeyListener::stopSwallowing()

@@ -175,6 +175,11 @@ private:
     void holdAfterClosingKey(const xcb_key_press_event_t& key);
     void keep(Press& press, const xcb_key_press_event_t& key);
     bool isClosingKey(xcb_keycode_t keycode) const;
+    bool holdsClosingKey(const Press& press) const;
+    // Return, Enter and Escape as the keyboard map has them now.
+    void loadClosingKeys();
+    // On the root, with every modifier combination no other program holds.
+    void grabWithAnyModifiers(xcb_keycode_t keycode);
     void grabClosingKeys(xcb_window_t window);
     void ungrabClosingKeys(xcb_window_t window);
     // As a sent event: with no mask to the window's own client, else to
@@ -198,6 +203,16 @@ private:
     bool handOver(std::size_t index);
     bool readyForKeys(xcb_window_t window);
     void giveBack(std::size_t index);
+    // At the limit: what presses_[index] holds after a key that may close a
+    // window goes back; the keys up to it stay for the window.
+    void giveBackAfterClosingKey(std::size_t index);
+    // `keys` to `origin`, the focus moved there first from `window` (ours,
+    // which has had them) when that has it.
+    void sendBack(const std::vector<xcb_key_press_event_t>& keys, xcb_window_t window, xcb_window_t origin,
+        xcb_window_t focused);
+    // Nested: the server is let go at the outermost end.
+    void grabServer();
+    void ungrabServer();
     // Through XTEST into the window with the focus, as typed, each key
     // released again.
     void typeAgain(const std::vector<xcb_key_press_event_t>& keys);
@@ -271,6 +286,7 @@ private:
     xcb_keycode_t wasSwallowed_ = 0;
     uint32_t swallowEnded_ = 0;
     bool rawReleases_ = false;
+    int serverGrabs_ = 0;
 
     std::atomic<bool> waiting_ = false;
     std::thread thread_;

@@ -92,7 +92,48 @@ check "held Return: the terminal gets only what was typed after it" eventually 5
 check "held Return: the task is stored once" eventually 5 stored_once "water plants"
 check "held Return: no key is left down" eventually 5 no_key_down
 
-# 3. Control-T while the character is dragged, brindo busy past the limit
+# 3. A second add typed while the first one's save waits on the lock: both
+# are stored once, and what is typed after the second Return reaches the
+# terminal in order, whether that Control-T came before the keyboard went
+# back at the limit or after.
+for second_after in 0.3 2.5; do
+    check "second add $second_after s: the terminal has the keyboard" eventually 10 focus_terminal
+    hold_file "$db"
+    if check "second add $second_after s: another program holds the database" holds; then
+        mark_terminal
+        xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "first $second_after" key Return
+        let_go_in 4.5
+        spawn xdotool sleep "$second_after" key ctrl+t type --args 1 --delay 20 "second $second_after" key Return \
+            type --delay 200 "$letters"
+        typist=$!
+        eventually 20 bash -c "! kill -0 $typist 2>/dev/null"
+        check "second add $second_after s: the terminal has every key typed after the second Return, in order, once" \
+            eventually 5 terminal_has "$letters"
+        check "second add $second_after s: no key is left down" eventually 5 no_key_down
+        end_hold
+        check "second add $second_after s: the first task is stored once" eventually 10 stored_once "first $second_after"
+        check "second add $second_after s: the second task is stored once" eventually 10 stored_once "second $second_after"
+        check "second add $second_after s: ... after the first" \
+            [ "$(sql "SELECT group_concat(title, '|') FROM (SELECT title FROM tasks WHERE title LIKE '% $second_after' ORDER BY id);")" \
+                = "first $second_after|second $second_after" ]
+        check "second add $second_after s: the field has closed" field_closed
+        shot "keys-second-add-$second_after"
+    else
+        end_hold
+    fi
+done
+
+# 4. Escape held down in the field: it closes the field, and none of its
+# repeats reaches the terminal (openbox holds Alt-Escape for itself).
+check "held Escape: the terminal has the keyboard" eventually 10 focus_terminal
+mark_terminal
+xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "never mind" keydown Escape sleep 1.5 keyup Escape \
+    type --delay 20 ab
+check "held Escape: the terminal gets only what was typed after it" eventually 5 terminal_has ab
+check "held Escape: nothing is stored" [ "$(tasks_titled "never mind")" = 0 ]
+check "held Escape: no key is left down" eventually 5 no_key_down
+
+# 5. Control-T while the character is dragged, brindo busy past the limit
 # (Control-F's save waits on the lock): no field opens, and what is typed
 # after it reaches the terminal at once, in order, none lost.
 # Control-F has a current task to finish, and its save then waits.

@@ -547,6 +547,62 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
 // is released: none reaches the terminal in front, nor the field when it
 // stays open (a text with a warning is not added by them). What is typed
 // after the release goes where the keys after a Return go.
+// A second add typed while the first one's save still waits: both are
+// submitted once, in the order typed, and what is typed after the second
+// Return reaches the terminal in order, whether the second Control-T came
+// before the keyboard went back at the limit or after.
+TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndTheKeysAfterItKeepTheirOrder)
+{
+    struct Case {
+        const char* name;
+        double secondAfterSeconds;
+        double busySeconds;
+    };
+    const Case cases[] = {
+        {"Control-T 0.3 s after the first Return", 0.3, 4},
+        {"Control-T 1 s after the first Return", 1, 5},
+        {"Control-T 2.5 s after the first Return", 2.5, 4.8},
+    };
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-second-add-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(terminal.takeFocus());
+        const QByteArray before = terminal.bytes();
+        QStringList submitted;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+            submitted << text;
+            // Only the first save waits.
+            if (submitted.size() == 1) {
+                busyFor(c.busySeconds, [](double) {});
+            }
+            return std::nullopt;
+        };
+        const QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'first one' key Return "
+                                              "sleep %1 key ctrl+t type --args 1 --delay 10 'second one' key Return "
+                                              "type --delay 200 '%2'")
+                                   .arg(c.secondAfterSeconds)
+                                   .arg(QString::fromLatin1(after));
+        QProcess typist;
+        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= 2; }, kWaitMs)) << submitted.join('|').toStdString();
+        EXPECT_EQ(submitted, (QStringList{"first one", "second one"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= after.size(); }, kWaitMs));
+        EXPECT_EQ(terminal.bytes().mid(before.size()), after);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        panel->onSubmit = {};
+    }
+}
+
+// Escape as well: it closes the field, and its repeats reach nothing either
+// (the window manager holding Alt-Escape for itself, as openbox does).
 TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
 {
     struct Case {
@@ -554,13 +610,16 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         // Before the title: the field has shown and has the keyboard.
         double fieldShowsSeconds;
         QString title;
+        QString key;
         QByteArray terminalGets;
         QString fieldKeeps;
     };
     const Case cases[] = {
-        {"held in the open field", 0.4, "call back", "ab", {}},
-        {"held before the field shows", 0, "call back", "ab", {}},
-        {"held on a text with a warning", 0.4, "call @8", "", "call @8ab"},
+        {"held in the open field", 0.4, "call back", "Return", "ab", {}},
+        {"held before the field shows", 0, "call back", "Return", "ab", {}},
+        {"held on a text with a warning", 0.4, "call @8", "Return", "", "call @8ab"},
+        {"Escape held in the open field", 0.4, "never mind", "Escape", "ab", {}},
+        {"Escape held before the field shows", 0, "never mind", "Escape", "ab", {}},
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
@@ -589,14 +648,15 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
             typing << "sleep" << QString::number(c.fieldShowsSeconds);
         }
         // Well past the keyboard's repeat delay, and past the hold's limit.
-        typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << "Return" << "sleep"
-               << "2.5" << "keyup" << "Return" << "type" << "--args" << "1" << "--delay" << "10" << "ab";
+        typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << c.key << "sleep"
+               << "2.5" << "keyup" << c.key << "type" << "--args" << "1" << "--delay" << "10" << "ab";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
         ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
         if (c.fieldKeeps.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= c.terminalGets.size(); }, kWaitMs));
-            EXPECT_EQ(submitted, QStringList{c.title}) << panel->field()->text().toStdString();
+            EXPECT_EQ(submitted, c.key == "Return" ? QStringList{c.title} : QStringList{})
+                << panel->field()->text().toStdString();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
