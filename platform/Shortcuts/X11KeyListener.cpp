@@ -654,9 +654,10 @@ void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key)
     }
 }
 
-bool X11KeyListener::holdsClosingKey(const Press& press) const
+std::vector<xcb_key_press_event_t>::const_iterator X11KeyListener::firstClosingKey(
+    const std::vector<xcb_key_press_event_t>& keys) const
 {
-    return std::any_of(press.keys.begin(), press.keys.end(), [this](const xcb_key_press_event_t& key) {
+    return std::find_if(keys.begin(), keys.end(), [this](const xcb_key_press_event_t& key) {
         return (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
     });
 }
@@ -865,7 +866,7 @@ bool X11KeyListener::advance(std::size_t index, std::chrono::steady_clock::time_
                 press.stage = Stage::goingBack;
                 continue;
             }
-            if (noneAsked && atLimit && !holdsClosingKey(press) && origins_.contains(press.typedIn)
+            if (noneAsked && atLimit && firstClosingKey(press.keys) == press.keys.end() && origins_.contains(press.typedIn)
                 && focus() == press.typedIn && isViewable(press.typedIn)) {
                 // Typed into a window of ours that still has the focus, which
                 // is where what is typed next goes: these go there first.
@@ -928,19 +929,8 @@ bool X11KeyListener::handOver(std::size_t index)
     if (closing) {
         // What follows waits for the window's answer to this key, all but
         // the key's own repeats and release.
-        const xcb_key_press_event_t& closer = keys[sent - 1];
-        closingKey_ = closer.detail;
-        closingKeyDown_ = true;
-        selectRawReleases();
-        KeyTimes times;
-        recordKey(times, true, closer.time);
-        for (std::size_t k = sent; k < keys.size(); ++k) {
-            const xcb_key_press_event_t& key = keys[k];
-            const bool repeat = key.detail == closer.detail
-                && recordKey(times, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
-            if (!closingKeysOwn(key, repeat)) {
-                keep(press, key);
-            }
+        for (const xcb_key_press_event_t& key : followClosingKey(keys[sent - 1], keys.begin() + sent, keys.end())) {
+            keep(press, key);
         }
         press.stage = Press::Stage::answering;
         keyboardBack_ = std::chrono::steady_clock::now() + timeout();
@@ -982,12 +972,7 @@ void X11KeyListener::giveBack(std::size_t index)
     // With the server to ourselves, no other program's typing comes between
     // what was read last and what is typed again, nor moves the focus.
     grabServer();
-    // Every key typed until now is read; what is typed from now on waits.
-    if (keyboard_ != Keyboard::free) {
-        freeze();
-    }
-    const xcb_window_t focused = focus();
-    readEvents();
+    const xcb_window_t focused = readAll();
     Press& press = presses_[index];
     std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
     press.stage = Press::Stage::done;
@@ -1004,48 +989,60 @@ void X11KeyListener::giveBack(std::size_t index)
 
 void X11KeyListener::giveBackAfterClosingKey(std::size_t index)
 {
-    const auto closerIn = [this](auto& keys) {
-        return std::find_if(keys.begin(), keys.end(), [this](const xcb_key_press_event_t& key) {
-            return (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
-        });
+    const auto followed = [this](const std::vector<xcb_key_press_event_t>& keys) {
+        const auto closer = firstClosingKey(keys);
+        return closer != keys.end() && std::next(closer) != keys.end();
     };
     if (presses_[index].keys.empty()) {
         return;
     }
     loadClosingKeys();
-    if (const auto& keys = presses_[index].keys; closerIn(keys) == keys.end() || std::next(closerIn(keys)) == keys.end()) {
+    if (!followed(presses_[index].keys)) {
         return;
     }
     grabServer();
-    if (keyboard_ != Keyboard::free) {
-        freeze();
-    }
-    const xcb_window_t focused = focus();
-    readEvents();
+    const xcb_window_t focused = readAll();
     Press& press = presses_[index];
-    const auto closer = closerIn(press.keys);
-    std::vector<xcb_key_press_event_t> after(std::next(closer), press.keys.end());
+    const auto closer = firstClosingKey(press.keys);
+    const std::vector<xcb_key_press_event_t> back = followClosingKey(*closer, std::next(closer), press.keys.cend());
     press.keys.erase(std::next(closer), press.keys.end());
-    // The closing key's own repeats and release stay with it, and go
-    // nowhere while it is held on.
-    closingKey_ = closer->detail;
-    closingKeyDown_ = true;
-    selectRawReleases();
-    KeyTimes times;
-    recordKey(times, true, closer->time);
-    std::vector<xcb_key_press_event_t> back;
-    for (const xcb_key_press_event_t& key : after) {
-        const bool repeat = key.detail == closer->detail
-            && recordKey(times, (key.response_type & ~0x80) == XCB_KEY_PRESS, key.time);
-        if (!closingKeysOwn(key, repeat)) {
-            back.push_back(key);
-        }
-    }
     // Typed into a window of ours that still has the focus, they were meant
     // for where its keys came from, and the focus goes back there with them.
     const xcb_window_t ours = origins_.contains(press.typedIn) ? press.typedIn : XCB_NONE;
     sendBack(back, ours, press.origin, focused);
     ungrabServer();
+}
+
+xcb_window_t X11KeyListener::readAll()
+{
+    // Every key typed until now is read; what is typed from now on waits.
+    if (keyboard_ != Keyboard::free) {
+        freeze();
+    }
+    const xcb_window_t focused = focus();
+    readEvents();
+    return focused;
+}
+
+std::vector<xcb_key_press_event_t> X11KeyListener::followClosingKey(const xcb_key_press_event_t& closer,
+    std::vector<xcb_key_press_event_t>::const_iterator from, std::vector<xcb_key_press_event_t>::const_iterator to)
+{
+    // Told of its release from now on, wherever that goes; its repeats and
+    // release belong with its press.
+    closingKey_ = closer.detail;
+    closingKeyDown_ = true;
+    selectRawReleases();
+    KeyTimes times;
+    recordKey(times, true, closer.time);
+    std::vector<xcb_key_press_event_t> others;
+    for (auto key = from; key != to; ++key) {
+        const bool repeat = key->detail == closer.detail
+            && recordKey(times, (key->response_type & ~0x80) == XCB_KEY_PRESS, key->time);
+        if (!closingKeysOwn(*key, repeat)) {
+            others.push_back(*key);
+        }
+    }
+    return others;
 }
 
 void X11KeyListener::sendBack(

@@ -175,7 +175,15 @@ private:
     void holdAfterClosingKey(const xcb_key_press_event_t& key);
     void keep(Press& press, const xcb_key_press_event_t& key);
     bool isClosingKey(xcb_keycode_t keycode) const;
-    bool holdsClosingKey(const Press& press) const;
+    std::vector<xcb_key_press_event_t>::const_iterator firstClosingKey(
+        const std::vector<xcb_key_press_event_t>& keys) const;
+    // `closer` went, or will go, to a window: of the keys in [from, to) typed
+    // after it, those that are not its own repeats and release.
+    std::vector<xcb_key_press_event_t> followClosingKey(const xcb_key_press_event_t& closer,
+        std::vector<xcb_key_press_event_t>::const_iterator from, std::vector<xcb_key_press_event_t>::const_iterator to);
+    // Every key typed until now read, the keyboard frozen if ours; answers
+    // the window with the focus.
+    xcb_window_t readAll();
     // Return, Enter and Escape as the keyboard map has them now.
     void loadClosingKeys();
     // On the root, with every modifier combination no other program holds.
