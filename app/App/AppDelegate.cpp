@@ -5,6 +5,7 @@
 #include "app/Input/AddTaskPanel.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Model/Colorway.h"
+#include "app/Overlay/Model/TitleTruncator.h"
 #include "app/Overlay/Model/PanelActions.h"
 #include "app/Overlay/Panels/MessagePillPanel.h"
 #include "app/Overlay/Panels/PillMessage.h"
@@ -39,6 +40,7 @@
 #include "platform/Power/PowerEvents.h"
 #include "platform/Scheduling/MainQueue.h"
 #include "platform/Screens/Screens.h"
+#include "platform/Text/TaskFont.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +117,27 @@ QString failureText(const QString& label, const QString& reason)
         {QStringLiteral("save hidden leftovers"), QStringLiteral("i couldn't keep the leftovers folded")},
     };
     return notDone.value(label, QStringLiteral("i couldn't save that")) + QStringLiteral(": ") + reason;
+}
+
+// The most a new task's title takes where it is quoted away from its field:
+// a toast by the character, an alert.
+constexpr double kQuotedTitleWidth = 180;
+constexpr double kAlertQuotedTitleWidth = 360;
+
+// A title as it is quoted to the user: on one line, cut after whole words or
+// characters to `width` in the task font, and kept apart from the sentence
+// around it, so a title in a right-to-left script does not turn it around.
+QString quotedTitle(const QString& title, double width, const TextMeasurer& measurer)
+{
+    const QString shown = TitleTruncator::fit(TitleParser::shownTitle(title), width, TaskFont::font(), measurer);
+    return QStringLiteral("\u201C\u2068%1\u2069\u201D").arg(shown);
+}
+
+// What the user is told of a new task that could not be saved once its field
+// has closed: which task, then why.
+QString notSavedText(const QString& title, const QString& reason, const TextMeasurer& measurer)
+{
+    return QStringLiteral("i couldn't save %1: %2").arg(quotedTitle(title, kQuotedTitleWidth, measurer), reason);
 }
 
 // What the store action under `label` set out to do, worded to follow
@@ -486,8 +509,41 @@ void AppDelegate::applicationWillTerminate()
     if (!store_) {
         return;
     }
+    // Nobody can be asked now (SIGTERM, a logout): a task typed but not saved
+    // is tried once more, the other program has likely let go by now, and the
+    // log keeps it when it still cannot be saved. A quit asked for here has
+    // tried already.
+    if (addPanel_ && addPanel_->unsavedText()) {
+        const QString text = *addPanel_->unsavedText();
+        if (const std::optional<QString> failure = saveUnsavedTask()) {
+            logLostTask(text, *failure);
+            addPanel_->forgetUnsaved();
+        }
+    }
     const auto store = store_;
     runStoreAction(QStringLiteral("pause timers"), [store] { store->setTimersPaused(true); });
+}
+
+std::optional<QString> AppDelegate::saveUnsavedTask()
+{
+    if (!store_ || !addPanel_ || !addPanel_->unsavedText()) {
+        return std::nullopt;
+    }
+    const auto store = store_;
+    const QString text = *addPanel_->unsavedText();
+    const std::optional<QString> failure =
+        runStoreAction(QStringLiteral("added"), [store, text] { store->add(text, false); });
+    if (!failure) {
+        addPanel_->forgetUnsaved();
+    }
+    return failure;
+}
+
+void AppDelegate::logLostTask(const QString& text, const QString& reason)
+{
+    // In full: the log is where the words can still be found.
+    Log::app().error(QStringLiteral("Could not save the new task \"%1\" before quitting, and it is lost: %2")
+            .arg(text, reason));
 }
 
 void AppDelegate::buildTrayMenu(QMenu& menu)
@@ -516,7 +572,35 @@ void AppDelegate::buildTrayMenu(QMenu& menu)
 
 void AppDelegate::quit()
 {
+    // Asked for here, the quit can ask back: a task typed but not saved is
+    // tried once more, and when it still cannot be saved the user chooses.
+    if (addPanel_ && addPanel_->unsavedText()) {
+        const QString text = *addPanel_->unsavedText();
+        if (const std::optional<QString> failure = saveUnsavedTask()) {
+            if (services_.alerts.run(unsavedTaskAlert(text, *failure)) != kQuitAnyway) {
+                // Kept for the next opening of the field.
+                return;
+            }
+            logLostTask(text, *failure);
+            addPanel_->forgetUnsaved();
+        }
+    }
     services_.power.requestQuit();
+}
+
+Alert AppDelegate::unsavedTaskAlert(const QString& text, const QString& reason) const
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.message = QStringLiteral("brindo couldn't save a task you typed");
+    alert.informativeText =
+        QStringLiteral("%1 isn't in your list: %2. quit now and the task is lost; keep brindo open and it waits in "
+                       "the add field for another try.")
+            .arg(quotedTitle(text, kAlertQuotedTitleWidth, services_.measurer), reason);
+    // Quitting was asked for: it comes first, as Return's answer. Escape and
+    // closing the alert answer the other, and keep the task.
+    alert.buttons = {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")};
+    return alert;
 }
 
 void AppDelegate::makeSettingsWindow()
@@ -1088,7 +1172,8 @@ void AppDelegate::installAddPanelCallbacks()
     };
     // A task that could not be saved keeps the panel open with its text,
     // and the warning line says why.
-    addPanel_->onSubmit = [self, weakStore](const QString& text, bool makeCurrent) -> std::optional<QString> {
+    addPanel_->onSubmit = [self, weakStore](
+                              const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
         const auto store = weakStore.lock();
         if (!self || !store) {
             return std::nullopt;
@@ -1097,7 +1182,19 @@ void AppDelegate::installAddPanelCallbacks()
         const auto failure = self->change(
             label, std::nullopt, [store, text, makeCurrent] { store->add(text, makeCurrent); },
             FailureShown::byCaller);
-        return failure ? std::optional(failureText(label, *failure)) : std::nullopt;
+        if (!failure) {
+            return std::nullopt;
+        }
+        return AddTaskPanel::Refusal {
+            failureText(label, *failure), notSavedText(text, *failure, self->services_.measurer)};
+    };
+    // The save failed after the keyboard had gone back to the program in
+    // front: the user is told by the character, where a change's result
+    // shows, and keeps typing where they were.
+    addPanel_->onRefusedAfterLeaving = [self](const QString& elsewhere) {
+        if (self && self->notch_) {
+            self->undoToast_->showFailure(elsewhere, self->toastAnchor(), self->notch_->notchCenterX());
+        }
     };
 }
 

@@ -26,6 +26,7 @@ class QMenu;
 namespace brindo {
 
 class AddTaskPanel;
+struct Alert;
 class Alerts;
 class Appearance;
 class GlobalShortcuts;
@@ -107,17 +108,23 @@ public:
     // The launch sequence. False when the database could not be opened: the
     // alert has been shown and the program should end.
     bool applicationDidFinishLaunching();
-    // Pauses the focus timers before the process ends; the main loop's end
-    // calls it.
+    // Before the process ends, whatever ended it: tries once more to save a
+    // task the add field keeps unsaved (the log names it when that fails),
+    // then pauses the focus timers. The main loop's end calls it.
     void applicationWillTerminate();
 
     // Fills the tray's menu anew; called each time before it shows.
     void buildTrayMenu(QMenu& menu);
     void openSettings();
     void checkForUpdates();
-    // Ends the run as SIGTERM does: the main loop ends and the running
-    // timer's seconds are banked on the way out.
+    // The user's own quit (the tray menu, Control-Q): ends the run as
+    // SIGTERM does, the main loop ending and the running timer's seconds
+    // banked on the way out. A task the add field keeps unsaved is tried
+    // first; when it still cannot be saved, an alert asks whether to quit
+    // anyway or keep brindo open, the task kept.
     void quit();
+    // The answer of the alert about an unsaved task that quits.
+    static constexpr int kQuitAnyway = 0;
     bool hasUpdater() const;
 
     // The text of the alert shown when the database cannot be opened: where
@@ -193,6 +200,11 @@ private:
     bool runStoreActionOrTell(const QString& label, const std::function<void()>& action);
     // Tells the user that the store action under `label` could not be saved.
     void tellFailure(const QString& label, const QString& reason);
+    // Saves the task the add field keeps unsaved, if any; why it still could
+    // not be saved, or nothing.
+    std::optional<QString> saveUnsavedTask();
+    static void logLostTask(const QString& text, const QString& reason);
+    Alert unsavedTaskAlert(const QString& text, const QString& reason) const;
     Rect toastAnchor() const;
     void undoLastChange();
     void reportToTour(const DayState& before, const DayState& after);

@@ -108,6 +108,11 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     shapeFrame_ = shape;
     field()->setText(unsavedText_.value_or(QString()));
     clearWarning();
+    // A kept text comes back with why it was not saved, the line there from
+    // the start: it may have been said only by a toast the user missed.
+    if (unsavedText_ && unsavedReason_) {
+        putWarning(*unsavedText_, *unsavedReason_);
+    }
     // Still fading out from the last add, without a compositor: taken off
     // the screen it would lose the keyboard, and this opening with it.
     setAlpha(cutsToShape() ? 1 : 0);
@@ -225,16 +230,33 @@ bool AddTaskPanel::submit(bool makeCurrent)
     }
     // Handed over while still open, so a text that cannot be taken stays.
     if (onSubmit) {
-        if (const std::optional<QString> refusal = onSubmit(text, makeCurrent)) {
+        if (const std::optional<Refusal> refusal = onSubmit(text, makeCurrent)) {
             unsavedText_ = text;
-            if (isOpen_) {
-                showWarning(text, *refusal);
+            unsavedReason_ = refusal->warning;
+            // Asked of the window system only now: the owner may have taken
+            // longer than the keyboard hold waits, and the keyboard has gone
+            // back to the program in front, where the user types on and does
+            // not look at this panel. Its loss of the focus, still queued,
+            // would close it as after a success.
+            if (isOpen_ && hasSystemFocus()) {
+                showWarning(text, refusal->warning);
+            } else {
+                dismiss();
+                if (onRefusedAfterLeaving) {
+                    onRefusedAfterLeaving(refusal->elsewhere);
+                }
             }
             return false;
         }
     }
-    unsavedText_.reset();
+    forgetUnsaved();
     return true;
+}
+
+void AddTaskPanel::forgetUnsaved()
+{
+    unsavedText_.reset();
+    unsavedReason_.reset();
 }
 
 void AddTaskPanel::startOver()
@@ -243,11 +265,16 @@ void AddTaskPanel::startOver()
     clearWarning();
 }
 
-void AddTaskPanel::showWarning(const QString& text, const QString& warning)
+void AddTaskPanel::putWarning(const QString& text, const QString& warning)
 {
     warnedText_ = text;
     view_->setWarning(warning);
     warningLabel()->show();
+}
+
+void AddTaskPanel::showWarning(const QString& text, const QString& warning)
+{
+    putWarning(text, warning);
     slide(openFrame());
     if (onOpenFrameChange) {
         onOpenFrameChange();
@@ -257,7 +284,7 @@ void AddTaskPanel::showWarning(const QString& text, const QString& warning)
 void AddTaskPanel::escapePressed()
 {
     // Escape lets a text that could not be saved go; losing the focus does not.
-    unsavedText_.reset();
+    forgetUnsaved();
     dismiss();
 }
 
@@ -284,7 +311,7 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
             if (!earlier) {
                 escapePressed();
             } else if (isOpen_) {
-                unsavedText_.reset();
+                forgetUnsaved();
                 startOver();
             }
             keysAfterClosingKey();
@@ -310,10 +337,12 @@ void AddTaskPanel::textEdited()
     if (warnedText_) {
         clearWarning();
     }
-    // What is kept for the next opening is what the field holds now.
+    // What is kept for the next opening is what the field holds now; why
+    // the text before it was not saved is no answer for it.
     if (unsavedText_) {
         const QString text = field()->text();
         unsavedText_ = text.isEmpty() ? std::nullopt : std::optional(text);
+        unsavedReason_.reset();
     }
 }
 

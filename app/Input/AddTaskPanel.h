@@ -39,7 +39,10 @@ class KeyboardHold;
 // panel stays and takes it, or closes and it goes back to the program in
 // front, none of it lost in the fading panel. A text the owner could not
 // take is not lost: the panel stays open with it and says why in the
-// warning line, and opens with it again until it is taken or let go (Escape).
+// warning line, and opens with it again, saying why again, until it is taken
+// or let go (Escape). When the owner's answer comes after the keyboard went
+// back to the program in front (a save that waited long), the panel closes
+// at once with the text kept, and the owner tells the user elsewhere.
 class AddTaskPanel : public Panel {
     Q_OBJECT
 public:
@@ -83,9 +86,22 @@ public:
     const Palette& palette() const { return palette_; }
     void setPalette(const Palette& palette);
 
+    // Why the owner could not take a text: in the warning line under it, and
+    // where the user looks once the panel has closed (naming the text, which
+    // is no longer in sight).
+    struct Refusal {
+        QString warning;
+        QString elsewhere;
+
+        bool operator==(const Refusal&) const = default;
+    };
     // Takes the text before the panel closes; answers why it could not be
     // taken, and the panel then stays open with it.
-    std::function<std::optional<QString>(const QString& text, bool makeCurrent)> onSubmit;
+    std::function<std::optional<Refusal>(const QString& text, bool makeCurrent)> onSubmit;
+    // The owner could not take a text, and by then the panel no longer had
+    // the keyboard: it has closed, keeping the text and its warning, and the
+    // user, who types elsewhere, is yet to be told `elsewhere`.
+    std::function<void(const QString& elsewhere)> onRefusedAfterLeaving;
     // After the panel has faded out and left the screen.
     std::function<void()> onDismiss;
     // As soon as the panel starts to close.
@@ -99,6 +115,12 @@ public:
     const std::optional<QString>& warnedText() const { return warnedText_; }
     // The text the owner could not take, kept for the next opening.
     const std::optional<QString>& unsavedText() const { return unsavedText_; }
+    // Why it could not be taken, shown again with it; none once it has been
+    // edited (that text has not been tried).
+    const std::optional<QString>& unsavedReason() const { return unsavedReason_; }
+    // The owner has taken the kept text after all, or the user let it go:
+    // the next opening starts empty.
+    void forgetUnsaved();
     const Rect& shapeFrame() const { return shapeFrame_; }
     // Where the panel lies while open: against the shape, 36 high, or 54
     // while a warning shows.
@@ -134,6 +156,9 @@ private:
     // A Return or Escape has been handled: the panel says whether it stays.
     void keysAfterClosingKey();
     void textEdited();
+    // The warning line says `warning` about `text`: putWarning() leaves the
+    // panel's frame to the caller, showWarning() slides the panel to fit.
+    void putWarning(const QString& text, const QString& warning);
     void showWarning(const QString& text, const QString& warning);
     void clearWarning();
     void applyDirection();
@@ -146,6 +171,7 @@ private:
     AddTaskPanelView* view_;
     std::optional<QString> warnedText_;
     std::optional<QString> unsavedText_;
+    std::optional<QString> unsavedReason_;
     bool opensUp_ = false;
     Palette palette_ = Palette::black();
     bool isOpen_ = false;

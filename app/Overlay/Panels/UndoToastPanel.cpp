@@ -35,6 +35,8 @@ void UndoToastPanel::build()
         return;
     }
     panel_ = std::make_unique<Panel>(PanelConfiguration::undoToast(), screens_, windowSystem_);
+    // Named for the window list and for tools that look for it.
+    panel_->setWindowTitle(QStringLiteral("brindo toast"));
     view_ = new UndoToastView(context_);
     hostingView_ = new HoverHostingView(view_);
     panel_->setContentView(hostingView_);

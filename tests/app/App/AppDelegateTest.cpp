@@ -74,6 +74,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -195,9 +196,39 @@ protected:
         delegate->addTaskShortcut();
         queue.advance(1);
         AddTaskPanel& field = delegate->addPanel();
+        // The field keeps the keyboard while its save fails.
+        windowSystem->focusedWindow = &field;
         QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
         repository->failSaves = true;
         return field;
+    }
+
+    // A fresh launch (the tour seen) whose add field was given `title`, every
+    // save failing from then on, and whose Return was answered only after
+    // the keyboard had gone back to the program in front: the field has
+    // closed, keeping the title.
+    AddTaskPanel& keepATaskUnsaved(const QString& title)
+    {
+        relaunchAt("notch");
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& field = delegate->addPanel();
+        // As a paste or an input method gives it: any script.
+        field.field()->insert(title);
+        repository->failSaves = true;
+        windowSystem->focusedWindow = nullptr;
+        field.returnPressed(false);
+        EXPECT_FALSE(field.isOpen());
+        EXPECT_EQ(field.unsavedText(), title);
+        queue.advance(1);
+        return field;
+    }
+    // How many times the store was asked to add a task that could not be saved.
+    int failedAdds() const
+    {
+        return static_cast<int>(std::count_if(log->lines.begin(), log->lines.end(), [](const FakeLogger::Line& line) {
+            return line.message.startsWith(QStringLiteral("Could not save the new task:"));
+        }));
     }
     NotchController& notch() { return *delegate->notch(); }
     qint64 idOf(const QString& title)
@@ -723,6 +754,7 @@ TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAnd
     const DayState before = store().state();
     delegate->addTaskShortcut();
     AddTaskPanel& panel = delegate->addPanel();
+    windowSystem->focusedWindow = &panel;
     QTest::keyClicks(panel.field(), QStringLiteral("buy milk 30m"));
     repository->failSaves = true;
 
@@ -751,6 +783,153 @@ TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAnd
     EXPECT_EQ(store().state().currentTask()->title, QStringLiteral("buy milk"));
     EXPECT_EQ(savedToday(), store().state());
     EXPECT_TRUE(toastShows());
+}
+
+// The save failed after the keyboard had gone back to the program in front,
+// where the user types on: the field closes at once, and the character says
+// which task was not saved and why, in the undo toast's place, without taking
+// the keyboard. The title is quoted on one line, cut to a toast's width, and
+// kept apart from the sentence whatever its script. The next Control-T shows
+// the text with the reason; its Return then saves it, once.
+TEST_F(AppDelegateTest, aTaskNotSavedAfterTheKeyboardWentBackIsToldByTheCharacterAndComesBackWithWhy)
+{
+    struct Case {
+        const char* name;
+        QString title;
+        QString quoted;
+        QString snapshot;
+    };
+    const QString ellipsis(QChar(0x2026));
+    const Case cases[] = {
+        {"short", QStringLiteral("buy milk"), QStringLiteral("buy milk"), {}},
+        {"long, cut after whole words", QStringLiteral("call the plumber about the leak under the sink before friday"),
+            QStringLiteral("call the plumber about") + ellipsis, QStringLiteral("undo_toast_unsaved_task")},
+        {"one long word, cut after whole characters", QString(60, QChar(0x8CB7)), QString(24, QChar(0x8CB7)) + ellipsis,
+            {}},
+        {"right to left", QStringLiteral("\u0627\u062A\u0635\u0644 \u0628\u0623\u0645\u064A 30m"),
+            QStringLiteral("\u0627\u062A\u0635\u0644 \u0628\u0623\u0645\u064A 30m"),
+            QStringLiteral("undo_toast_unsaved_task_rtl")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowSystem->focused.clear();
+        AddTaskPanel& field = keepATaskUnsaved(c.title);
+        UndoToastPanel& toast = delegate->undoToast();
+        EXPECT_FALSE(notch().isInputOpen);
+        ASSERT_TRUE(toastShows());
+        EXPECT_EQ(toast.failure(),
+            QStringLiteral("i couldn't save \u201C\u2068%1\u2069\u201D: the disk is full").arg(c.quoted));
+        // Beside the character, and the keyboard stays where it went.
+        EXPECT_EQ(toast.panel().frame().maxY(), notch().compactFrame().minY() - UndoToastPanel::kGap);
+        EXPECT_FALSE(toast.panel().canBecomeKey());
+        EXPECT_EQ(std::count(windowSystem->focused.begin(), windowSystem->focused.end(), &toast.panel()), 0);
+        EXPECT_TRUE(store().state().tasks.isEmpty());
+        if (!c.snapshot.isEmpty()) {
+            test::saveSnapshot(test::render(toast.panel(), 2), c.snapshot);
+        }
+
+        // The next Control-T: the text and why it was not saved.
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        ASSERT_TRUE(field.isOpen());
+        windowSystem->focusedWindow = &field;
+        EXPECT_EQ(field.field()->text(), c.title);
+        EXPECT_EQ(field.warningText(), QStringLiteral("i couldn't save this task: the disk is full"));
+        EXPECT_TRUE(field.warningLabel()->isVisibleTo(&field));
+
+        repository->failSaves = false;
+        field.returnPressed(false);
+        EXPECT_FALSE(field.isOpen());
+        ASSERT_EQ(savedToday().tasks.size(), 1);
+        EXPECT_EQ(field.unsavedText(), std::nullopt);
+        EXPECT_EQ(toast.failure(), std::nullopt);
+    }
+}
+
+// A quit with a task kept unsaved. Asked for in brindo (the tray menu,
+// Control-Q), the quit tries the task once more and, when it still cannot be
+// saved, asks: kept open, brindo keeps the task for the next Control-T;
+// quitting anyway, the log names the lost task, and the main loop's end
+// does not try it again. Where nobody can be asked (SIGTERM, a logout) the
+// end of the run tries it once, and the log names it when that fails.
+TEST_F(AppDelegateTest, aQuitTriesATaskKeptUnsavedOnceAndNeverLosesItWithoutAWord)
+{
+    struct Case {
+        const char* name;
+        bool askedInBrindo;
+        bool roomAgain;
+        // The alert's answer, when it asks.
+        int answer;
+        bool asks;
+        bool quits;
+        bool stored;
+        bool logsTheLoss;
+    };
+    const Case cases[] = {
+        {"quit, saved now", true, true, 1, false, true, true, false},
+        {"quit, still not saved, kept open", true, false, 1, true, false, false, false},
+        {"quit, still not saved, alert closed", true, false, -1, true, false, false, false},
+        {"quit, still not saved, quit anyway", true, false, AppDelegate::kQuitAnyway, true, true, false, true},
+        {"SIGTERM, saved now", false, true, 1, false, true, true, false},
+        {"SIGTERM, still not saved", false, false, 1, false, true, false, true},
+    };
+    const QString lost = QStringLiteral(
+        "Could not save the new task \"call the plumber 30m\" before quitting, and it is lost: the disk is full");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts = FakeAlerts();
+        alerts.answers = {c.answer};
+        AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("call the plumber 30m"));
+        repository->failSaves = !c.roomAgain;
+        log->lines.clear();
+
+        // The program's quit door ends the main loop, whose end tells the delegate.
+        int quits = 0;
+        const Subscription door = power.subscribe(PowerEvents::Event::quitRequested, [&] {
+            ++quits;
+            delegate->applicationWillTerminate();
+        });
+        if (c.askedInBrindo) {
+            delegate->quit();
+        } else {
+            power.send(PowerEvents::Event::quitRequested);
+        }
+        EXPECT_EQ(quits, c.quits ? 1 : 0);
+        EXPECT_EQ(savedToday().tasks.size(), c.stored ? 1 : 0);
+        // One more try, never two.
+        EXPECT_EQ(failedAdds(), c.roomAgain ? 0 : 1);
+        ASSERT_EQ(alerts.shown.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            const Alert& alert = alerts.shown.front();
+            EXPECT_EQ(alert.style, Alert::Style::warning);
+            EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't save a task you typed"));
+            EXPECT_EQ(alert.informativeText,
+                QStringLiteral("\u201C\u2068call the plumber 30m\u2069\u201D isn't in your list: the disk is full. "
+                               "quit now and the task is lost; keep brindo open and it waits in the add field for "
+                               "another try."));
+            EXPECT_EQ(alert.buttons, (QStringList {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")}));
+            EXPECT_EQ(alerts.modalCount, 1);
+            // As the program shows it: Return quits, as asked; Escape keeps
+            // brindo open, and so does closing the box.
+            for (const auto& [key, answer] : {std::pair {Qt::Key_Return, AppDelegate::kQuitAnyway},
+                     std::pair {Qt::Key_Escape, 1}}) {
+                const std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build(alert));
+                box->show();
+                QTest::keyClick(box.get(), key);
+                ASSERT_NE(box->clickedButton(), nullptr);
+                EXPECT_EQ(box->clickedButton()->property("alertIndex").toInt(), answer);
+            }
+        }
+        const bool logged = std::find(log->lines.begin(), log->lines.end(), FakeLogger::Line {LogLevel::error, lost})
+            != log->lines.end();
+        EXPECT_EQ(logged, c.logsTheLoss);
+        EXPECT_EQ(field.unsavedText().has_value(), !c.quits);
+        if (!c.quits) {
+            delegate->addTaskShortcut();
+            queue.advance(1);
+            EXPECT_EQ(field.field()->text(), QStringLiteral("call the plumber 30m"));
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, aTaskTheListCannotSaveKeepsItsTextAndTheWarningLineSaysWhy)

@@ -32,10 +32,17 @@ protected:
     void SetUp() override
     {
         ReduceMotion::setOverride(false);
-        panel->onSubmit = [this](const QString& text, bool makeCurrent) {
+        panel->onSubmit = [this](const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
             log << QStringLiteral("submit(%1,%2)").arg(text, makeCurrent ? "current" : "later");
-            return refusal;
+            if (whileAnswering) {
+                whileAnswering();
+            }
+            if (!refusal) {
+                return std::nullopt;
+            }
+            return AddTaskPanel::Refusal {*refusal, QStringLiteral("not saved: ") + text};
         };
+        panel->onRefusedAfterLeaving = [this](const QString& elsewhere) { log << "told(" + elsewhere + ")"; };
         panel->willDismiss = [this] { log << "willDismiss"; };
         panel->onDismiss = [this] { log << "onDismiss"; };
         panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
@@ -92,6 +99,8 @@ protected:
     QStringList log;
     // What the owner answers a submission: why it could not take the text.
     std::optional<QString> refusal;
+    // What happens in the world while the owner works on its answer.
+    std::function<void()> whileAnswering;
     QWidget previous;
 };
 
@@ -216,6 +225,7 @@ TEST_F(AddTaskPanelTest, aReturnOrEscapeSaysWhetherThePanelStaysForTheKeysTypedA
     hold.holding = true;
     hold.pressTime = 5000;
     open();
+    windowSystem->focusedWindow = panel.get();
     type("call mom @8am");
     std::size_t keptOpen = 0;
     for (const Step& step : steps) {
@@ -428,6 +438,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     const QString why = QStringLiteral("i couldn't save this task: the disk is full");
     refusal = why;
     open();
+    windowSystem->focusedWindow = panel.get();
     type("buy milk");
     press(Qt::Key_Return);
     EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
@@ -450,6 +461,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     type("!");
     EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
     QWidget elsewhere;
+    windowSystem->focusedWindow = &elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, 2000));
@@ -469,12 +481,116 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     EXPECT_TRUE(panel->field()->text().isEmpty());
 
     refusal = why;
+    windowSystem->focusedWindow = panel.get();
     type("call mom");
     press(Qt::Key_Return);
+    ASSERT_TRUE(panel->isOpen());
     press(Qt::Key_Escape);
     settle(AddTaskPanel::kFadeSeconds);
     open();
     EXPECT_TRUE(panel->field()->text().isEmpty());
+}
+
+// The owner's answer came after the keyboard had gone back to the program in
+// front (a save that waited on another program's lock, say): the user types
+// there and does not look here. A refusal then closes the panel at once,
+// keeping the text and the reason, and the owner is to tell the user
+// elsewhere; the queued loss of the focus changes nothing more. Still keyed,
+// the panel says why in its warning line as ever. The next opening shows the
+// kept text with its reason, and its Return submits, warned already.
+TEST_F(AddTaskPanelTest, aRefusalAfterTheKeyboardWentBackClosesAtOnceAndTheNextOpeningSaysWhy)
+{
+    const QString why = QStringLiteral("i couldn't save this task: another program is using the task list");
+    for (const bool keyboardGoesBack : {false, true}) {
+        SCOPED_TRACE(keyboardGoesBack ? "the keyboard went back meanwhile" : "the panel kept the keyboard");
+        log.clear();
+        hold.withdrawnBy.clear();
+        hold.keptOpenBy.clear();
+        refusal = why;
+        open();
+        windowSystem->focusedWindow = panel.get();
+        whileAnswering = [&] {
+            if (keyboardGoesBack) {
+                windowSystem->focusedWindow = &previous;
+                previous.activateWindow();
+            }
+        };
+        type("call mom @8am");
+        press(Qt::Key_Return);
+        ASSERT_EQ(panel->warningText(), kWarning);
+        press(Qt::Key_Return);
+        whileAnswering = {};
+        EXPECT_EQ(panel->unsavedText(), "call mom @8am");
+        EXPECT_EQ(panel->unsavedReason(), why);
+        if (!keyboardGoesBack) {
+            EXPECT_EQ(log, QStringList{"submit(call mom @8am,later)"});
+            EXPECT_TRUE(panel->isOpen());
+            EXPECT_EQ(panel->warningText(), why);
+            EXPECT_EQ(hold.keptOpenBy.size(), 2u);
+            panel->escapePressed();
+            settle(AddTaskPanel::kFadeSeconds);
+            EXPECT_EQ(panel->unsavedText(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
+        EXPECT_FALSE(panel->isOpen());
+        // The keys typed after the Return are given back, not kept for the panel.
+        EXPECT_EQ(hold.keptOpenBy.size(), 1u);
+        EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>{panel.get()});
+        QTest::qWait(50);
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log.size(), 4);
+        EXPECT_EQ(log.last(), "onDismiss");
+        EXPECT_FALSE(panel->isOrderedIn());
+
+        // The next opening: the text with its reason, the line there at once.
+        log.clear();
+        open();
+        windowSystem->focusedWindow = panel.get();
+        EXPECT_EQ(panel->field()->text(), "call mom @8am");
+        EXPECT_EQ(panel->warningText(), why);
+        EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
+        EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+        // Warned already, one Return submits it.
+        refusal.reset();
+        press(Qt::Key_Return);
+        EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss"}));
+        EXPECT_EQ(panel->unsavedText(), std::nullopt);
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+}
+
+// An edit of the kept text keeps it as edited, without the reason given for
+// the text before; Escape lets it go.
+TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLetsItGo)
+{
+    refusal = QStringLiteral("i couldn't save this task: the disk is full");
+    open();
+    whileAnswering = [&] { previous.activateWindow(); };
+    type("buy milk");
+    press(Qt::Key_Return);
+    whileAnswering = {};
+    ASSERT_FALSE(panel->isOpen());
+    settle(AddTaskPanel::kFadeSeconds);
+
+    open();
+    type("!");
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->unsavedText(), "buy milk!");
+    EXPECT_EQ(panel->unsavedReason(), std::nullopt);
+    previous.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, 2000));
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
+    EXPECT_EQ(panel->field()->text(), "buy milk!");
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
+
+    press(Qt::Key_Escape);
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
+    EXPECT_TRUE(panel->field()->text().isEmpty());
+    EXPECT_EQ(panel->unsavedReason(), std::nullopt);
 }
 
 TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
@@ -652,8 +768,11 @@ TEST_F(AddTaskPanelTest, rendersSquareAgainstTheCharacterAndRoundedAway)
         fresh->warningBeforeAdding = [&c, &unsaved](const QString&) -> std::optional<QString> {
             return c.warning == unsaved ? std::nullopt : c.warning;
         };
-        fresh->onSubmit = [&c](const QString&, bool) { return c.warning; };
+        fresh->onSubmit = [&c](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> {
+            return c.warning ? std::optional(AddTaskPanel::Refusal {*c.warning, *c.warning}) : std::nullopt;
+        };
         fresh->show(kShape, 0);
+        windowSystem->focusedWindow = fresh.get();
         if (c.warning) {
             QTest::keyClicks(fresh->field(), "call mom @8am");
             fresh->returnPressed(false);

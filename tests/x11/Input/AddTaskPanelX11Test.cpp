@@ -145,7 +145,7 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
 
     QStringList submitted;
     int dismissed = 0;
-    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text + (makeCurrent ? " (current)" : "");
         return std::nullopt;
     };
@@ -192,7 +192,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
     ASSERT_NE(other.window(), 0u);
 
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text + (makeCurrent ? " (current)" : "");
         return std::nullopt;
     };
@@ -250,7 +250,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
 TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKeysAgain)
 {
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -295,7 +295,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
     test::KeyWitness other(QStringLiteral("brindo-test-again-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -351,7 +351,7 @@ TEST_F(AddTaskPanelX11Test, keysHeldPastTheLimitWhileBrindoIsBusyReachTheFieldWh
     ASSERT_NE(other.window(), 0u);
     ASSERT_TRUE(other.takeFocus());
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -396,7 +396,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachThePr
     test::KeyWitness other(QStringLiteral("brindo-test-after-return-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -441,7 +441,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnThatLeavesTheFieldOpenReachTheF
     ASSERT_NE(other.window(), 0u);
     ASSERT_TRUE(other.takeFocus());
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -501,14 +501,21 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
         QStringList submitted;
         // What the terminal had 3 s after the Return, while brindo was still busy.
         std::optional<QByteArray> seenWhileBusy;
-        panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
             submitted << text;
             busyFor(c.busySeconds, [&](double elapsed) {
                 if (elapsed >= 3 && !seenWhileBusy) {
                     seenWhileBusy = terminal.bytes().mid(before.size());
                 }
             });
-            return c.saved ? std::nullopt : std::optional(QStringLiteral("couldn't save it"));
+            return c.saved ? std::nullopt
+                           : std::optional(AddTaskPanel::Refusal {
+                               QStringLiteral("couldn't save it"), QStringLiteral("couldn't save call back")});
+        };
+        // Told once the keyboard had gone back: the panel has closed by then.
+        QStringList told;
+        panel->onRefusedAfterLeaving = [&](const QString& elsewhere) {
+            told << elsewhere + (panel->isOpen() ? QStringLiteral(" (open)") : QString());
         };
 
         QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return; ");
@@ -528,13 +535,15 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
         EXPECT_EQ(submitted, QStringList{"call back"});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
         EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_EQ(told, c.saved ? QStringList{} : QStringList{"couldn't save call back"});
         if (!c.saved) {
-            // The text comes back with the next Control-T.
+            // The text comes back with the next Control-T, and why.
             EXPECT_EQ(panel->unsavedText(), std::optional<QString>("call back"));
             panel->onSubmit = {};
             ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
             ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == "call back"; }, kWaitMs));
+            EXPECT_EQ(panel->warningText(), QStringLiteral("couldn't save it"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
             ASSERT_TRUE(xdotool({"key", "Escape"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
@@ -624,7 +633,7 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -694,7 +703,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterControlTDuringADragReachTheTerminalInO
     KeyboardHold& hold = shortcuts->keyboardHold();
     bool dragging = true;
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
@@ -844,7 +853,7 @@ TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
 
     QStringList submitted;
     int dismissed = 0;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A task whose save fails after the keyboard went back, on the real brindo:
+# another program holds the database past brindo's 5 s wait while the user,
+# in a terminal that records every byte (an xterm, which takes only keys
+# typed from a keyboard), adds a task with Control-T. What the screen shows
+# after the failure, what the next Control-T brings back, and what quitting
+# with the task still unsaved does, by the tray menu's way (Control-Q) and by
+# SIGTERM, are checked.
+# Usage: unsaved_test.sh BRINDO_BINARY [ARTEFACT_DIR]
+set -uo pipefail
+
+bin="$1"
+artefacts="${2:-$(mktemp -d)}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+typed="$work/typed"
+: >"$typed"
+spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
+terminal_window() { xdotool search --onlyvisible --name '^brindo-e2e-terminal$' 2>/dev/null | head -n1; }
+eventually 10 terminal_window >/dev/null
+terminal="$(terminal_window)"
+terminal_focused() { [ -n "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]; }
+# --sync waits without end if the window manager refuses.
+focus_terminal() { timeout 5 xdotool windowactivate --sync "$terminal" >/dev/null 2>&1; terminal_focused; }
+check "the terminal is there and has the keyboard" eventually 10 focus_terminal
+
+mark=0
+mark_terminal() { mark="$(stat -c %s "$typed")"; }
+terminal_got() { tail -c +$((mark + 1)) "$typed"; }
+terminal_has() { [ "$(terminal_got)" = "$1" ]; }
+
+tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
+stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
+stored_nowhere() { [ "$(tasks_titled "$1")" = 0 ]; }
+
+# brindo's visible windows other than the character's, as "id x y width height".
+others() {
+    local id character
+    character="$(character_window)"
+    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        [ "$id" = "$character" ] && continue
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        echo "$id $X $Y $WIDTH $HEIGHT"
+    done
+}
+# The undo toast, found by its window's name.
+toast_window() { xdotool search --onlyvisible --name '^brindo toast$' 2>/dev/null | head -n1; }
+# The toast in its failure look: far wider than "undo", and just below the character.
+toast_tells_failure() {
+    local toast character
+    toast="$(toast_window)" && [ -n "$toast" ] || return 1
+    character="$(character_window)" || return 1
+    eval "$(xdotool getwindowgeometry --shell "$character")"
+    local bottom=$((Y + HEIGHT))
+    eval "$(xdotool getwindowgeometry --shell "$toast")"
+    [ "$WIDTH" -ge 300 ] && [ "$Y" -ge "$bottom" ] && [ "$Y" -le $((bottom + 20)) ]
+}
+# Nothing of brindo's shows but the character and the toast: the add field has closed.
+only_the_toast_shows() { [ "$(others | awk '{ print $1 }')" = "$(toast_window)" ]; }
+# The add field open with its warning line: the window of brindo's with the
+# keyboard, 36 high and 18 more for the line.
+field_height() {
+    local focused
+    focused="$(xdotool getwindowfocus 2>/dev/null)" && brindo_has_focus || return 1
+    eval "$(xdotool getwindowgeometry --shell "$focused")"
+    echo "$HEIGHT"
+}
+field_warns() { [ "$(field_height)" = 54 ]; }
+# What brindo wrote to its log: stderr, or the journal where there is one.
+logged() { # logged PID TEXT
+    grep -qF -- "$2" "$work/brindo.log" && return 0
+    [ -S /run/systemd/journal/socket ] && journalctl --no-pager -o cat "_PID=$1" 2>/dev/null | grep -qF -- "$2"
+}
+no_alert() { ! has_alert; }
+no_toast() { [ -z "$(toast_window)" ]; }
+brindo_ended() { ! runs "$1"; }
+
+xdotool mousemove 200 800
+start_brindo
+check "brindo starts" eventually 20 centred_at_top
+# The tour would take the first add for itself.
+eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
+check "the terminal has the keyboard again" eventually 10 focus_terminal
+
+# 1. The lock is held 8 s, past the save's 5 s wait: at 2 s the keyboard is
+# the terminal's again, and once the save has failed, the field has closed
+# and the character says so, the terminal keeping the keyboard; nothing
+# typed for brindo reached the terminal, what was typed after it did.
+title="call the plumber"
+hold_file "$db"
+if check "told: another program holds the database" holds; then
+    mark_terminal
+    returned=$SECONDS
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$title" key Return
+    let_go_in 8
+    sleep 2.5
+    xdotool type --delay 100 "ls"
+    check "told: the character says the task was not saved" eventually 8 toast_tells_failure
+    check "told: ... within 7 s of the Return, while the database is still held" \
+        [ $((SECONDS - returned)) -le 7 ]
+    database_locked || log "note: the lock had gone by then"
+    check "told: the field has closed" only_the_toast_shows
+    check "told: the terminal kept the keyboard" terminal_focused
+    shot "unsaved-told"
+    check "told: the terminal has only what was typed after the Return" terminal_has "ls"
+    end_hold
+    check "told: the task is not stored" stored_nowhere "$title"
+    check "told: the toast goes after its time" eventually 10 no_toast
+else
+    end_hold
+fi
+
+# 2. The next Control-T brings the text back with the reason under it; its
+# Return, the database free again, stores it once.
+check "again: the terminal has the keyboard" eventually 10 focus_terminal
+mark_terminal
+xdotool key ctrl+t
+check "again: the field opens with the warning line" eventually 5 field_warns
+sleep 0.5
+shot "unsaved-again"
+xdotool key Return
+check "again: the task is stored once" eventually 5 stored_once "$title"
+check "again: the field has closed" eventually 5 brindo_lacks_focus
+check "again: nothing reached the terminal" terminal_has ""
+
+# 3. A quit asked for in brindo (Control-Q in the field) with a task kept
+# unsaved and the lock held through the quit's try: an alert asks; Escape
+# keeps brindo open with the task kept; Return quits anyway, and the log
+# names the lost task.
+second="water the plants"
+check "quit: the terminal has the keyboard" eventually 10 focus_terminal
+hold_file "$db"
+if check "quit: another program holds the database" holds; then
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$second" key Return
+    check "quit: the character says the task was not saved" eventually 8 toast_tells_failure
+    check "quit: the terminal has the keyboard" eventually 10 focus_terminal
+    xdotool key ctrl+t
+    check "quit: the field opens with the warning line" eventually 5 field_warns
+    xdotool key ctrl+q
+    check "quit: brindo asks before quitting" eventually 10 has_alert
+    sleep 0.5
+    shot "unsaved-quit-alert"
+    eventually 10 focus_alert && xdotool key Escape
+    check "quit: Escape keeps brindo open" eventually 5 no_alert
+    check "quit: brindo runs on" runs "$pid"
+    check "quit: the terminal has the keyboard" eventually 10 focus_terminal
+    xdotool key ctrl+t
+    check "quit: the field still has the task and why" eventually 5 field_warns
+    xdotool key ctrl+q
+    check "quit: brindo asks again" eventually 10 has_alert
+    close_alert
+    check "quit: Return quits anyway" eventually 10 brindo_ended "$pid"
+    check "quit: the log names the lost task" \
+        logged "$pid" "error: Could not save the new task \"$second\" before quitting, and it is lost"
+    end_hold
+    check "quit: the task is not stored" stored_nowhere "$second"
+else
+    end_hold
+fi
+end_processes "$pid"
+pid=""
+
+# 4. SIGTERM with a task kept unsaved, the lock held through the try at the
+# end: nobody is asked, brindo ends, and the log names the task.
+third="book the dentist"
+start_brindo
+check "SIGTERM: brindo starts" eventually 20 centred_at_top
+check "SIGTERM: the terminal has the keyboard" eventually 10 focus_terminal
+hold_file "$db"
+if check "SIGTERM: another program holds the database" holds; then
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$third" key Return
+    check "SIGTERM: the character says the task was not saved" eventually 8 toast_tells_failure
+    kill -TERM "$pid"
+    # The try waits 5 s on the lock: nothing asks meanwhile.
+    check "SIGTERM: nothing asks" throughout 4 no_alert
+    check "SIGTERM: the log names the lost task" \
+        eventually 10 logged "$pid" "error: Could not save the new task \"$third\" before quitting, and it is lost"
+    end_hold
+    check "SIGTERM: brindo ends" eventually 10 brindo_ended "$pid"
+    check "SIGTERM: the task is not stored" stored_nowhere "$third"
+else
+    end_hold
+fi
+stop_brindo
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
