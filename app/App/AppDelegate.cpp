@@ -513,30 +513,35 @@ void AppDelegate::applicationWillTerminate()
     // is tried once more, the other program has likely let go by now, and the
     // log keeps it when it still cannot be saved. A quit asked for here has
     // tried already.
-    if (addPanel_ && addPanel_->unsavedText()) {
-        const QString text = *addPanel_->unsavedText();
-        if (const std::optional<QString> failure = saveUnsavedTask()) {
-            logLostTask(text, *failure);
-            addPanel_->forgetUnsaved();
-        }
+    if (const std::optional<QString> failure = saveUnsavedTasks()) {
+        loseUnsavedTasks(*failure);
     }
     const auto store = store_;
     runStoreAction(QStringLiteral("pause timers"), [store] { store->setTimersPaused(true); });
 }
 
-std::optional<QString> AppDelegate::saveUnsavedTask()
+std::optional<QString> AppDelegate::saveUnsavedTasks()
 {
-    if (!store_ || !addPanel_ || !addPanel_->unsavedText()) {
-        return std::nullopt;
-    }
-    const auto store = store_;
-    const QString text = *addPanel_->unsavedText();
-    const std::optional<QString> failure =
-        runStoreAction(QStringLiteral("added"), [store, text] { store->add(text, false); });
-    if (!failure) {
+    // The first that fails stops the rest: what kept it out (a lock held,
+    // a full disk) keeps them out too, and each try may wait 5 s.
+    while (store_ && addPanel_ && addPanel_->unsavedText()) {
+        const auto store = store_;
+        const QString text = *addPanel_->unsavedText();
+        if (std::optional<QString> failure =
+                runStoreAction(QStringLiteral("added"), [store, text] { store->add(text, false); })) {
+            return failure;
+        }
         addPanel_->forgetUnsaved();
     }
-    return failure;
+    return std::nullopt;
+}
+
+void AppDelegate::loseUnsavedTasks(const QString& reason)
+{
+    while (addPanel_ && addPanel_->unsavedText()) {
+        logLostTask(*addPanel_->unsavedText(), reason);
+        addPanel_->forgetUnsaved();
+    }
 }
 
 void AppDelegate::logLostTask(const QString& text, const QString& reason)
@@ -574,16 +579,12 @@ void AppDelegate::quit()
 {
     // Asked for here, the quit can ask back: a task typed but not saved is
     // tried once more, and when it still cannot be saved the user chooses.
-    if (addPanel_ && addPanel_->unsavedText()) {
-        const QString text = *addPanel_->unsavedText();
-        if (const std::optional<QString> failure = saveUnsavedTask()) {
-            if (services_.alerts.run(unsavedTaskAlert(text, *failure)) != kQuitAnyway) {
-                // Kept for the next opening of the field.
-                return;
-            }
-            logLostTask(text, *failure);
-            addPanel_->forgetUnsaved();
+    if (const std::optional<QString> failure = saveUnsavedTasks()) {
+        if (services_.alerts.run(unsavedTaskAlert(*addPanel_->unsavedText(), *failure)) != kQuitAnyway) {
+            // Kept for the next opening of the field.
+            return;
         }
+        loseUnsavedTasks(*failure);
     }
     services_.power.requestQuit();
 }

@@ -200,9 +200,11 @@ private:
     bool runStoreActionOrTell(const QString& label, const std::function<void()>& action);
     // Tells the user that the store action under `label` could not be saved.
     void tellFailure(const QString& label, const QString& reason);
-    // Saves the task the add field keeps unsaved, if any; why it still could
-    // not be saved, or nothing.
-    std::optional<QString> saveUnsavedTask();
+    // Saves the tasks the add field keeps unsaved, if any; why one still
+    // could not be saved (it and those after it stay kept), or nothing.
+    std::optional<QString> saveUnsavedTasks();
+    // The log names each task still kept, which is then let go.
+    void loseUnsavedTasks(const QString& reason);
     static void logLostTask(const QString& text, const QString& reason);
     Alert unsavedTaskAlert(const QString& text, const QString& reason) const;
     Rect toastAnchor() const;

@@ -106,12 +106,16 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     areaOpen_ = areaOpen;
     revealed_ = false;
     shapeFrame_ = shape;
-    field()->setText(unsavedText_.value_or(QString()));
+    // Opened for a shortcut pressed before a refusal was told, the panel
+    // gets keys typed for a new task: it starts empty, the kept text waiting
+    // for the next opening.
+    showsKept_ = !keptAside_ && !kept_.empty();
+    field()->setText(showsKept_ ? kept_.front().text : QString());
     clearWarning();
     // A kept text comes back with why it was not saved, the line there from
     // the start: it may have been said only by a toast the user missed.
-    if (unsavedText_ && unsavedReason_) {
-        putWarning(*unsavedText_, *unsavedReason_);
+    if (showsKept_ && kept_.front().reason) {
+        putWarning(kept_.front().text, *kept_.front().reason);
     }
     // Still fading out from the last add, without a compositor: taken off
     // the screen it would lose the keyboard, and this opening with it.
@@ -231,8 +235,13 @@ bool AddTaskPanel::submit(bool makeCurrent)
     // Handed over while still open, so a text that cannot be taken stays.
     if (onSubmit) {
         if (const std::optional<Refusal> refusal = onSubmit(text, makeCurrent)) {
-            unsavedText_ = text;
-            unsavedReason_ = refusal->warning;
+            const Kept kept {text, refusal->warning};
+            if (showsKept_) {
+                kept_.front() = kept;
+            } else {
+                kept_.push_front(kept);
+                showsKept_ = true;
+            }
             // Asked of the window system only now: the owner may have taken
             // longer than the keyboard hold waits, and the keyboard has gone
             // back to the program in front, where the user types on and does
@@ -242,6 +251,15 @@ bool AddTaskPanel::submit(bool makeCurrent)
                 showWarning(text, refusal->warning);
             } else {
                 dismiss();
+                // Openings already asked for by then were typed for without
+                // the refusal in sight.
+                keptAside_ = true;
+                QPointer<AddTaskPanel> self(this);
+                queue_.async([self] {
+                    if (self) {
+                        self->keptAside_ = false;
+                    }
+                });
                 if (onRefusedAfterLeaving) {
                     onRefusedAfterLeaving(refusal->elsewhere);
                 }
@@ -249,14 +267,33 @@ bool AddTaskPanel::submit(bool makeCurrent)
             return false;
         }
     }
-    forgetUnsaved();
+    letKeptGo();
     return true;
+}
+
+std::optional<QString> AddTaskPanel::unsavedText() const
+{
+    return kept_.empty() ? std::nullopt : std::optional(kept_.front().text);
+}
+
+std::optional<QString> AddTaskPanel::unsavedReason() const
+{
+    return kept_.empty() ? std::nullopt : kept_.front().reason;
 }
 
 void AddTaskPanel::forgetUnsaved()
 {
-    unsavedText_.reset();
-    unsavedReason_.reset();
+    if (!kept_.empty()) {
+        kept_.pop_front();
+    }
+    showsKept_ = false;
+}
+
+void AddTaskPanel::letKeptGo()
+{
+    if (showsKept_) {
+        forgetUnsaved();
+    }
 }
 
 void AddTaskPanel::startOver()
@@ -284,7 +321,7 @@ void AddTaskPanel::showWarning(const QString& text, const QString& warning)
 void AddTaskPanel::escapePressed()
 {
     // Escape lets a text that could not be saved go; losing the focus does not.
-    forgetUnsaved();
+    letKeptGo();
     dismiss();
 }
 
@@ -311,7 +348,7 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
             if (!earlier) {
                 escapePressed();
             } else if (isOpen_) {
-                forgetUnsaved();
+                letKeptGo();
                 startOver();
             }
             keysAfterClosingKey();
@@ -339,10 +376,13 @@ void AddTaskPanel::textEdited()
     }
     // What is kept for the next opening is what the field holds now; why
     // the text before it was not saved is no answer for it.
-    if (unsavedText_) {
+    if (showsKept_) {
         const QString text = field()->text();
-        unsavedText_ = text.isEmpty() ? std::nullopt : std::optional(text);
-        unsavedReason_.reset();
+        if (text.isEmpty()) {
+            forgetUnsaved();
+        } else {
+            kept_.front() = {text, std::nullopt};
+        }
     }
 }
 

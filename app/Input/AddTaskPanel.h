@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,13 +114,15 @@ public:
 
     bool isOpen() const { return isOpen_; }
     const std::optional<QString>& warnedText() const { return warnedText_; }
-    // The text the owner could not take, kept for the next opening.
-    const std::optional<QString>& unsavedText() const { return unsavedText_; }
+    // The text the owner could not take, kept for the next opening; the
+    // newest first when there are several (a second add typed while the
+    // first one's save still waited, refused too).
+    std::optional<QString> unsavedText() const;
     // Why it could not be taken, shown again with it; none once it has been
     // edited (that text has not been tried).
-    const std::optional<QString>& unsavedReason() const { return unsavedReason_; }
-    // The owner has taken the kept text after all, or the user let it go:
-    // the next opening starts empty.
+    std::optional<QString> unsavedReason() const;
+    // The owner has taken that kept text after all, or the user let it go:
+    // the next opening shows the one kept before it, if any.
     void forgetUnsaved();
     const Rect& shapeFrame() const { return shapeFrame_; }
     // Where the panel lies while open: against the shape, 36 high, or 54
@@ -156,6 +159,8 @@ private:
     // A Return or Escape has been handled: the panel says whether it stays.
     void keysAfterClosingKey();
     void textEdited();
+    // The kept text this opening shows is taken or let go.
+    void letKeptGo();
     // The warning line says `warning` about `text`: putWarning() leaves the
     // panel's frame to the caller, showWarning() slides the panel to fit.
     void putWarning(const QString& text, const QString& warning);
@@ -170,8 +175,15 @@ private:
     MainQueue& queue_;
     AddTaskPanelView* view_;
     std::optional<QString> warnedText_;
-    std::optional<QString> unsavedText_;
-    std::optional<QString> unsavedReason_;
+    struct Kept {
+        QString text;
+        std::optional<QString> reason;
+    };
+    std::deque<Kept> kept_;
+    // This opening shows kept_.front().
+    bool showsKept_ = false;
+    // Until the openings already asked for have been handled.
+    bool keptAside_ = false;
     bool opensUp_ = false;
     Palette palette_ = Palette::black();
     bool isOpen_ = false;

@@ -593,6 +593,64 @@ TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLe
     EXPECT_EQ(panel->unsavedReason(), std::nullopt);
 }
 
+// A second add typed while the first one's save waited, its shortcut pressed
+// before the refusal was told: it opens empty for its own keys, and its
+// success leaves the first text kept. Refused as well, both are kept, the
+// newest shown first, each until it is taken.
+TEST_F(AddTaskPanelTest, anOpeningAskedForBeforeARefusalWasToldStartsEmptyAndEachRefusedTextIsKept)
+{
+    const QString why = QStringLiteral("i couldn't save this task: another program is using the task list");
+    refusal = why;
+    open();
+    whileAnswering = [&] { previous.activateWindow(); };
+    type("first one");
+    press(Qt::Key_Return);
+    whileAnswering = {};
+    ASSERT_FALSE(panel->isOpen());
+    ASSERT_EQ(panel->unsavedText(), "first one");
+
+    // Its shortcut's turn came before the refusal's: no queue turn between.
+    refusal.reset();
+    open();
+    EXPECT_TRUE(panel->field()->text().isEmpty());
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    type("second one");
+    press(Qt::Key_Return);
+    EXPECT_EQ(log.filter("submit").last(), "submit(second one,later)");
+    EXPECT_EQ(panel->unsavedText(), "first one");
+    settle(AddTaskPanel::kFadeSeconds);
+
+    // A later opening shows it again, with why.
+    open();
+    EXPECT_EQ(panel->field()->text(), "first one");
+    EXPECT_EQ(panel->warningText(), why);
+    panel->escapePressed();
+    settle(AddTaskPanel::kFadeSeconds);
+    EXPECT_EQ(panel->unsavedText(), std::nullopt);
+
+    // Both refused: both kept.
+    refusal = why;
+    open();
+    whileAnswering = [&] { previous.activateWindow(); };
+    type("third one");
+    press(Qt::Key_Return);
+    open();
+    type("fourth one");
+    press(Qt::Key_Return);
+    whileAnswering = {};
+    settle(AddTaskPanel::kFadeSeconds);
+    refusal.reset();
+    for (const QString title : {"fourth one", "third one"}) {
+        SCOPED_TRACE(title.toStdString());
+        open();
+        EXPECT_EQ(panel->field()->text(), title);
+        press(Qt::Key_Return);
+        EXPECT_EQ(log.filter("submit").last(), "submit(" + title + ",later)");
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+    EXPECT_EQ(panel->unsavedText(), std::nullopt);
+}
+
 TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
 {
     open();

@@ -559,18 +559,22 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
 // A second add typed while the first one's save still waits: both are
 // submitted once, in the order typed, and what is typed after the second
 // Return reaches the terminal in order, whether the second Control-T came
-// before the keyboard went back at the limit or after.
+// before the keyboard went back at the limit or after. When the first save
+// fails, the second add is not typed into the text kept from the first: that
+// one waits for the next opening.
 TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndTheKeysAfterItKeepTheirOrder)
 {
     struct Case {
         const char* name;
         double secondAfterSeconds;
         double busySeconds;
+        bool firstSaved;
     };
     const Case cases[] = {
-        {"Control-T 0.3 s after the first Return", 0.3, 4},
-        {"Control-T 1 s after the first Return", 1, 5},
-        {"Control-T 2.5 s after the first Return", 2.5, 4.8},
+        {"Control-T 0.3 s after the first Return", 0.3, 4, true},
+        {"Control-T 1 s after the first Return", 1, 5, true},
+        {"Control-T 2.5 s after the first Return", 2.5, 4.8, true},
+        {"Control-T 0.3 s after a Return whose save fails", 0.3, 5.5, false},
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-second-add-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
@@ -583,11 +587,14 @@ TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndT
         ASSERT_TRUE(terminal.takeFocus());
         const QByteArray before = terminal.bytes();
         QStringList submitted;
-        panel->onSubmit = [&](const QString& text, bool) -> std::optional<QString> {
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
             submitted << text;
             // Only the first save waits.
             if (submitted.size() == 1) {
                 busyFor(c.busySeconds, [](double) {});
+                if (!c.firstSaved) {
+                    return AddTaskPanel::Refusal {"couldn't save it", "couldn't save it"};
+                }
             }
             return std::nullopt;
         };
@@ -606,6 +613,8 @@ TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndT
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        EXPECT_EQ(panel->unsavedText(), c.firstSaved ? std::nullopt : std::optional<QString>("first one"));
+        panel->forgetUnsaved();
         panel->onSubmit = {};
     }
 }
