@@ -407,13 +407,23 @@ void AppDelegate::explainStorageFailure(Alerts& alerts, const QString& descripti
     while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing) {
         existing = QFileInfo(existing).path();
     }
-    alert.informativeText = storageFailureText(description, folder, kind, existing);
+    // What stands in the data folder's place is named in the advice; one
+    // above it is named in the failure alone.
+    std::optional<FileManager::NotAFolder> standing;
+    if (kind == StorageError::Kind::notAFolder) {
+        standing = FileManager::notAFolderAt(folder);
+        if (standing && standing->path != folder) {
+            standing.reset();
+        }
+    }
+    alert.informativeText = storageFailureText(description, folder, kind, existing, standing);
     alert.buttons = {QStringLiteral("quit")};
     alerts.run(alert);
 }
 
-QString AppDelegate::storageFailureText(
-    const QString& description, const QString& dataFolder, StorageError::Kind kind, const QString& writableFolder)
+QString AppDelegate::storageFailureText(const QString& description, const QString& dataFolder,
+    StorageError::Kind kind, const QString& writableFolder,
+    const std::optional<FileManager::NotAFolder>& inPlaceOfDataFolder)
 {
     // The advice says what to do; what went wrong is the description's to
     // say, after it, and is not said twice.
@@ -442,9 +452,22 @@ QString AppDelegate::storageFailureText(
     case StorageError::Kind::diskFull:
         advice = QStringLiteral("free some space on that disk, then open brindo again.");
         break;
+    case StorageError::Kind::notAFolder:
+        // Moved, not removed: the file may be the user's; and a broken link
+        // may point to the tasks on a disk that is not there now.
+        if (inPlaceOfDataFolder) {
+            advice = inPlaceOfDataFolder->what == FileManager::NotAFolder::What::brokenLink
+                ? QStringLiteral("a broken link stands where brindo's data folder should be: bring back the folder "
+                                 "it points to, or move the link away, then open brindo again.")
+                : QStringLiteral("%1 stands where brindo's data folder should be: move it away, then open brindo "
+                                 "again.")
+                      .arg(inPlaceOfDataFolder->name);
+            break;
+        }
+        [[fallthrough]];
     case StorageError::Kind::fileSystem:
-        // The folder itself may be what is not a folder: it is named above,
-        // not below.
+        // What is not a folder may stand above the data folder: the failure
+        // below names it where it was found.
         advice = QStringLiteral("check that folder and the folders above it: move away a file or a broken link that "
                                 "stands where brindo needs a folder, then open brindo again.");
         break;

@@ -3,6 +3,7 @@
 #include "core/Model/DayClock.h"
 #include "core/Model/DayState.h"
 #include "core/Nudge.h"
+#include "core/Persistence/FileManager.h"
 #include "core/Persistence/StorageError.h"
 #include "core/Persistence/TaskRepository.h"
 #include "core/TourEvent.h"
@@ -130,11 +131,14 @@ public:
     // The text of the alert shown when the database cannot be opened: where
     // the tasks live, what to do about a failure of `kind`, and the failure's
     // description. `writableFolder` is the folder a failure to write names
-    // (the data folder when empty). The folders are given as they are; the
-    // text writes them as the user would type them and names the data folder
-    // once, the description naming what lies in it by its name alone.
+    // (the data folder when empty); `inPlaceOfDataFolder` is what stands where
+    // the data folder should be, when a failure of kind notAFolder found it
+    // there. The folders are given as they are; the text writes them as the
+    // user would type them and names the data folder once, the description
+    // naming what lies in it by its name alone.
     static QString storageFailureText(const QString& description, const QString& dataFolder,
-        StorageError::Kind kind = StorageError::Kind::database, const QString& writableFolder = {});
+        StorageError::Kind kind = StorageError::Kind::database, const QString& writableFolder = {},
+        const std::optional<FileManager::NotAFolder>& inPlaceOfDataFolder = std::nullopt);
     // The end of a launch that could not reach its storage: the fault log
     // line, then the critical alert with its one "quit" button. The launch
     // runs it when the database cannot be opened; the program's entry runs it

@@ -2,12 +2,15 @@
 
 #include "core/Persistence/StorageError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace brindo {
@@ -50,6 +53,43 @@ StorageError fileSystemError(const QString& action, const std::error_code& error
 
 } // namespace
 
+std::optional<FileManager::NotAFolder> FileManager::notAFolderAt(const QString& folder)
+{
+    using What = NotAFolder::What;
+    const QString clean = QDir::cleanPath(folder);
+    QString path = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = path.isEmpty() || path.endsWith(QLatin1Char('/')) ? path + part : path + QLatin1Char('/') + part;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat status {};
+        if (::lstat(encoded.constData(), &status) != 0)
+            return std::nullopt;
+        if (S_ISDIR(status.st_mode))
+            continue;
+        if (S_ISLNK(status.st_mode)) {
+            struct stat target {};
+            if (::stat(encoded.constData(), &target) == 0) {
+                if (S_ISDIR(target.st_mode))
+                    continue;
+                return NotAFolder{path, What::linkToAFile, QStringLiteral("a link to a file"), {}};
+            }
+            // A link into a folder this user may not look in is not broken.
+            const int unresolved = errno;
+            if (unresolved != ENOENT && unresolved != ENOTDIR && unresolved != ELOOP)
+                return std::nullopt;
+            return NotAFolder{path, What::brokenLink, QStringLiteral("a broken link"), QFileInfo(path).symLinkTarget()};
+        }
+        if (S_ISFIFO(status.st_mode))
+            return NotAFolder{path, What::other, QStringLiteral("a named pipe"), {}};
+        if (S_ISSOCK(status.st_mode))
+            return NotAFolder{path, What::other, QStringLiteral("a socket"), {}};
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            return NotAFolder{path, What::other, QStringLiteral("a device"), {}};
+        return NotAFolder{path, What::file, QStringLiteral("a file"), {}};
+    }
+    return std::nullopt;
+}
+
 bool FileManager::exists(const QString& path) const
 {
     std::error_code error;
@@ -67,8 +107,20 @@ void FileManager::createFolder(const QString& path)
 {
     std::error_code error;
     std::filesystem::create_directories(pathOf(path), error);
-    if (error)
-        throw fileSystemError(QStringLiteral("create the folder %1").arg(path), error);
+    if (!error)
+        return;
+    const QString action = QStringLiteral("create the folder %1").arg(path);
+    // The system says "Not a directory" or "File exists"; the user is told
+    // what stands there, and where when it is a folder above this one.
+    if (const std::optional<NotAFolder> standing = notAFolderAt(path)) {
+        const QString where = standing->path == QDir::cleanPath(path) ? QStringLiteral("it") : standing->path;
+        const QString to = standing->what == NotAFolder::What::brokenLink
+            ? QStringLiteral(" to %1").arg(standing->linkTarget)
+            : QString();
+        throw StorageError(StorageError::Kind::notAFolder,
+                           QStringLiteral("could not %1: %2 is %3%4").arg(action, where, standing->name, to));
+    }
+    throw fileSystemError(action, error);
 }
 
 QStringList FileManager::entryNames(const QString& folder) const

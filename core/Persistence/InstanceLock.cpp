@@ -162,7 +162,8 @@ bool InstanceLock::tryLock()
 StorageError InstanceLock::openFailure(int error) const
 {
     struct stat status {};
-    const bool somethingThere = ::lstat(QFile::encodeName(path_).constData(), &status) == 0;
+    const int found = ::lstat(QFile::encodeName(path_).constData(), &status) == 0 ? 0 : errno;
+    const bool somethingThere = found == 0;
     switch (error) {
     case ELOOP:
     case EISDIR:
@@ -178,6 +179,10 @@ StorageError InstanceLock::openFailure(int error) const
         if (somethingThere)
             return lockError(folder_, StorageError::Kind::readOnly,
                              QStringLiteral("the file %1 cannot be written").arg(path_));
+        // Not even looked into: a folder we may not enter is not merely one
+        // we may not write.
+        if (found == EACCES)
+            return lockError(folder_, StorageError::Kind::readOnly, QStringLiteral("the folder cannot be read"));
         break;
     default:
         break;

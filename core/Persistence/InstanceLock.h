@@ -38,7 +38,8 @@ public:
 
     // Why the lock file could not be opened, the open having failed with
     // `error`: judged by that and by what is at the path now, so that a file
-    // the user cannot write is named as such, not blamed on its folder.
+    // the user cannot write is named as such, not blamed on its folder, and a
+    // folder the user may not enter is said to be one they cannot read.
     StorageError openFailure(int error) const;
 
 private:

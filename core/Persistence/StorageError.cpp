@@ -56,6 +56,8 @@ QString plainWords(StorageError::Kind kind)
         return QStringLiteral("something that is not brindo's is in the way");
     case StorageError::Kind::folderInTheWay:
         return QStringLiteral("a folder stands where the database file should be");
+    case StorageError::Kind::notAFolder:
+        return QStringLiteral("a file or a link stands where brindo needs a folder");
     case StorageError::Kind::busy:
         return QStringLiteral("another program is using the task list");
     case StorageError::Kind::newerSchema:

@@ -25,6 +25,7 @@ public:
         fileSystem,     // a file or folder could not be created, opened, listed or moved, for another reason
         inTheWay,       // something else lies at a path of brindo's own (a link, a folder): the user removes it
         folderInTheWay, // a folder stands where the database file should be: the user moves it away
+        notAFolder,     // a file or a link stands where brindo needs a folder: the user moves it away
         busy,           // another program held the database for longer than brindo waits
         database,       // any other failure of SQLite
     };

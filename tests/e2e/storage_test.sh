@@ -4,7 +4,8 @@
 # closed, never die of an uncaught error nor claim that another brindo runs;
 # SIGTERM while the alert is up ends it at once. The full and read-only disks
 # are small tmpfs mounts, tried only where this user may mount (root);
-# elsewhere they are skipped.
+# elsewhere they are skipped. brindo runs as a user whom file modes bind: run
+# as root, it is launched without root's power to pass them.
 # Usage: storage_test.sh BRINDO_BINARY [ARTEFACT_DIR]
 set -uo pipefail
 
@@ -53,10 +54,16 @@ notes_text='call the bank\nbuy milk\n'
 notes_unchanged() { [ "$(cat "$notes")" = "$(printf "$notes_text")" ]; }
 folder_notes_unchanged() { [ "$(cat "$data/Brindo/brindo.sqlite/notes.txt")" = "$(printf "$notes_text")" ]; }
 
+# setpriv execs brindo, so the pid is brindo's.
+as_a_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_a_user=(setpriv --bounding-set=-dac_override,-dac_read_search --)
+fi
+
 launch_log="$work/launch.log"
 launch() {
     : >"$launch_log"
-    spawn "$bin" >"$launch_log" 2>&1
+    spawn "${as_a_user[@]}" "$bin" >"$launch_log" 2>&1
     pid=$!
 }
 
@@ -88,14 +95,25 @@ alert_on_screen() {
 # What the log says of each failure, where it is read here.
 said_of() { # said_of CASE
     case "$1" in
+    folder-is-a-file) echo "could not create the folder $data/Brindo: it is a file" ;;
+    data-home-is-a-file) echo "could not create the folder $data: it is a file" ;;
+    folder-is-a-dangling-link)
+        echo "could not create the folder $data/Brindo: it is a broken link to $work/nowhere/at/all" ;;
+    folder-may-not-be-entered) echo "could not take the lock in $data/Brindo: the folder cannot be read" ;;
+    folder-may-not-be-written) echo "could not take the lock in $data/Brindo: the folder cannot be written" ;;
     folder-at-database) echo "Brindo/brindo.sqlite: it is a folder" ;;
     damaged-throughout) echo "more lines)" ;;
     esac
 }
 
+# A data folder whose modes refuse its user gets them back, so that it can go.
+open_data_folder() { if [ -d "$data/Brindo" ]; then chmod 0755 "$data/Brindo"; fi; }
+at_exit open_data_folder
+
 # Each way the data cannot be kept, set up from a clean slate.
 setup() { # setup NAME
     unmount_scratch
+    open_data_folder
     rm -rf "$data"
     export XDG_DATA_HOME="$data"
     case "$1" in
@@ -105,6 +123,10 @@ setup() { # setup NAME
         mkdir -p "$(dirname "$data")" && printf 'not a folder' >"$data" ;;
     folder-is-a-dangling-link)
         mkdir -p "$data" && ln -s "$work/nowhere/at/all" "$data/Brindo" ;;
+    folder-may-not-be-entered)
+        mkdir -p "$data/Brindo" && chmod 000 "$data/Brindo" ;;
+    folder-may-not-be-written)
+        mkdir -p "$data/Brindo" && chmod 0500 "$data/Brindo" ;;
     unreadable-database)
         mkdir -p "$data/Brindo" && printf 'this is not a database, just some text' >"$data/Brindo/brindo.sqlite" ;;
     folder-at-database)
@@ -128,9 +150,9 @@ setup() { # setup NAME
 xdotool mousemove 200 800
 
 # 1. Closing the alert ends the launch with 1.
-for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link unreadable-database \
-    folder-at-database damaged-throughout lock-is-a-hard-link full-disk-before-first-launch \
-    lock-left-on-a-read-only-disk; do
+for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link folder-may-not-be-entered \
+    folder-may-not-be-written unreadable-database folder-at-database damaged-throughout lock-is-a-hard-link \
+    full-disk-before-first-launch lock-left-on-a-read-only-disk; do
     if ! setup "$case"; then
         log "skipped: $case (this user cannot mount a scratch file system)"
         continue

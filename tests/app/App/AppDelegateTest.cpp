@@ -21,6 +21,7 @@
 #include "app/Tour/TourBubble.h"
 #include "app/Tour/TourController.h"
 #include "core/Model/TaskItem.h"
+#include "core/Persistence/DataFolder.h"
 #include "core/Persistence/InstanceLock.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/Persistence/StorageError.h"
@@ -427,11 +428,11 @@ TEST_F(AppDelegateTest, aDataFolderThatCannotBeMadeEndsOnTheSameAlert)
     EXPECT_EQ(alert.style, Alert::Style::critical);
     EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't open your task list"));
     EXPECT_EQ(alert.informativeText, AppDelegate::storageFailureText(description, dataHome + QStringLiteral("/Brindo"),
-                                         StorageError::Kind::fileSystem));
+                                         StorageError::Kind::notAFolder));
     EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("quit")});
 
     FakeAlerts entryAlerts;
-    AppDelegate::failLaunchOnStorage(entryAlerts, StorageError(StorageError::Kind::fileSystem, description));
+    AppDelegate::failLaunchOnStorage(entryAlerts, StorageError(StorageError::Kind::notAFolder, description));
     ASSERT_EQ(entryAlerts.shown.size(), 1u);
     EXPECT_EQ(entryAlerts.shown.front(), alert);
     ASSERT_EQ(log->lines.size(), 2u);
@@ -500,11 +501,11 @@ TEST_F(AppDelegateTest, theStorageAlertAdvisesWhatFitsTheFailure)
         {"a full disk", StorageError::Kind::diskFull, "could not take the lock in %1: the disk is full",
             "share/Brindo", "free some space on that disk, then open brindo again.",
             "could not take the lock in that folder: the disk is full"},
-        {"a file where the data folder should be", StorageError::Kind::fileSystem,
-            "could not create the folder %1: Not a directory", "",
+        {"a file where a folder above the data folder should be", StorageError::Kind::notAFolder,
+            QStringLiteral("could not create the folder %1: ") + dataHome + QStringLiteral(" is a file"), "",
             "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
             "needs a folder, then open brindo again.",
-            "could not create that folder: Not a directory"},
+            QStringLiteral("could not create that folder: %1 is a file").arg(dataHome)},
         {"a link at the lock's path", StorageError::Kind::inTheWay,
             "could not take the lock in %1: %1/brindo.lock is a symbolic link", "share/Brindo",
             "what's named below is in brindo's way there, and brindo left it as it is: remove it and start brindo "
@@ -590,34 +591,99 @@ TEST_F(AppDelegateTest, theStorageAlertWritesPathsUnderTheHomeFolderWithATilde)
                        "Input/output error)"));
 }
 
-// The program's entry ends a lock it may not take the same way: a link at
-// the lock's path is named, with the advice to remove it, and the data folder
-// it lies in is named once.
-TEST_F(AppDelegateTest, aLinkAtTheLockIsNamedWithTheAdviceToRemoveIt)
+// The program's entry ends a data folder or lock it may not use the same
+// way, run as the entry runs it, as a user whom file modes bind: a link at the
+// lock's path is named, with the advice to remove it; a file or a broken link
+// where a folder should be is said to be one, with the advice to move it away;
+// a data folder brindo may not enter is one it cannot read, and one it may
+// enter but not write is one it cannot write, both with the advice to check
+// its permissions. The data folder is named once.
+TEST_F(AppDelegateTest, whatTheEntryMeetsAtTheDataFolderAndTheLockIsToldWithTheAdviceThatFitsIt)
 {
     QTemporaryDir dir;
-    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    const QString data = dir.filePath(QStringLiteral("Brindo"));
-    ASSERT_TRUE(QDir().mkpath(data));
+    const QString dataHome = dir.filePath(QStringLiteral("share"));
+    const QString data = dataHome + QStringLiteral("/Brindo");
     const QString lockPath = QDir(data).filePath(InstanceLock::fileName);
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("notes.txt")), lockPath));
-    InstanceLock lock(data);
-    try {
-        lock.tryLock();
-        FAIL() << "the lock was taken";
-    } catch (const StorageError& error) {
-        AppDelegate::failLaunchOnStorage(alerts, error);
+    const QString elsewhere = dir.filePath(QStringLiteral("usb/Brindo"));
+    const test::ScopedEnvironment home("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const auto writeFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("not a folder") == 12;
+    };
+    const auto folderWithModes = [&](QFile::Permissions permissions) {
+        return [&, permissions] { return QDir().mkpath(data) && QFile::setPermissions(data, permissions); };
+    };
+    const QString permissions = QStringLiteral(
+        "check the permissions of that folder and of the files in it, and that its disk isn't mounted read-only.");
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;
+        QString advice;
+        // The description as the log keeps it and as the alert words it.
+        QString logged;
+        QString shown;
+    };
+    const Case cases[] {
+        {"a link at the lock's path",
+            [&] {
+                return QDir().mkpath(data) && QFile::link(dir.filePath(QStringLiteral("notes.txt")), lockPath);
+            },
+            "what's named below is in brindo's way there, and brindo left it as it is: remove it and start brindo "
+            "again.",
+            QStringLiteral("could not take the lock in %1: %2 is a symbolic link").arg(data, lockPath),
+            "could not take the lock in that folder: brindo.lock is a symbolic link"},
+        {"a data folder brindo may not enter (mode 000)", folderWithModes({}), permissions,
+            QStringLiteral("could not take the lock in %1: the folder cannot be read").arg(data),
+            "could not take the lock in that folder: the folder cannot be read"},
+        {"a data folder brindo may enter but not write (mode 0500)",
+            folderWithModes(QFile::ReadOwner | QFile::ExeOwner), permissions,
+            QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data),
+            "could not take the lock in that folder: the folder cannot be written"},
+        {"a file where the data folder should be",
+            [&] { return QDir().mkpath(dataHome) && writeFile(data); },
+            "a file stands where brindo's data folder should be: move it away, then open brindo again.",
+            QStringLiteral("could not create the folder %1: it is a file").arg(data),
+            "could not create that folder: it is a file"},
+        {"a broken link where the data folder should be",
+            [&] { return QDir().mkpath(dataHome) && QFile::link(elsewhere, data); },
+            "a broken link stands where brindo's data folder should be: bring back the folder it points to, or "
+            "move the link away, then open brindo again.",
+            QStringLiteral("could not create the folder %1: it is a broken link to %2").arg(data, elsewhere),
+            QStringLiteral("could not create that folder: it is a broken link to %1").arg(elsewhere)},
+        {"a file where the folder above it should be",
+            [&] { return writeFile(dataHome); },
+            "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
+            "needs a folder, then open brindo again.",
+            QStringLiteral("could not create the folder %1: it is a file").arg(dataHome),
+            QStringLiteral("could not create the folder %1: it is a file").arg(dataHome)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFileInfo::exists(data)) {
+            QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QFile::remove(dataHome);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively() || !QFileInfo::exists(dataHome));
+        ASSERT_TRUE(c.arrange());
+        alerts.shown.clear();
+        log->lines.clear();
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            try {
+                InstanceLock lock(DataFolder::folder(DataFolder::applicationSupport()));
+                EXPECT_FALSE(lock.tryLock()) << "the lock was taken";
+            } catch (const StorageError& error) {
+                AppDelegate::failLaunchOnStorage(alerts, error);
+            }
+        }
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown.front().informativeText,
+            QStringLiteral("your tasks live in %1. %2\n\n(%3)").arg(data, c.advice, c.shown));
+        ASSERT_EQ(log->lines.size(), 1u);
+        EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not open the task database: ") + c.logged);
     }
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown.front().informativeText,
-        QStringLiteral("your tasks live in %1. what's named below is in brindo's way there, and brindo left it as it "
-                       "is: remove it and start brindo again.\n\n(could not take the lock in that folder: brindo.lock "
-                       "is a symbolic link)")
-            .arg(data));
-    ASSERT_EQ(log->lines.size(), 1u);
-    EXPECT_EQ(log->lines.front().message,
-        QStringLiteral("Could not open the task database: could not take the lock in %1: %2 is a symbolic link")
-            .arg(data, lockPath));
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // What the program meets on the disk, opened as it opens it: each failure is
@@ -666,9 +732,14 @@ TEST_F(AppDelegateTest, failuresMetOnTheDiskAreToldWithTheAdviceThatFitsThem)
             "could not open brindo.sqlite: the file cannot be read (SQLite: unable to open database file)"},
         {"a file where the data folder should be",
             [&] { return QDir().mkpath(dataHome) && writeFile(data, "not a folder"); },
-            "check that folder and the folders above it: move away a file or a broken link that stands where brindo "
-            "needs a folder, then open brindo again.",
-            "could not create that folder: Not a directory"},
+            "a file stands where brindo's data folder should be: move it away, then open brindo again.",
+            "could not create that folder: it is a file"},
+        {"a broken link where the data folder should be",
+            [&] { return QDir().mkpath(dataHome) && QFile::link(dir.filePath(QStringLiteral("usb/Brindo")), data); },
+            "a broken link stands where brindo's data folder should be: bring back the folder it points to, or move "
+            "the link away, then open brindo again.",
+            QStringLiteral("could not create that folder: it is a broken link to %1")
+                .arg(dir.filePath(QStringLiteral("usb/Brindo")))},
         {"a database damaged throughout",
             [&] { return QDir().mkpath(data) && writeFile(database, damaged.bytes()); },
             "brindo left the file as it is: put back brindo.sqlite from a backup, or move the brindo.sqlite files out "

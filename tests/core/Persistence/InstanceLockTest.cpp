@@ -1,6 +1,7 @@
 #include "core/Persistence/InstanceLock.h"
 
 #include "core/Persistence/StorageError.h"
+#include "support/FileModesBind.h"
 #include "support/ScratchMount.h"
 
 #include <QDateTime>
@@ -341,6 +342,57 @@ TEST(InstanceLock, aRefusedOpenNamesTheFileWhenTheFileIsThereAndTheFolderWhenItI
         EXPECT_EQ(error.kind(), c.kind);
         const QString reason = c.reason.contains("%1") ? c.reason.arg(path) : c.reason;
         EXPECT_EQ(error.description(), QStringLiteral("could not take the lock in %1: %2").arg(dir.path(), reason));
+    }
+}
+
+// A data folder whose modes refuse this user: one it may not enter cannot be
+// read either, and is not said to be only unwritable; one it may enter but
+// not write is; one it may enter and write takes the lock.
+TEST(InstanceLock, aDataFolderWhoseModesRefuseThisUserSaysWhatItRefuses)
+{
+    struct Case {
+        const char* name;
+        QFile::Permissions permissions;
+        const char* reason; // empty when the lock is taken
+    };
+    const Case cases[] = {
+        {"mode 000", {}, "the folder cannot be read"},
+        {"mode 0600, read and written but not entered", QFile::ReadOwner | QFile::WriteOwner,
+         "the folder cannot be read"},
+        {"mode 0500, entered and read but not written", QFile::ReadOwner | QFile::ExeOwner,
+         "the folder cannot be written"},
+        {"mode 0100, only entered", QFile::ExeOwner, "the folder cannot be written"},
+        {"mode 0300, entered and written but not listed", QFile::WriteOwner | QFile::ExeOwner, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString data = dir.filePath("Brindo");
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_TRUE(QFile::setPermissions(data, c.permissions));
+
+        InstanceLock lock(data);
+        std::optional<StorageError> error;
+        bool taken = false;
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            error = lockFailure(lock);
+            taken = lock.isLocked();
+            lock.unlock();
+        }
+        ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        if (*c.reason == '\0') {
+            EXPECT_FALSE(error.has_value()) << error->description().toStdString();
+            EXPECT_TRUE(taken);
+            continue;
+        }
+        ASSERT_TRUE(error.has_value()) << "the lock was taken";
+        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+        EXPECT_EQ(error->description(),
+                  QStringLiteral("could not take the lock in %1: %2").arg(data, QLatin1String(c.reason)));
+        EXPECT_FALSE(taken);
     }
 }
 

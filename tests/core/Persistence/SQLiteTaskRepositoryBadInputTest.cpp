@@ -673,7 +673,9 @@ TEST(SQLiteTaskRepositoryBadInput, aFailingChangeIsRolledBackAndLeftForTheNextLa
     EXPECT_EQ(file.number("SELECT count(*) FROM pragma_table_info('tasks') WHERE name = 'time_up_nudged'"), 0);
 }
 
-TEST(SQLiteTaskRepositoryBadInput, aFolderThatCannotBeMadeIsAFileSystemError)
+// A file where a folder above the database should be is named, as a file,
+// not by the system's "Not a directory".
+TEST(SQLiteTaskRepositoryBadInput, aFileWhereItsFolderShouldBeIsToldAsAFile)
 {
     DatabaseFile file;
     file.write("a file where the folder should be");
@@ -681,9 +683,10 @@ TEST(SQLiteTaskRepositoryBadInput, aFolderThatCannotBeMadeIsAFileSystemError)
     const auto error = storageErrorOf([&] { SQLiteTaskRepository(file.path() + "/Brindo/brindo.sqlite"); });
 
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), StorageError::Kind::fileSystem);
-    EXPECT_TRUE(error->description().startsWith("could not create the folder " + file.path() + "/Brindo"))
-        << error->what();
+    EXPECT_EQ(error->kind(), StorageError::Kind::notAFolder);
+    EXPECT_EQ(error->description(), "could not create the folder " + file.path() + "/Brindo: " + file.path() +
+                                        " is a file");
+    EXPECT_EQ(file.bytes(), "a file where the folder should be");
 }
 
 } // namespace
