@@ -123,6 +123,38 @@ for second_after in 0.3 2.5; do
     fi
 done
 
+# The first save fails (the lock outlasts its 5 s wait) while the second add
+# waits: the second is stored as typed, not joined to the first, whose text
+# comes back at the next Control-T.
+check "failed first add: the terminal has the keyboard" eventually 10 focus_terminal
+hold_file "$db"
+if check "failed first add: another program holds the database" holds; then
+    mark_terminal
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "lost first" key Return
+    let_go_in 7
+    spawn xdotool sleep 0.3 key ctrl+t type --args 1 --delay 20 "kept second" key Return type --delay 200 "$letters"
+    typist=$!
+    eventually 20 bash -c "! kill -0 $typist 2>/dev/null"
+    check "failed first add: the terminal has every key typed after the second Return, in order, once" \
+        eventually 5 terminal_has "$letters"
+    end_hold
+    check "failed first add: the second task is stored once, as typed" eventually 10 stored_once "kept second"
+    check "failed first add: the first is not stored" [ "$(tasks_titled "lost first")" = 0 ]
+    check "failed first add: no key is left down" eventually 5 no_key_down
+    check "failed first add: the field has closed" field_closed
+    # The next Control-T has the first text: Return stores it.
+    xdotool key ctrl+t
+    if check "failed first add: the next Control-T opens the field" eventually 5 brindo_has_focus; then
+        sleep 0.5
+        shot "keys-failed-first-add-again"
+        xdotool key Return
+    fi
+    check "failed first add: its text came back and is stored once" eventually 10 stored_once "lost first"
+    check "failed first add: nothing more reached the terminal" terminal_has "$letters"
+else
+    end_hold
+fi
+
 # 4. Escape held down in the field: it closes the field, and none of its
 # repeats reaches the terminal (openbox holds Alt-Escape for itself).
 check "held Escape: the terminal has the keyboard" eventually 10 focus_terminal
