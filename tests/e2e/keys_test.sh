@@ -12,22 +12,9 @@ bin="$1"
 artefacts="${2:-$(mktemp -d)}"
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-typed="$work/typed"
-: >"$typed"
-spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
-terminal_window() { xdotool search --onlyvisible --name '^brindo-e2e-terminal$' 2>/dev/null | head -n1; }
-eventually 10 terminal_window >/dev/null
-terminal="$(terminal_window)"
-terminal_focused() { [ -n "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]; }
-# --sync waits without end if the window manager refuses.
-focus_terminal() { timeout 5 xdotool windowactivate --sync "$terminal" >/dev/null 2>&1; terminal_focused; }
+start_recording_terminal
 check "the terminal is there and has the keyboard" eventually 10 focus_terminal
 
-# What the terminal got since `mark`.
-mark=0
-mark_terminal() { mark="$(stat -c %s "$typed")"; }
-terminal_got() { tail -c +$((mark + 1)) "$typed"; }
-terminal_has() { [ "$(terminal_got)" = "$1" ]; }
 terminal_has_at_least() { [ "$(terminal_got | wc -c)" -ge "$1" ]; }
 # No key left down on any keyboard, the one keys are typed again through
 # included (a key left down there would repeat).
@@ -39,8 +26,6 @@ no_key_down() {
     done
     [ -n "$(keyboards)" ]
 }
-tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
-stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
 field_closed() { eventually 5 brindo_lacks_focus; }
 
 xdotool mousemove 200 800

@@ -315,3 +315,24 @@ close_card() {
     xdotool mousemove 200 800
     eventually 3 tour_seen
 }
+
+# A terminal in front that records every byte it is given (an xterm, which
+# takes only keys typed from a keyboard), and what it got since `mark`.
+typed="$work/typed"
+terminal=""
+mark=0
+start_recording_terminal() {
+    : >"$typed"
+    spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
+    eventually 10 terminal_window >/dev/null
+    terminal="$(terminal_window)"
+}
+terminal_window() { xdotool search --onlyvisible --name '^brindo-e2e-terminal$' 2>/dev/null | head -n1; }
+terminal_focused() { [ -n "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]; }
+# --sync waits without end if the window manager refuses.
+focus_terminal() { timeout 5 xdotool windowactivate --sync "$terminal" >/dev/null 2>&1; terminal_focused; }
+mark_terminal() { mark="$(stat -c %s "$typed")"; }
+terminal_got() { tail -c +$((mark + 1)) "$typed"; }
+terminal_has() { [ "$(terminal_got)" = "$1" ]; }
+tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
+stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }

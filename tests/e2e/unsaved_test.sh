@@ -13,24 +13,9 @@ bin="$1"
 artefacts="${2:-$(mktemp -d)}"
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-typed="$work/typed"
-: >"$typed"
-spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
-terminal_window() { xdotool search --onlyvisible --name '^brindo-e2e-terminal$' 2>/dev/null | head -n1; }
-eventually 10 terminal_window >/dev/null
-terminal="$(terminal_window)"
-terminal_focused() { [ -n "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]; }
-# --sync waits without end if the window manager refuses.
-focus_terminal() { timeout 5 xdotool windowactivate --sync "$terminal" >/dev/null 2>&1; terminal_focused; }
+start_recording_terminal
 check "the terminal is there and has the keyboard" eventually 10 focus_terminal
 
-mark=0
-mark_terminal() { mark="$(stat -c %s "$typed")"; }
-terminal_got() { tail -c +$((mark + 1)) "$typed"; }
-terminal_has() { [ "$(terminal_got)" = "$1" ]; }
-
-tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
-stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
 stored_nowhere() { [ "$(tasks_titled "$1")" = 0 ]; }
 
 # brindo's visible windows other than the character's, as "id x y width height".
