@@ -866,8 +866,9 @@ bool X11KeyListener::advance(std::size_t index, std::chrono::steady_clock::time_
                 press.stage = Stage::goingBack;
                 continue;
             }
-            if (noneAsked && atLimit && firstClosingKey(press.keys) == press.keys.end() && origins_.contains(press.typedIn)
-                && focus() == press.typedIn && isViewable(press.typedIn)) {
+            const bool closes = firstClosingKey(press.keys) != press.keys.end();
+            if (noneAsked && atLimit && !closes && origins_.contains(press.typedIn) && focus() == press.typedIn
+                && isViewable(press.typedIn)) {
                 // Typed into a window of ours that still has the focus, which
                 // is where what is typed next goes: these go there first.
                 press.window = press.typedIn;
@@ -1327,25 +1328,20 @@ void X11KeyListener::swallowClosingKey()
 
 void X11KeyListener::grabWithAnyModifiers(xcb_keycode_t keycode)
 {
-    const auto grab = [&](uint16_t modifiers) {
-        return xcb_grab_key_checked(
-            connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    };
-    xcb_generic_error_t* refused = xcb_request_check(connection_, grab(XCB_MOD_MASK_ANY));
+    xcb_generic_error_t* refused = xcb_request_check(connection_,
+        xcb_grab_key_checked(
+            connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     if (refused == nullptr) {
         return;
     }
     std::free(refused);
     // Another program holds the key with some modifiers (a window manager's
     // Alt-Escape, say): every other combination is ours, and those repeats
-    // go to that program, never to the one in front.
+    // go to that program, never to the one in front. The refusals come as
+    // errors among the events, which pass them by.
     constexpr uint16_t kAllModifiers = 0xff;
-    std::vector<xcb_void_cookie_t> grabs;
     for (uint16_t modifiers = 0; modifiers <= kAllModifiers; ++modifiers) {
-        grabs.push_back(grab(modifiers));
-    }
-    for (const xcb_void_cookie_t cookie : grabs) {
-        std::free(xcb_request_check(connection_, cookie));
+        xcb_grab_key(connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
 }
 
