@@ -16,24 +16,9 @@ start_recording_terminal
 check "the terminal is there and has the keyboard" eventually 10 focus_terminal
 
 terminal_has_at_least() { [ "$(terminal_got | wc -c)" -ge "$1" ]; }
-# No key left down on any keyboard, the one keys are typed again through
-# included (a key left down there would repeat).
-keyboards() { xinput list | sed -n 's/.*id=\([0-9]*\).*slave  keyboard.*/\1/p'; }
-no_key_down() {
-    local id
-    for id in $(keyboards); do
-        xinput query-state "$id" | grep -q '=down' && return 1
-    done
-    [ -n "$(keyboards)" ]
-}
 field_closed() { eventually 5 brindo_lacks_focus; }
 
-xdotool mousemove 200 800
-start_brindo
-check "brindo starts" eventually 20 centred_at_top
-# The tour would take the first add for itself.
-eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
-check "the terminal has the keyboard again" eventually 10 focus_terminal
+start_brindo_to_type_beside
 
 # 1. A save that waits on another program's lock past the 2 s limit: what is
 # typed after the Return reaches the terminal within the limit, while brindo

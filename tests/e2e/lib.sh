@@ -336,3 +336,36 @@ terminal_got() { tail -c +$((mark + 1)) "$typed"; }
 terminal_has() { [ "$(terminal_got)" = "$1" ]; }
 tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
 stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
+# No key left down on any keyboard, the one keys are typed again through
+# included (a key left down there would repeat).
+keyboards() { xinput list | sed -n 's/.*id=\([0-9]*\).*slave  keyboard.*/\1/p'; }
+no_key_down() {
+    local id
+    for id in $(keyboards); do
+        xinput query-state "$id" | grep -q '=down' && return 1
+    done
+    [ -n "$(keyboards)" ]
+}
+
+# brindo, started for typing beside the recording terminal: the tour, which
+# would take the first add for itself, closed, and the terminal in front.
+start_brindo_to_type_beside() {
+    xdotool mousemove 200 800
+    start_brindo
+    check "brindo starts" eventually 20 centred_at_top
+    eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
+    check "the terminal has the keyboard again" eventually 10 focus_terminal
+}
+
+# The undo toast, found by its window's name.
+toast_window() { xdotool search --onlyvisible --name '^brindo toast$' 2>/dev/null | head -n1; }
+# The toast in its failure look: far wider than "undo", and just below the character.
+toast_tells_failure() {
+    local toast character
+    toast="$(toast_window)" && [ -n "$toast" ] || return 1
+    character="$(character_window)" || return 1
+    eval "$(xdotool getwindowgeometry --shell "$character")"
+    local bottom=$((Y + HEIGHT))
+    eval "$(xdotool getwindowgeometry --shell "$toast")"
+    [ "$WIDTH" -ge 300 ] && [ "$Y" -ge "$bottom" ] && [ "$Y" -le $((bottom + 20)) ]
+}

@@ -28,18 +28,6 @@ others() {
         echo "$id $X $Y $WIDTH $HEIGHT"
     done
 }
-# The undo toast, found by its window's name.
-toast_window() { xdotool search --onlyvisible --name '^brindo toast$' 2>/dev/null | head -n1; }
-# The toast in its failure look: far wider than "undo", and just below the character.
-toast_tells_failure() {
-    local toast character
-    toast="$(toast_window)" && [ -n "$toast" ] || return 1
-    character="$(character_window)" || return 1
-    eval "$(xdotool getwindowgeometry --shell "$character")"
-    local bottom=$((Y + HEIGHT))
-    eval "$(xdotool getwindowgeometry --shell "$toast")"
-    [ "$WIDTH" -ge 300 ] && [ "$Y" -ge "$bottom" ] && [ "$Y" -le $((bottom + 20)) ]
-}
 # Nothing of brindo's shows but the character and the toast: the add field has closed.
 only_the_toast_shows() { [ "$(others | awk '{ print $1 }')" = "$(toast_window)" ]; }
 # The add field open with its warning line: the window of brindo's with the
@@ -60,12 +48,7 @@ no_alert() { ! has_alert; }
 no_toast() { [ -z "$(toast_window)" ]; }
 brindo_ended() { ! runs "$1"; }
 
-xdotool mousemove 200 800
-start_brindo
-check "brindo starts" eventually 20 centred_at_top
-# The tour would take the first add for itself.
-eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
-check "the terminal has the keyboard again" eventually 10 focus_terminal
+start_brindo_to_type_beside
 
 # 1. The lock is held 8 s, past the save's 5 s wait: at 2 s the keyboard is
 # the terminal's again, and once the save has failed, the field has closed
@@ -88,6 +71,7 @@ if check "told: another program holds the database" holds; then
     check "told: the terminal kept the keyboard" terminal_focused
     shot "unsaved-told"
     check "told: the terminal has only what was typed after the Return" terminal_has "ls"
+    check "told: no key is left down" eventually 5 no_key_down
     end_hold
     check "told: the task is not stored" stored_nowhere "$title"
     check "told: the toast goes after its time" eventually 10 no_toast
