@@ -1203,10 +1203,19 @@ void AppDelegate::installAddPanelCallbacks()
             return std::nullopt;
         }
         const QString label = QStringLiteral("added");
+        // The word that an earlier task was not saved, still showing.
+        const std::optional<QString> told = self->undoToast_->failure();
         const auto failure = self->change(
             label, std::nullopt, [store, text, makeCurrent] { store->add(text, makeCurrent); },
             FailureShown::byCaller);
         if (!failure) {
+            // Another add typed while that task's save waited, saved now, does
+            // not take the word away a moment after it came: it stays, for its
+            // time, in place of this add's offer to undo.
+            const std::optional<QString> kept = self->addPanel_->unsavedText();
+            if (self->notch_ && told && told == self->toldUnsaved_ && kept && *kept != text) {
+                self->undoToast_->showFailure(*told, self->toastAnchor(), self->notch_->notchCenterX());
+            }
             return std::nullopt;
         }
         return AddTaskPanel::Refusal {
@@ -1217,6 +1226,7 @@ void AppDelegate::installAddPanelCallbacks()
     // shows, and keeps typing where they were.
     addPanel_->onRefusedAfterLeaving = [self](const QString& elsewhere) {
         if (self && self->notch_) {
+            self->toldUnsaved_ = elsewhere;
             self->undoToast_->showFailure(elsewhere, self->toastAnchor(), self->notch_->notchCenterX());
         }
     };

@@ -253,6 +253,8 @@ private:
     std::deque<Nudge> messageQueue_;
     std::optional<Nudge> shownNudge_;
     std::optional<qint64> undoTarget_;
+    // The last word the toast gave of a task not saved after its field closed.
+    std::optional<QString> toldUnsaved_;
     std::optional<DayClock> clock_;
     std::vector<Subscription> powerSubscriptions_;
 };

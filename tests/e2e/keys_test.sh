@@ -110,6 +110,7 @@ if check "failed first add: another program holds the database" holds; then
     end_hold
     check "failed first add: the second task is stored once, as typed" eventually 10 stored_once "kept second"
     check "failed first add: the first is not stored" [ "$(tasks_titled "lost first")" = 0 ]
+    check "failed first add: the character still says the first was not saved" toast_tells_failure
     check "failed first add: no key is left down" eventually 5 no_key_down
     check "failed first add: the field has closed" field_closed
     # The next Control-T has the first text: Return stores it.

@@ -917,6 +917,50 @@ TEST_F(AppDelegateTest, aTaskNotSavedAfterTheKeyboardWentBackIsToldByTheCharacte
     }
 }
 
+// A second add typed while the first one's save waited, its shortcut pressed
+// before that save failed, is saved a moment after the failure was told: the
+// word stays for its time, in place of the second add's offer to undo, and
+// the first text waits for the next Control-T, whose save offers undo again.
+TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatTheFirstWasNotSaved)
+{
+    relaunchAt("notch");
+    delegate->addTaskShortcut();
+    queue.advance(1);
+    AddTaskPanel& field = delegate->addPanel();
+    UndoToastPanel& toast = delegate->undoToast();
+    field.field()->insert(QStringLiteral("first one"));
+    repository->failSaves = true;
+    windowSystem->focusedWindow = nullptr;
+    field.returnPressed(false);
+    ASSERT_FALSE(field.isOpen());
+    const std::optional<QString> told = toast.failure();
+    ASSERT_TRUE(told);
+
+    // No turn of the queue between: the shortcut came before the failure.
+    delegate->addTaskShortcut();
+    ASSERT_TRUE(field.isOpen());
+    EXPECT_TRUE(field.field()->text().isEmpty());
+    windowSystem->focusedWindow = &field;
+    field.field()->insert(QStringLiteral("second one"));
+    repository->failSaves = false;
+    field.returnPressed(false);
+    ASSERT_EQ(savedToday().tasks.size(), 1);
+    EXPECT_EQ(savedToday().tasks.front().title, "second one");
+    EXPECT_EQ(toast.failure(), told);
+    EXPECT_TRUE(toastShows());
+    EXPECT_EQ(field.unsavedText(), "first one");
+
+    queue.advance(1);
+    delegate->addTaskShortcut();
+    queue.advance(1);
+    ASSERT_TRUE(field.isOpen());
+    EXPECT_EQ(field.field()->text(), "first one");
+    field.returnPressed(false);
+    EXPECT_EQ(savedToday().tasks.size(), 2);
+    EXPECT_EQ(toast.failure(), std::nullopt);
+    EXPECT_TRUE(toastShows());
+}
+
 // A quit with a task kept unsaved. Asked for in brindo (the tray menu,
 // Control-Q), the quit tries the task once more and, when it still cannot be
 // saved, asks: kept open, brindo keeps the task for the next Control-T;
