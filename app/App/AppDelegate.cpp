@@ -140,6 +140,15 @@ QString notSavedText(const QString& title, const QString& reason, const TextMeas
     return QStringLiteral("i couldn't save %1: %2").arg(quotedTitle(title, kQuotedTitleWidth, measurer), reason);
 }
 
+// What the user is told of a new task the add field warned about and closed
+// on without them there to read why: which task, then the warning's first
+// part (the rest speaks of the field).
+QString notAddedText(const QString& title, const QString& warning, const TextMeasurer& measurer)
+{
+    const QString why = warning.section(QStringLiteral(" \u00B7 "), 0, 0);
+    return QStringLiteral("i didn't add %1: %2").arg(quotedTitle(title, kQuotedTitleWidth, measurer), why);
+}
+
 // What the store action under `label` set out to do, worded to follow
 // "Could not" in the log.
 QString logAction(const QString& label)
@@ -1183,8 +1192,15 @@ void AppDelegate::installAddPanelCallbacks()
             self->showNextMessage();
         }
     };
-    addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<QString> {
-        return self ? self->warningBeforeAdding(text) : std::nullopt;
+    addPanel_->warningBeforeAdding = [self](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
+        if (!self) {
+            return std::nullopt;
+        }
+        const std::optional<QString> warning = self->warningBeforeAdding(text);
+        if (!warning) {
+            return std::nullopt;
+        }
+        return AddTaskPanel::Refusal {*warning, notAddedText(text, *warning, self->services_.measurer)};
     };
     // The toast lies past the field: it moves with the field's warning line,
     // along the same slide.
@@ -1194,8 +1210,8 @@ void AppDelegate::installAddPanelCallbacks()
                 self->toastAnchor(), self->notch_->notchCenterX(), true, AddTaskPanel::kSlideSeconds);
         }
     };
-    // A task that could not be saved keeps the panel open with its text,
-    // and the warning line says why.
+    // A task that could not be saved is kept by the panel, which says why in
+    // its warning line or, once closed, has the character say it.
     addPanel_->onSubmit = [self, weakStore](
                               const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
         const auto store = weakStore.lock();
@@ -1221,9 +1237,8 @@ void AppDelegate::installAddPanelCallbacks()
         return AddTaskPanel::Refusal {
             failureText(label, *failure), notSavedText(text, *failure, self->services_.measurer)};
     };
-    // The save failed after the keyboard had gone back to the program in
-    // front: the user is told by the character, where a change's result
-    // shows, and keeps typing where they were.
+    // The panel closed on a text it did not add, the user typing elsewhere:
+    // told by the character, where a change's result shows.
     addPanel_->onRefusedAfterLeaving = [self](const QString& elsewhere) {
         if (self && self->notch_) {
             self->toldUnsaved_ = elsewhere;

@@ -51,6 +51,10 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     // when the focus has come back to it since (shown again straight after
     // it hid): only a focus really gone closes the panel.
     onResignKey = [this] {
+        // Keys that came without the focus never had it to lose.
+        if (blind_ && !stayed_ && !settling_) {
+            return;
+        }
         if (!isVisible() || !hasSystemFocus()) {
             dismiss();
         }
@@ -63,6 +67,9 @@ AddTaskPanel::~AddTaskPanel()
 {
     if (fadeIn_) {
         fadeIn_->cancel();
+    }
+    if (settled_) {
+        settled_->cancel();
     }
 }
 
@@ -97,7 +104,12 @@ Rect AddTaskPanel::openFrame() const
 void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
 {
     if (isOpen_) {
-        takeKeyboard();
+        // Pressed again after a closing key the panel stayed for (or is
+        // about to): what follows is a new task.
+        if (settling_ || stayed_) {
+            startAnew();
+        }
+        takeKeyboard(false);
         return;
     }
     openedAt_.reset();
@@ -105,18 +117,13 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     delayPassed_ = false;
     areaOpen_ = areaOpen;
     revealed_ = false;
+    blind_ = false;
+    stayed_ = false;
+    showsKept_ = false;
+    keptShownAt_.reset();
     shapeFrame_ = shape;
-    // Opened for a shortcut pressed before a refusal was told, the panel
-    // gets keys typed for a new task: it starts empty, the kept text waiting
-    // for the next opening.
-    showsKept_ = !keptAside_ && !kept_.empty();
-    field()->setText(showsKept_ ? kept_.front().text : QString());
+    field()->clear();
     clearWarning();
-    // A kept text comes back with why it was not saved, the line there from
-    // the start: it may have been said only by a toast the user missed.
-    if (showsKept_ && kept_.front().reason) {
-        putWarning(kept_.front().text, *kept_.front().reason);
-    }
     // Still fading out from the last add, without a compositor: taken off
     // the screen it would lose the keyboard, and this opening with it.
     setAlpha(cutsToShape() ? 1 : 0);
@@ -129,7 +136,14 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     if (cutsToShape()) {
         setAlpha(1);
     }
-    takeKeyboard();
+    // A kept text comes back with why it was not saved, unless what was
+    // typed for this opening came first: that is a new task.
+    keptPending_ = !kept_.empty();
+    takeKeyboard(true);
+    if (keptPending_ && !openedAt_) {
+        // No shortcut press, so nothing typed ahead: there at once.
+        showKeptText();
+    }
 
     if (fadeIn_) {
         fadeIn_->cancel();
@@ -173,27 +187,83 @@ void AddTaskPanel::revealWhenReady()
     if (!isOpen_ || revealed_ || !delayPassed_ || !areaOpen_) {
         return;
     }
+    // Keys that came without the focus are from a user who went on typing
+    // elsewhere: the panel shows only to say why it did not add them.
+    if (blind_ && !settling_ && !stayed_) {
+        return;
+    }
+    if (keptPending_) {
+        showKeptText();
+    }
     revealed_ = true;
     outlineChanged();
     fade(1);
 }
 
-void AddTaskPanel::takeKeyboard()
+void AddTaskPanel::takeKeyboard(bool opening)
 {
-    makeKey();
-    field()->setFocus(Qt::OtherFocusReason);
-    // The keys held since the shortcut come first, once the panel shows.
+    // The keys held since the shortcut come first, once the panel shows; the
+    // hold gives the focus with them while they are still being typed.
     if (keyboardHold_) {
-        if (const std::optional<quint32> pressed = keyboardHold_->handTo(*this)) {
-            openedAt_ = pressed;
+        if (const std::optional<KeyboardHold::Opening> pressed = keyboardHold_->handTo(*this)) {
+            openedAt_ = pressed->pressTime;
+            if (opening) {
+                blind_ = pressed->closed;
+            } else if (!pressed->closed) {
+                blind_ = false;
+            }
+            if (pressed->typedAhead || pressed->closed) {
+                keptPending_ = false;
+            }
+            rememberFocus();
+            field()->setFocus(Qt::OtherFocusReason);
+            return;
         }
     }
+    makeKey();
+    field()->setFocus(Qt::OtherFocusReason);
 }
 
 bool AddTaskPanel::typedBeforeOpening(const QKeyEvent& key) const
 {
     // Window-system times count milliseconds and wrap around.
     return openedAt_ && static_cast<qint32>(static_cast<quint32>(key.timestamp()) - *openedAt_) < 0;
+}
+
+void AddTaskPanel::showKeptText()
+{
+    keptPending_ = false;
+    if (kept_.empty() || !field()->text().isEmpty()) {
+        return;
+    }
+    showsKept_ = true;
+    field()->setText(kept_.front().text);
+    // The line there from the start: the reason may have been said only by
+    // a toast the user missed.
+    if (kept_.front().reason) {
+        putWarning(kept_.front().text, *kept_.front().reason);
+        if (revealed_) {
+            slide(openFrame());
+        } else {
+            setFrame(openFrame());
+        }
+        if (onOpenFrameChange) {
+            onOpenFrameChange();
+        }
+    }
+    // From when keys are the user's edits: only an opening for a shortcut
+    // press can have keys typed ahead.
+    if (keyboardHold_ && openedAt_) {
+        keptShownAt_ = keyboardHold_->serverTime();
+    }
+}
+
+void AddTaskPanel::takeOutKeptText()
+{
+    showsKept_ = false;
+    keptShownAt_.reset();
+    field()->clear();
+    clearWarning();
 }
 
 void AddTaskPanel::setOpensUp(bool opensUp)
@@ -213,67 +283,191 @@ void AddTaskPanel::setPalette(const Palette& palette)
 
 void AddTaskPanel::returnPressed(bool makeCurrent)
 {
+    closeWithReturn(makeCurrent, false);
+}
+
+void AddTaskPanel::escapePressed()
+{
+    closeWithEscape(false);
+}
+
+void AddTaskPanel::closeWithReturn(bool makeCurrent, bool earlier)
+{
     // One submission per opening: the field keeps the keyboard while the
     // panel fades out, and a Return that bounces or repeats must not add the
-    // task again. A refused text keeps the panel open for another try.
-    if (isOpen_ && submit(makeCurrent)) {
+    // task again.
+    if (!isOpen_ || settling_) {
+        return;
+    }
+    const QString text = field()->text();
+    std::optional<Refusal> refusal;
+    bool warned = false;
+    if ((!warnedText_ || *warnedText_ != text) && warningBeforeAdding) {
+        refusal = warningBeforeAdding(text);
+        warned = refusal.has_value();
+    }
+    // Handed over while still open, so that a text that cannot be taken is kept.
+    if (!refusal && onSubmit) {
+        refusal = onSubmit(text, makeCurrent);
+    }
+    if (!refusal) {
+        letKeptGo();
+        if (earlier) {
+            letKeysAfterGo();
+            startOver();
+        } else {
+            dismiss();
+        }
+        return;
+    }
+    if (!warned) {
+        keep(text, refusal->warning);
+    }
+    const Settling settling {text, *refusal, warned};
+    // Typed before the shortcut of the opening under way: what follows is
+    // that opening's, and this text waits for a later one.
+    if (earlier) {
+        if (warned) {
+            keep(text, refusal->warning);
+        }
+        letKeysAfterGo();
+        startOver();
+        if (onRefusedAfterLeaving) {
+            onRefusedAfterLeaving(refusal->elsewhere);
+        }
+        return;
+    }
+    // Asked of the hold only now: the owner may have taken longer than the
+    // hold waits, the keyboard has gone back to where the user types on, or
+    // keys were typed after the Return for there.
+    if (keyboardHold_ && !keyboardHold_->awaitsAnswer(*this)) {
+        leaveKeeping(settling);
+        return;
+    }
+    showWarning(text, refusal->warning);
+    if (!keyboardHold_) {
+        stayed_ = true;
+        return;
+    }
+    // Seen at once, and stayed for only once the user could read it with
+    // nothing typed meanwhile.
+    settling_ = settling;
+    delayPassed_ = true;
+    revealWhenReady();
+    QPointer<AddTaskPanel> self(this);
+    settled_ = queue_.after(kReadSeconds, [self] {
+        if (self) {
+            self->finishSettling();
+        }
+    });
+}
+
+void AddTaskPanel::closeWithEscape(bool earlier)
+{
+    if (!isOpen_) {
+        return;
+    }
+    // Let go of while it still says why: nothing more to tell.
+    if (settling_) {
+        if (settled_) {
+            settled_->cancel();
+        }
+        settling_.reset();
+    }
+    // Escape lets a text that could not be saved go; losing the focus does not.
+    letKeptGo();
+    if (earlier) {
+        letKeysAfterGo();
+        startOver();
+    } else {
         dismiss();
     }
 }
 
-bool AddTaskPanel::submit(bool makeCurrent)
+void AddTaskPanel::keep(const QString& text, const std::optional<QString>& reason)
 {
-    const QString text = field()->text();
-    if (!warnedText_ || *warnedText_ != text) {
-        if (warningBeforeAdding) {
-            if (const std::optional<QString> warning = warningBeforeAdding(text)) {
-                showWarning(text, *warning);
-                return false;
-            }
-        }
+    const Kept kept {text, reason};
+    if (showsKept_) {
+        kept_.front() = kept;
+    } else {
+        kept_.push_front(kept);
+        showsKept_ = true;
     }
-    // Handed over while still open, so a text that cannot be taken stays.
-    if (onSubmit) {
-        if (const std::optional<Refusal> refusal = onSubmit(text, makeCurrent)) {
-            const Kept kept {text, refusal->warning};
-            if (showsKept_) {
-                kept_.front() = kept;
-            } else {
-                kept_.push_front(kept);
-                showsKept_ = true;
-            }
-            // Asked of the window system only now: the owner may have taken
-            // longer than the keyboard hold waits, and the keyboard has gone
-            // back to the program in front, where the user types on and does
-            // not look at this panel. Its loss of the focus, still queued,
-            // would close it as after a success.
-            if (isOpen_ && hasSystemFocus()) {
-                showWarning(text, refusal->warning);
-            } else {
-                dismiss();
-                // Openings already asked for by then were typed for without
-                // the refusal in sight.
-                keptAside_ = true;
-                QPointer<AddTaskPanel> self(this);
-                queue_.async([self] {
-                    if (self) {
-                        self->keptAside_ = false;
-                    }
-                });
-                if (onRefusedAfterLeaving) {
-                    onRefusedAfterLeaving(refusal->elsewhere);
-                }
-            }
-            return false;
-        }
+    keptShownAt_.reset();
+}
+
+void AddTaskPanel::finishSettling()
+{
+    if (!settling_) {
+        return;
     }
-    letKeptGo();
-    return true;
+    const Settling settling = *std::exchange(settling_, std::nullopt);
+    if (!isOpen_) {
+        return;
+    }
+    if (keyboardHold_ && !keyboardHold_->answer(*this, true)) {
+        leaveKeeping(settling);
+        return;
+    }
+    // What is typed from now on is an edit of the text shown, with the
+    // keyboard focus the hold gave.
+    stayed_ = true;
+    blind_ = false;
+}
+
+void AddTaskPanel::leaveKeeping(const Settling& settling)
+{
+    if (settling.warned) {
+        keep(settling.text, settling.refusal.warning);
+    }
+    dismiss();
+    if (onRefusedAfterLeaving) {
+        onRefusedAfterLeaving(settling.refusal.elsewhere);
+    }
+}
+
+void AddTaskPanel::letKeysAfterGo()
+{
+    if (keyboardHold_) {
+        keyboardHold_->answer(*this, false);
+    }
+}
+
+void AddTaskPanel::startAnew()
+{
+    if (settled_) {
+        settled_->cancel();
+    }
+    if (settling_) {
+        // The user pressed the shortcut before reading why: told elsewhere,
+        // and what was typed after the key goes back.
+        const Settling settling = *std::exchange(settling_, std::nullopt);
+        if (settling.warned) {
+            keep(settling.text, settling.refusal.warning);
+        }
+        letKeysAfterGo();
+        if (onRefusedAfterLeaving) {
+            onRefusedAfterLeaving(settling.refusal.elsewhere);
+        }
+    } else if (!showsKept_ && !field()->text().isEmpty()) {
+        // Seen, and left for another task: kept for a later opening.
+        keep(field()->text(), warnedText_ ? std::optional(view_->warning()) : std::nullopt);
+    }
+    startOver();
 }
 
 std::optional<QString> AddTaskPanel::unsavedText() const
 {
     return kept_.empty() ? std::nullopt : std::optional(kept_.front().text);
+}
+
+QStringList AddTaskPanel::unsavedTexts() const
+{
+    QStringList texts;
+    for (const Kept& kept : kept_) {
+        texts << kept.text;
+    }
+    return texts;
 }
 
 std::optional<QString> AddTaskPanel::unsavedReason() const
@@ -287,6 +481,7 @@ void AddTaskPanel::forgetUnsaved()
         kept_.pop_front();
     }
     showsKept_ = false;
+    keptShownAt_.reset();
 }
 
 void AddTaskPanel::letKeptGo()
@@ -300,6 +495,10 @@ void AddTaskPanel::startOver()
 {
     field()->clear();
     clearWarning();
+    showsKept_ = false;
+    keptPending_ = false;
+    keptShownAt_.reset();
+    stayed_ = false;
 }
 
 void AddTaskPanel::putWarning(const QString& text, const QString& warning)
@@ -318,17 +517,19 @@ void AddTaskPanel::showWarning(const QString& text, const QString& warning)
     }
 }
 
-void AddTaskPanel::escapePressed()
-{
-    // Escape lets a text that could not be saved go; losing the focus does not.
-    letKeptGo();
-    dismiss();
-}
-
 bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == field() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (keptPending_) {
+            // Typed before the kept text could show: a new task.
+            keptPending_ = false;
+        } else if (showsKept_ && keptShownAt_ && !kept_.empty() && field()->text() == kept_.front().text
+            && static_cast<qint32>(static_cast<quint32>(key->timestamp()) - (*keptShownAt_ + kSeenMilliseconds)) < 0) {
+            // Typed before anyone could have seen the kept text come: a new
+            // task, and the kept text waits on.
+            takeOutKeptText();
+        }
         // Typed before the shortcut that opened the panel again while it was
         // open, Return and Escape end the last opening, not this one: the
         // panel stays, empty, for the keys that follow the shortcut.
@@ -337,36 +538,16 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // With or without Alt, as the field editor's two newline commands.
-            if (!earlier) {
-                returnPressed(key->modifiers().testFlag(Qt::ShiftModifier));
-            } else if (isOpen_ && submit(key->modifiers().testFlag(Qt::ShiftModifier))) {
-                startOver();
-            }
-            keysAfterClosingKey();
+            closeWithReturn(key->modifiers().testFlag(Qt::ShiftModifier), earlier);
             return true;
         case Qt::Key_Escape:
-            if (!earlier) {
-                escapePressed();
-            } else if (isOpen_) {
-                letKeptGo();
-                startOver();
-            }
-            keysAfterClosingKey();
+            closeWithEscape(earlier);
             return true;
         default:
             break;
         }
     }
     return Panel::eventFilter(watched, event);
-}
-
-void AddTaskPanel::keysAfterClosingKey()
-{
-    // The keys typed after it wait for the answer; a closing panel has given
-    // them back already.
-    if (isOpen_ && keyboardHold_) {
-        keyboardHold_->stillOpen(*this);
-    }
 }
 
 void AddTaskPanel::textEdited()
@@ -428,7 +609,18 @@ void AddTaskPanel::dismiss()
     if (!isOpen_) {
         return;
     }
+    if (settled_) {
+        settled_->cancel();
+    }
+    if (settling_) {
+        // Closed before the user could read why (the focus went): kept, and
+        // told elsewhere.
+        const Settling settling = *std::exchange(settling_, std::nullopt);
+        leaveKeeping(settling);
+        return;
+    }
     isOpen_ = false;
+    stayed_ = false;
     if (fadeIn_) {
         fadeIn_->cancel();
     }

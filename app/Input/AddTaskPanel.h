@@ -6,6 +6,7 @@
 #include "platform/Scheduling/MainQueue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -28,22 +29,28 @@ class KeyboardHold;
 // the bar it lies in has opened, so a quick typist loses nothing and the
 // panel does not flash up for a shortcut pressed by accident. The keys typed
 // before it has the keyboard focus wait in the shortcut's keyboard hold and
-// come to the field first, in order. The shortcut pressed again while the
-// panel is open, straight after a Return the panel has not read yet, opens
-// anew: that Return adds what was typed before it, and the panel stays open,
-// empty, for what follows the shortcut.
+// come to the field first, in order; keys that ended in Return or Escape
+// before it showed come without the focus, which stays where the user went
+// on typing, and the panel shows only if it has something to say.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
-// held: make it current), after at most one warning per text. Return,
-// Escape and losing the keyboard focus close it. What is typed after a
-// Return or an Escape waits in the keyboard hold for the panel's answer: the
-// panel stays and takes it, or closes and it goes back to the program in
-// front, none of it lost in the fading panel. A text the owner could not
-// take is not lost: the panel stays open with it and says why in the
-// warning line, and opens with it again, saying why again, until it is taken
-// or let go (Escape). When the owner's answer comes after the keyboard went
-// back to the program in front (a save that waited long), the panel closes
-// at once with the text kept, and the owner tells the user elsewhere.
+// held: make it current), after at most one warning per text. Return and
+// Escape end an opening, and so does losing the keyboard focus. The shortcut
+// pressed again after a Return the panel has not read yet, or after one it
+// answered by staying, opens anew: what follows it is a new task, in an empty
+// field. What is typed after a Return or an Escape waits in the keyboard hold
+// for the panel's answer: the panel stays only to show why it did not add the
+// text (a warning, or the owner could not take it) and only when nothing was
+// typed after the key by the time the user could read that; otherwise it
+// closes and what was typed goes back where it was typed.
+//
+// A text the owner could not take is never lost while brindo runs: kept,
+// newest first, it comes back with its reason at a later opening, unless
+// keys were typed for that opening before the user could see it (those are
+// a new task). A text the panel closes on without the user there to see why
+// (a warning or a refusal met by more typing, or an answer that came after
+// the keyboard went back) is kept too, and the owner tells the user
+// elsewhere (onRefusedAfterLeaving).
 class AddTaskPanel : public Panel {
     Q_OBJECT
 public:
@@ -59,6 +66,13 @@ public:
     static constexpr double kSlideSeconds = 0.18;
     // The delay the owner passes to show().
     static constexpr double kShowDelay = 0.22;
+    // How long why a text was not added shows before the panel stays for it:
+    // keys typed sooner were typed without reading it, for where the user
+    // went on typing.
+    static constexpr double kReadSeconds = 0.35;
+    // A kept text shown again counts as seen this long after it shows: keys
+    // typed before then are a new task, not an edit of it.
+    static constexpr int kSeenMilliseconds = 250;
     static constexpr int kWarningPixelSize = 11;
 
     static const QString& placeholder();
@@ -97,27 +111,31 @@ public:
         bool operator==(const Refusal&) const = default;
     };
     // Takes the text before the panel closes; answers why it could not be
-    // taken, and the panel then stays open with it.
+    // taken, and the text is then kept.
     std::function<std::optional<Refusal>(const QString& text, bool makeCurrent)> onSubmit;
-    // The owner could not take a text, and by then the panel no longer had
-    // the keyboard: it has closed, keeping the text and its warning, and the
-    // user, who types elsewhere, is yet to be told `elsewhere`.
+    // A text was not added and the panel closed on it without the user
+    // there to read why: it has kept the text and its warning, and the user,
+    // who types elsewhere, is yet to be told `elsewhere`.
     std::function<void(const QString& elsewhere)> onRefusedAfterLeaving;
     // After the panel has faded out and left the screen.
     std::function<void()> onDismiss;
     // As soon as the panel starts to close.
     std::function<void()> willDismiss;
-    std::function<std::optional<QString>(const QString&)> warningBeforeAdding;
+    // Asked before a text is handed over, once per text: why to think again
+    // before adding it (the warning line), and how to say so elsewhere.
+    std::function<std::optional<Refusal>(const QString&)> warningBeforeAdding;
     // The open panel grows or shrinks by the warning line: it slides to its
     // new openFrame() over kSlideSeconds (at once where motion is reduced).
     std::function<void()> onOpenFrameChange;
 
     bool isOpen() const { return isOpen_; }
     const std::optional<QString>& warnedText() const { return warnedText_; }
-    // The text the owner could not take, kept for the next opening; the
+    // The text the owner could not take, kept for a later opening; the
     // newest first when there are several (a second add typed while the
     // first one's save still waited, refused too).
     std::optional<QString> unsavedText() const;
+    // Every text kept, newest first.
+    QStringList unsavedTexts() const;
     // Why it could not be taken, shown again with it; none once it has been
     // edited (that text has not been tried).
     std::optional<QString> unsavedReason() const;
@@ -139,25 +157,53 @@ public:
     // once the panel has started to close.
     void returnPressed(bool makeCurrent);
     void escapePressed();
+    // Why a text was not added shows, and the panel waits to see whether
+    // keys follow before it stays for it.
+    bool isSettling() const { return settling_.has_value(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A text not added, shown with why while the panel waits to see whether
+    // keys follow.
+    struct Settling {
+        QString text;
+        Refusal refusal;
+        // A warning, which keeps nothing unless the panel closes on it.
+        bool warned = false;
+    };
+
     // Cut to its outline once revealed; to nothing before.
     QPainterPath visibleOutline() const;
     void revealWhenReady();
-    // Asks for the keyboard focus, for the field, and for the keys held
-    // since the shortcut.
-    void takeKeyboard();
+    // Asks for the keys held since the shortcut, and for the keyboard focus
+    // when they do not come with it.
+    void takeKeyboard(bool opening);
     // Whether `key` was typed before the shortcut press of this opening.
     bool typedBeforeOpening(const QKeyEvent& key) const;
-    // Hands the text over after at most one warning; whether it was taken.
-    bool submit(bool makeCurrent);
+    // Return (`earlier`: typed before the shortcut of the opening under way)
+    // and Escape.
+    void closeWithReturn(bool makeCurrent, bool earlier);
+    void closeWithEscape(bool earlier);
+    // The text kept, shown by this opening from now on.
+    void keep(const QString& text, const std::optional<QString>& reason);
+    // The panel waited on why a text was not added: it stays for it, or
+    // closes keeping it.
+    void finishSettling();
+    // Closes, keeping the text, and the user is told elsewhere.
+    void leaveKeeping(const Settling& settling);
+    // The last closing key is answered: what was typed after it goes back.
+    void letKeysAfterGo();
     // Empty again, for the opening under way.
     void startOver();
-    // A Return or Escape has been handled: the panel says whether it stays.
-    void keysAfterClosingKey();
+    // A shortcut press after a closing key the panel stayed for: what it
+    // showed waits for a later opening.
+    void startAnew();
+    // The kept text comes into the field as the panel shows, unless keys
+    // came first; keys typed before it could be seen take it out again.
+    void showKeptText();
+    void takeOutKeptText();
     void textEdited();
     // The kept text this opening shows is taken or let go.
     void letKeptGo();
@@ -182,8 +228,10 @@ private:
     std::deque<Kept> kept_;
     // This opening shows kept_.front().
     bool showsKept_ = false;
-    // Until the openings already asked for have been handled.
-    bool keptAside_ = false;
+    // kept_.front() comes into the field as the panel shows.
+    bool keptPending_ = false;
+    // When it came (window-system time), while it is as it came.
+    std::optional<quint32> keptShownAt_;
     bool opensUp_ = false;
     Palette palette_ = Palette::black();
     bool isOpen_ = false;
@@ -191,12 +239,18 @@ private:
     WorkItemHandle fadeIn_;
     KeyboardHold* keyboardHold_;
     // Of the opening now: the shortcut press it answers (window-system
-    // time), whether the delay has passed and its area has opened, and
-    // whether it shows.
+    // time), whether its keys came without the focus, whether the delay has
+    // passed and its area has opened, and whether it shows.
     std::optional<quint32> openedAt_;
+    bool blind_ = false;
     bool delayPassed_ = false;
     bool areaOpen_ = true;
     bool revealed_ = false;
+    // After a closing key: why the text was not added shows, and the panel
+    // waits on it; or it stayed for it.
+    std::optional<Settling> settling_;
+    WorkItemHandle settled_;
+    bool stayed_ = false;
 };
 
 } // namespace brindo

@@ -130,8 +130,12 @@ void Panel::orderFront()
 void Panel::orderOut()
 {
     ++keyRequests_;
-    if (isKey()) {
-        resignKey();
+    // Also when the toolkit has not heard yet that the focus came: taken off
+    // the screen with it, the panel would leave it to nobody, and the keys
+    // to whatever window the pointer is over.
+    if (isKey() || (!savedFocus_.isEmpty() && hasSystemFocus())) {
+        windowSystem_->restoreFocus(savedFocus_);
+        savedFocus_ = {};
     }
     orderedIn_ = false;
     applyVisibility();
@@ -235,6 +239,13 @@ bool Panel::makeKey()
         }
     });
     return true;
+}
+
+void Panel::rememberFocus()
+{
+    if (!isKey() && !hasSystemFocus()) {
+        savedFocus_ = windowSystem_->currentFocus();
+    }
 }
 
 void Panel::resignKey()

@@ -101,6 +101,10 @@ public:
     bool makeKey();
     // Gives focus back to the window that had it before makeKey().
     void resignKey();
+    // The keyboard focus comes to the panel from elsewhere (another part of
+    // the program gives it): it goes back, as after makeKey(), to the window
+    // that has it now.
+    void rememberFocus();
     bool isKey() const;
     // Whether the window system gives the panel the keyboard focus now. The
     // toolkit may say otherwise for a moment after the focus came back.

@@ -127,6 +127,10 @@ void fakeKey(xcb_connection_t* connection, xcb_window_t root, uint8_t type, xcb_
     xcb_send_request(connection, 0, parts + 2, &fakeInput);
 }
 
+// A title whose press opened no window, ended by a closing key, is asked a
+// window for again this much later.
+constexpr std::chrono::milliseconds kReportAgainAfter {300};
+
 std::chrono::steady_clock::duration timeout()
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -174,9 +178,17 @@ X11KeyListener::X11KeyListener(
 X11KeyListener::~X11KeyListener()
 {
     post([this] {
-        // No window opens any more for what is held.
+        // No window opens any more: what followed closing keys goes back, in
+        // order, and so do titles no window was to take; the rest were
+        // brindo's and go nowhere.
         for (Press& press : presses_) {
-            press.noWindow = true;
+            if (press.afterWaits()) {
+                giveBackAfter(press, true);
+            }
+            if (press.waitsForWindow() && !press.closed() && press.released) {
+                giveBackTitle(press);
+            }
+            press.stage = Press::Stage::done;
         }
         settle();
         stopSwallowing();
@@ -204,6 +216,15 @@ void X11KeyListener::post(std::function<void()> command)
     }
     // Nobody else touches the connection any more.
     command();
+}
+
+template <typename Answer>
+Answer X11KeyListener::ask(std::function<Answer()> command)
+{
+    std::promise<Answer> answer;
+    std::future<Answer> result = answer.get_future();
+    post([&answer, &command] { answer.set_value(command()); });
+    return result.get();
 }
 
 bool X11KeyListener::grab(const std::vector<Grab>& grabs)
@@ -289,16 +310,24 @@ xcb_void_cookie_t X11KeyListener::passiveGrab(const Grab& grab)
         connection_, 1, root_, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC, keyboardMode);
 }
 
-std::optional<quint32> X11KeyListener::handTo(QWidget& window)
+std::optional<KeyboardHold::Opening> X11KeyListener::handTo(QWidget& window)
 {
     if (handlingUnheld_) {
         return std::nullopt;
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
-    std::promise<std::optional<quint32>> answer;
-    std::future<std::optional<quint32>> result = answer.get_future();
-    post([this, id, &answer] { answer.set_value(claim(id)); });
-    return result.get();
+    return ask<std::optional<Opening>>([this, id] { return claim(id); });
+}
+
+std::optional<quint32> X11KeyListener::serverTime()
+{
+    return ask<std::optional<quint32>>([this]() -> std::optional<quint32> {
+        if (!lastKeyTime_) {
+            return std::nullopt;
+        }
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastKeyReadAt_);
+        return *lastKeyTime_ + static_cast<xcb_timestamp_t>(since.count());
+    });
 }
 
 void X11KeyListener::release()
@@ -307,36 +336,41 @@ void X11KeyListener::release()
         return;
     }
     post([this] {
-        if (Press* press = pressAnswering(XCB_NONE)) {
-            press->noWindow = true;
+        Press* press = unclaimed();
+        if (press == nullptr) {
+            return;
+        }
+        if (press->closed()) {
+            // Ended by a closing key, it is brindo's all the same: asked for
+            // again a moment later, once the drag that kept its window shut
+            // may be over.
+            press->reportAgainAt = Clock::now() + kReportAgainAfter;
+        } else {
+            press->released = true;
         }
     });
+}
+
+bool X11KeyListener::awaitsAnswer(QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    return ask<bool>([this, id] {
+        readAll();
+        const Press* press = answering(id);
+        return press != nullptr && mayStay(*press);
+    });
+}
+
+bool X11KeyListener::answer(QWidget& window, bool staysOpen)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    return ask<bool>([this, id, staysOpen] { return answerFor(id, staysOpen); });
 }
 
 void X11KeyListener::withdraw(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    post([this, id] {
-        ungrabClosingKeys(id);
-        for (Press& press : presses_) {
-            if (press.window == id) {
-                press.noWindow = true;
-            }
-        }
-    });
-}
-
-void X11KeyListener::stillOpen(QWidget& window)
-{
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    post([this, id] {
-        for (Press& press : presses_) {
-            if (press.window == id && press.stage == Press::Stage::answering) {
-                press.keptOpen = true;
-                windowsChanged_ = true;
-            }
-        }
-    });
+    post([this, id] { withdrawFrom(id); });
 }
 
 void X11KeyListener::setDragging(bool dragging)
@@ -354,60 +388,110 @@ void X11KeyListener::handled(bool holdsKeys)
         for (Press& press : presses_) {
             if (!press.handled) {
                 press.handled = true;
-                press.handledAt = std::chrono::steady_clock::now();
+                press.handledAt = Clock::now();
                 return;
             }
         }
     });
 }
 
-X11KeyListener::Press* X11KeyListener::pressAnswering(xcb_window_t window)
+X11KeyListener::Press* X11KeyListener::unclaimed()
 {
-    const auto free = [](const Press& press) { return press.stage == Press::Stage::held && !press.noWindow; };
-    // Handlers run in the order of the presses: the first press whose
-    // handlers have not finished is the one being handled. A window that
-    // asks later, after its press's handlers, takes the oldest keys nobody
-    // asked for.
+    // Handlers run in the order of the presses, and each asks for the
+    // oldest keys nobody asked for: a press reported again after its window
+    // closed comes before those after it.
     for (Press& press : presses_) {
-        if (!press.handled) {
-            return free(press) && (press.window == XCB_NONE || press.window == window) ? &press : nullptr;
-        }
-    }
-    for (Press& press : presses_) {
-        if (free(press) && press.window == XCB_NONE) {
+        if (press.waitsForWindow() && press.window == XCB_NONE && !press.released) {
             return &press;
         }
     }
     return nullptr;
 }
 
-std::optional<quint32> X11KeyListener::claim(xcb_window_t window)
+X11KeyListener::Press* X11KeyListener::answering(xcb_window_t window)
 {
-    Press* press = pressAnswering(window);
+    for (Press& press : presses_) {
+        if (press.stage == Press::Stage::answering && press.window == window) {
+            return &press;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<KeyboardHold::Opening> X11KeyListener::claim(xcb_window_t window)
+{
+    Press* press = unclaimed();
     if (press == nullptr) {
         return std::nullopt;
     }
-    if (press->window != window) {
-        press->window = window;
-        watch(window, true);
-    }
+    press->window = window;
+    press->reportAgainAt.reset();
+    watch(window, true);
     origins_[window] = press->origin;
     grabClosingKeys(window);
-    if (keyboard_ == Keyboard::free && takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME)) {
-        // The keyboard came back at the limit: taken again before the window
-        // can have the focus, so that nothing typed from now on reaches it
-        // before what was held.
-        keyboard_ = Keyboard::held;
-        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
-    }
-    // A window the window manager leaves alone has the focus before its
-    // program goes on: a loss of focus it has not read yet (the keys went
-    // back at the limit) does not close it then.
-    if (readyForKeys(window)) {
-        focus();
+    // A title still open gets the focus with it. A window the window manager
+    // leaves alone has it before its program goes on: a loss of focus it has
+    // not read yet does not close it then.
+    if (!press->closed() && isViewable(window)) {
+        readyForKeys(window);
     }
     windowsChanged_ = true;
-    return press->time;
+    // The shortcut's own releases come after it: only a press is typing.
+    const bool typedAhead = std::any_of(press->title.begin(), press->title.end(),
+        [](const xcb_key_press_event_t& key) { return (key.response_type & ~0x80) == XCB_KEY_PRESS; });
+    return Opening {press->time, typedAhead, press->closed()};
+}
+
+bool X11KeyListener::mayStay(const Press& press) const
+{
+    // Nothing typed after the closing key, not even the shortcut again, and
+    // the keys after it not gone back yet.
+    return press.afterWaits() && press.after.empty() && &press == &presses_.back();
+}
+
+bool X11KeyListener::answerFor(xcb_window_t window, bool staysOpen)
+{
+    grabServer();
+    readAll();
+    Press* press = answering(window);
+    bool stays = false;
+    if (press != nullptr) {
+        stays = staysOpen && mayStay(*press);
+        if (stays) {
+            // What is typed from now on is the window's, which the user sees.
+            press->afterGone = true;
+            readyForKeys(window);
+        } else if (press->afterWaits()) {
+            giveBackAfter(*press, false);
+        }
+        press->stage = Press::Stage::done;
+        windowsChanged_ = true;
+    }
+    settle();
+    ungrabServer();
+    return stays;
+}
+
+void X11KeyListener::withdrawFrom(xcb_window_t window)
+{
+    ungrabClosingKeys(window);
+    for (Press& press : presses_) {
+        if (press.window != window) {
+            continue;
+        }
+        if (press.stage == Press::Stage::answering) {
+            if (press.afterWaits()) {
+                giveBackAfter(press, true);
+            }
+            press.stage = Press::Stage::done;
+        } else if (press.waitsForWindow()) {
+            // Closed before it had them: they are still brindo's, and a
+            // window is asked for again.
+            press.window = XCB_NONE;
+            press.reportAgainAt = Clock::now();
+        }
+    }
+    windowsChanged_ = true;
 }
 
 void X11KeyListener::run()
@@ -430,7 +514,7 @@ void X11KeyListener::run()
         }
         int timeout = -1;
         if (const auto due = nextDue()) {
-            const auto left = *due - std::chrono::steady_clock::now();
+            const auto left = *due - Clock::now();
             timeout = std::max(0, static_cast<int>(std::ceil(std::chrono::duration<double, std::milli>(left).count())));
         }
         pollfd fds[] = {{socket, POLLIN, 0}, {wake_, POLLIN, 0}};
@@ -496,10 +580,14 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     }
     if (type == XCB_GE_GENERIC) {
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-        if (inputOpcode_ != 0 && generic.extension == inputOpcode_
-            && generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+        if (inputOpcode_ == 0 || generic.extension != inputOpcode_) {
+            return;
+        }
+        if (generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
             rawRelease(static_cast<xcb_keycode_t>(
                 reinterpret_cast<const xcb_input_raw_key_release_event_t&>(event).detail));
+        } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+            rawClick(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
         }
         return;
     }
@@ -512,6 +600,8 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key, uint32_t sequen
 {
     const bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
     const bool repeat = recordKey(keys_[key.detail], press, key.time);
+    lastKeyTime_ = key.time;
+    lastKeyReadAt_ = Clock::now();
     if (swallows(key, sequence)) {
         // Its repeats go nowhere. The grab of that key alone that took this
         // one holds the whole keyboard: let go of at once.
@@ -538,7 +628,7 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key, uint32_t sequen
             // A shortcut's own keys never reach a window, and a held one
             // fires once. Through our own grab the press froze nothing.
             const bool throughPassiveGrab = keyboard_ == Keyboard::free;
-            const bool held = !repeat && holds(grab->shortcut) && !dragging() && hold(key.time);
+            const bool held = !repeat && holds(grab->shortcut) && !dragging() && hold(grab->shortcut, key.time);
             if (throughPassiveGrab) {
                 allowKeyboard(key.time);
                 if (!held) {
@@ -565,14 +655,40 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key, uint32_t sequen
         strays_.push_back(key);
         return;
     }
-    if (closingKeysOwn(key, repeat)) {
+    route(key, repeat);
+}
+
+void X11KeyListener::route(const xcb_key_press_event_t& key, bool repeat)
+{
+    const bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
+    // A closing key's repeats and release belong with its press, which went
+    // to the window: never typed after it, nor typed again anywhere.
+    if (const auto closer = closers_.find(key.detail); closer != closers_.end()) {
+        if (!press || repeat) {
+            closer->second = press;
+            return;
+        }
+        // Pressed anew: a key like any other.
+        closers_.erase(closer);
+    }
+    Press* newest = presses_.empty() ? nullptr : &presses_.back();
+    if (newest != nullptr && newest->stage == Press::Stage::typing) {
+        keep(newest->title, key);
+        if (press && isClosingKey(key.detail)) {
+            // The title is whole: from here on it only waits for its window.
+            newest->stage = Press::Stage::waiting;
+            newest->closer = key.detail;
+            newest->closedAt = Clock::now();
+            closers_[key.detail] = true;
+            selectRawEvents();
+        }
         return;
     }
-    if (Press* newest = newestWaiting()) {
-        keep(*newest, key);
-    } else {
-        strays_.push_back(key);
+    if (newest != nullptr && newest->afterWaits()) {
+        keep(newest->after, key);
+        return;
     }
+    strays_.push_back(key);
 }
 
 bool X11KeyListener::swallows(const xcb_key_press_event_t& key, uint32_t sequence) const
@@ -584,48 +700,37 @@ bool X11KeyListener::swallows(const xcb_key_press_event_t& key, uint32_t sequenc
     return key.detail == wasSwallowed_ && static_cast<int32_t>(sequence - swallowEnded_) < 0;
 }
 
-bool X11KeyListener::closingKeysOwn(const xcb_key_press_event_t& key, bool repeat)
-{
-    if (closingKey_ == 0 || key.detail != closingKey_) {
-        return false;
-    }
-    // Its release and its repeats (a release and a press at one instant, or
-    // presses while it is down) belong with its press, which went to the
-    // window.
-    if ((key.response_type & ~0x80) == XCB_KEY_RELEASE) {
-        closingKeyDown_ = false;
-        return true;
-    }
-    if (repeat) {
-        closingKeyDown_ = true;
-        return true;
-    }
-    // Pressed anew: a key like any other.
-    closingKey_ = 0;
-    closingKeyDown_ = false;
-    selectRawReleases();
-    return false;
-}
-
 void X11KeyListener::rawRelease(xcb_keycode_t keycode)
 {
-    if (keycode == closingKey_) {
-        closingKeyDown_ = false;
+    if (const auto closer = closers_.find(keycode); closer != closers_.end()) {
+        closer->second = false;
     }
     if (keycode == swallowed_) {
         stopSwallowing();
         // Its release went elsewhere: a press from now on is a new one.
         keys_.erase(keycode);
     }
+    selectRawEvents();
+}
+
+void X11KeyListener::rawClick(uint32_t button)
+{
+    // Buttons 4 to 7 scroll.
+    constexpr uint32_t kFirstScroll = 4;
+    constexpr uint32_t kLastScroll = 7;
+    if (button >= kFirstScroll && button <= kLastScroll) {
+        return;
+    }
+    // What is typed from now on is for the window clicked, which takes the
+    // focus; what was typed before goes where it was typed.
+    if (!presses_.empty() && presses_.back().afterWaits() && presses_.back().clickedAt == SIZE_MAX) {
+        presses_.back().clickedAt = presses_.back().after.size();
+    }
 }
 
 void X11KeyListener::holdAfterClosingKey(const xcb_key_press_event_t& key)
 {
     const xcb_window_t window = key.event;
-    // Told of its release from now on, wherever that goes.
-    closingKey_ = key.detail;
-    closingKeyDown_ = true;
-    selectRawReleases();
     // The keyboard froze at the key: taken with its time, nothing typed
     // after it reaches the window before the window has answered.
     if (takeFrozenKeyboard(key.time)) {
@@ -637,29 +742,24 @@ void X11KeyListener::holdAfterClosingKey(const xcb_key_press_event_t& key)
         press.origin = origins_[window];
         press.window = window;
         press.handled = true;
-        press.handledAt = std::chrono::steady_clock::now();
+        press.handledAt = Clock::now();
+        press.closer = key.detail;
+        press.closedAt = press.handledAt;
         presses_.push_back(std::move(press));
-        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
+        closers_[key.detail] = true;
         waiting_ = true;
+        selectRawEvents();
     }
     allowKeyboard(key.time);
     sendTo(window, key);
     xcb_flush(connection_);
 }
 
-void X11KeyListener::keep(Press& press, const xcb_key_press_event_t& key)
+void X11KeyListener::keep(Keys& keys, const xcb_key_press_event_t& key)
 {
-    if (press.keys.size() < kMostHeld) {
-        press.keys.push_back(key);
+    if (keys.size() < kMostHeld) {
+        keys.push_back(key);
     }
-}
-
-std::vector<xcb_key_press_event_t>::const_iterator X11KeyListener::firstClosingKey(
-    const std::vector<xcb_key_press_event_t>& keys) const
-{
-    return std::find_if(keys.begin(), keys.end(), [this](const xcb_key_press_event_t& key) {
-        return (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
-    });
 }
 
 bool X11KeyListener::isClosingKey(xcb_keycode_t keycode) const
@@ -752,7 +852,7 @@ bool X11KeyListener::dragging()
     return pointer && (pointer->mask & kButtons) != 0;
 }
 
-bool X11KeyListener::hold(xcb_timestamp_t time)
+bool X11KeyListener::hold(const Shortcut& shortcut, xcb_timestamp_t time)
 {
     // With the press's time: the passive grab the press set off becomes this
     // active one, so not one key slips past between the two.
@@ -762,7 +862,16 @@ bool X11KeyListener::hold(xcb_timestamp_t time)
         }
         keyboard_ = Keyboard::held;
     }
+    // Which keys close a title, as the keyboard map has them now: the keys
+    // typed next wait in the server meanwhile.
+    loadClosingKeys();
+    // A title still being typed ends here, without a closing key: it waits
+    // for its window as it is.
+    if (!presses_.empty() && presses_.back().stage == Press::Stage::typing) {
+        presses_.back().stage = Press::Stage::waiting;
+    }
     Press press;
+    press.shortcut = shortcut;
     press.time = time;
     press.typedIn = focus();
     press.origin = press.typedIn;
@@ -772,7 +881,6 @@ bool X11KeyListener::hold(xcb_timestamp_t time)
         press.origin = origin->second;
     }
     presses_.push_back(std::move(press));
-    keyboardBack_ = std::chrono::steady_clock::now() + timeout();
     waiting_ = true;
     return true;
 }
@@ -787,118 +895,90 @@ void X11KeyListener::allowKeyboard(xcb_timestamp_t time)
 
 void X11KeyListener::settle()
 {
-    const auto now = std::chrono::steady_clock::now();
-    // At the limit everything that goes back goes in one piece, in the order
-    // typed, with no other program's typing in between.
-    const bool atLimit = keyboard_ != Keyboard::free && now >= keyboardBack_;
-    if (atLimit) {
-        grabServer();
-    }
-    // In the order typed: a press's keys wait for those of the presses before it.
-    std::size_t moved = 0;
-    while (moved < presses_.size() && advance(moved, now)) {
-        ++moved;
-    }
-    if (atLimit) {
-        // What was typed after a key that may close the window a press's
-        // keys wait for is for the program in front: it goes there now, and
-        // the keys up to that key wait on for the window.
-        for (std::size_t i = moved; i < presses_.size(); ++i) {
-            if (presses_[i].stage == Press::Stage::held && !presses_[i].noWindow) {
-                giveBackAfterClosingKey(i);
-            }
+    const auto now = Clock::now();
+    for (Press& press : presses_) {
+        if (press.reportAgainAt && now >= *press.reportAgainAt && press.window == XCB_NONE) {
+            // Its window closed, or opened none, before it had the title.
+            press.reportAgainAt.reset();
+            press.handled = false;
+            report(press.shortcut, true);
         }
     }
+    giveBackDue(now);
+    handOverReady();
     windowsChanged_ = false;
     std::erase_if(presses_, [](const Press& press) { return press.stage == Press::Stage::done && press.handled; });
-    if (keyboard_ != Keyboard::free && (!waiting() || now >= keyboardBack_)) {
-        // Read up to here first: a key on its way to us would be lost.
-        freeze();
-        if (waiting() && std::chrono::steady_clock::now() < keyboardBack_) {
-            // A press read just now holds it anew.
-            thaw();
-        } else {
+    if (keyboard_ != Keyboard::free && !needsKeyboard()) {
+        // Read up to here first: a key on its way to us would be lost, and a
+        // press read just now holds it anew.
+        readAll();
+        if (!needsKeyboard()) {
             letGo();
         }
     } else if (keyboard_ == Keyboard::frozen) {
         thaw();
     }
     passOnStrays();
-    if (atLimit) {
-        ungrabServer();
-    }
     waiting_ = waiting();
+    selectRawEvents();
 }
 
-bool X11KeyListener::advance(std::size_t index, std::chrono::steady_clock::time_point now)
+void X11KeyListener::giveBackDue(Clock::time_point now)
 {
-    using Stage = Press::Stage;
-    while (true) {
+    // In the order typed: a press's keys go back only once what was typed
+    // before them for another window has.
+    for (Press& press : presses_) {
+        if (press.afterWaits() && now >= press.closedAt + timeout()) {
+            giveBackAfter(press, true);
+        }
+        if (press.waitsForWindow() && !press.closed()) {
+            // Handled, and no window asked for them since: nobody will.
+            const bool nobodyWill = press.window == XCB_NONE && press.handled && now >= press.handledAt + timeout();
+            if (press.released || nobodyWill) {
+                press.stage = Press::Stage::goingBack;
+            }
+        }
+        if (press.stage == Press::Stage::goingBack) {
+            giveBackTitle(press);
+        }
+        if (press.afterWaits() || press.stage == Press::Stage::typing) {
+            break;
+        }
+    }
+}
+
+void X11KeyListener::handOverReady()
+{
+    // In the order typed: a press's title waits until the window has
+    // answered the closing key of the one before.
+    for (std::size_t index = 0; index < presses_.size(); ++index) {
         Press& press = presses_[index];
-        // The keyboard is still ours, and comes back now.
-        const bool atLimit = keyboard_ != Keyboard::free && std::chrono::steady_clock::now() >= keyboardBack_;
-        switch (press.stage) {
-        case Stage::done:
-            return true;
-        case Stage::goingBack:
-            giveBack(index);
-            continue;
-        case Stage::answering:
-            // No answer in time: what was typed after the key goes back with
-            // the focus, and the keyboard with them.
-            if (press.noWindow || atLimit) {
-                press.stage = Stage::goingBack;
-                continue;
-            }
-            if (press.keptOpen) {
-                press.keptOpen = false;
-                press.stage = Stage::held;
-                continue;
-            }
-            return false;
-        case Stage::held: {
-            const bool noneAsked = press.window == XCB_NONE;
-            // Handled, and no window asked for them since: nobody will by
-            // the time the keyboard comes back.
-            const bool nobodyWill = noneAsked && press.handled
-                && (atLimit || keyboard_ == Keyboard::free || now >= press.handledAt + timeout());
-            if (press.noWindow || nobodyWill) {
-                press.stage = Stage::goingBack;
-                continue;
-            }
-            const bool closes = firstClosingKey(press.keys) != press.keys.end();
-            if (noneAsked && atLimit && !closes && origins_.contains(press.typedIn) && focus() == press.typedIn
-                && isViewable(press.typedIn)) {
-                // Typed into a window of ours that still has the focus, which
-                // is where what is typed next goes: these go there first.
-                press.window = press.typedIn;
-                watch(press.window, true);
-                windowsChanged_ = true;
-            }
-            if (press.window != XCB_NONE && windowsChanged_ && handOver(index)) {
-                continue;
-            }
-            return false;
-        }
-        }
-    }
-}
-
-std::optional<std::chrono::steady_clock::time_point> X11KeyListener::nextDue() const
-{
-    std::optional<std::chrono::steady_clock::time_point> due;
-    if (keyboard_ != Keyboard::free) {
-        due = keyboardBack_;
-    }
-    for (const Press& press : presses_) {
         if (press.stage == Press::Stage::done) {
             continue;
         }
-        if (press.stage == Press::Stage::held && press.window == XCB_NONE && press.handled) {
-            const auto back = press.handledAt + timeout();
-            due = due ? std::min(*due, back) : back;
+        if (!press.waitsForWindow() || press.window == XCB_NONE || !windowsChanged_ || !handOver(index)) {
+            return;
         }
-        break;
+        if (presses_[index].stage != Press::Stage::done) {
+            return;
+        }
+    }
+}
+
+std::optional<X11KeyListener::Clock::time_point> X11KeyListener::nextDue() const
+{
+    std::optional<Clock::time_point> due;
+    const auto consider = [&due](Clock::time_point when) { due = due ? std::min(*due, when) : when; };
+    for (const Press& press : presses_) {
+        if (press.afterWaits()) {
+            consider(press.closedAt + timeout());
+        }
+        if (press.waitsForWindow() && !press.closed() && press.window == XCB_NONE && press.handled) {
+            consider(press.handledAt + timeout());
+        }
+        if (press.reportAgainAt) {
+            consider(*press.reportAgainAt);
+        }
     }
     return due;
 }
@@ -906,43 +986,30 @@ std::optional<std::chrono::steady_clock::time_point> X11KeyListener::nextDue() c
 bool X11KeyListener::handOver(std::size_t index)
 {
     const xcb_window_t window = presses_[index].window;
-    const Keyboard before = keyboard_;
-    // Frozen, the keyboard keeps what is typed from here on in the server;
-    // every key typed before has been read.
-    freeze();
-    if (!readyForKeys(window)) {
-        if (before == Keyboard::free) {
-            letGo();
-        } else {
-            thaw();
-        }
+    if (!isViewable(window)) {
         return false;
     }
-    Press& press = presses_[index];
-    std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
-    std::size_t sent = 0;
-    bool closing = false;
-    while (sent < keys.size() && !closing) {
-        const xcb_key_press_event_t& key = keys[sent++];
-        sendTo(window, key);
-        closing = (key.response_type & ~0x80) == XCB_KEY_PRESS && isClosingKey(key.detail);
-    }
-    if (closing) {
-        // What follows waits for the window's answer to this key, all but
-        // the key's own repeats and release.
-        for (const xcb_key_press_event_t& key : followClosingKey(keys[sent - 1], keys.begin() + sent, keys.end())) {
-            keep(press, key);
+    if (!presses_[index].closed()) {
+        // Frozen, the keyboard keeps what is typed from here on in the
+        // server, behind the title; every key typed before has been read,
+        // and may have closed it.
+        freeze();
+        if (!presses_[index].closed() && !readyForKeys(window)) {
+            thaw();
+            return false;
         }
-        press.stage = Press::Stage::answering;
-        keyboardBack_ = std::chrono::steady_clock::now() + timeout();
-    } else {
-        press.stage = Press::Stage::done;
     }
+    Press& press = presses_[index];
+    for (const xcb_key_press_event_t& key : std::exchange(press.title, {})) {
+        sendTo(window, key);
+    }
+    press.stage = press.closed() ? Press::Stage::answering : Press::Stage::done;
     if (std::none_of(presses_.begin(), presses_.end(), [&](const Press& other) {
             return other.stage != Press::Stage::done && other.window == window;
         })) {
         watch(window, false);
     }
+    xcb_flush(connection_);
     return true;
 }
 
@@ -964,124 +1031,86 @@ bool X11KeyListener::readyForKeys(xcb_window_t window)
     if (attributes->override_redirect == 0) {
         return false;
     }
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    focusOn(window);
     return true;
 }
 
-void X11KeyListener::giveBack(std::size_t index)
+void X11KeyListener::giveBackTitle(Press& press)
 {
     // With the server to ourselves, no other program's typing comes between
     // what was read last and what is typed again, nor moves the focus.
     grabServer();
-    const xcb_window_t focused = readAll();
-    Press& press = presses_[index];
-    std::vector<xcb_key_press_event_t> keys = std::exchange(press.keys, {});
+    xcb_window_t focused = readAll();
+    const Keys keys = std::exchange(press.title, {});
     press.stage = Press::Stage::done;
-    const xcb_window_t window = press.window;
-    const xcb_window_t origin = press.origin;
-    if (window != XCB_NONE && std::none_of(presses_.begin(), presses_.end(), [&](const Press& other) {
-            return other.stage != Press::Stage::done && other.window == window;
-        })) {
-        watch(window, false);
-    }
-    sendBack(keys, window, origin, focused);
+    typeBack(keys, press.origin, focused);
     ungrabServer();
 }
 
-void X11KeyListener::giveBackAfterClosingKey(std::size_t index)
+void X11KeyListener::giveBackAfter(Press& press, bool focusBack)
 {
-    const auto followed = [this](const std::vector<xcb_key_press_event_t>& keys) {
-        const auto closer = firstClosingKey(keys);
-        return closer != keys.end() && std::next(closer) != keys.end();
-    };
-    if (presses_[index].keys.empty()) {
-        return;
-    }
-    loadClosingKeys();
-    if (!followed(presses_[index].keys)) {
-        return;
-    }
     grabServer();
-    const xcb_window_t focused = readAll();
-    Press& press = presses_[index];
-    const auto closer = firstClosingKey(press.keys);
-    const std::vector<xcb_key_press_event_t> back = followClosingKey(*closer, std::next(closer), press.keys.cend());
-    press.keys.erase(std::next(closer), press.keys.end());
-    // Typed into a window of ours that still has the focus, they were meant
-    // for where its keys came from, and the focus goes back there with them.
-    const xcb_window_t ours = origins_.contains(press.typedIn) ? press.typedIn : XCB_NONE;
-    sendBack(back, ours, press.origin, focused);
+    xcb_window_t focused = readAll();
+    const Keys after = std::exchange(press.after, {});
+    const auto clickedAt = static_cast<std::ptrdiff_t>(std::min(press.clickedAt, after.size()));
+    press.afterGone = true;
+    const xcb_window_t origin = press.origin;
+    // After a click, to the window clicked, which the window manager has
+    // focused by now; before it, and when nobody clicked, to where they were
+    // typed, wherever the focus has gone meanwhile.
+    const xcb_window_t clicked = isUsersWindow(focused) ? focused : origin;
+    // Typed into a window of ours that has the focus still (or it fell to
+    // nobody): the focus goes back with them to where its keys came from.
+    if (focusBack && !isUsersWindow(focused) && origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT
+        && isViewable(origin)) {
+        focusOn(origin);
+        focused = origin;
+    }
+    typeBack(Keys(after.begin(), after.begin() + clickedAt), origin, focused);
+    typeBack(Keys(after.begin() + clickedAt, after.end()), clicked, focused);
     ungrabServer();
 }
 
-xcb_window_t X11KeyListener::readAll()
+bool X11KeyListener::isUsersWindow(xcb_window_t window) const
 {
-    // Every key typed until now is read; what is typed from now on waits.
-    if (keyboard_ != Keyboard::free) {
-        freeze();
-    }
-    const xcb_window_t focused = focus();
-    readEvents();
-    return focused;
+    return window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root_
+        && !origins_.contains(window);
 }
 
-std::vector<xcb_key_press_event_t> X11KeyListener::followClosingKey(const xcb_key_press_event_t& closer,
-    std::vector<xcb_key_press_event_t>::const_iterator from, std::vector<xcb_key_press_event_t>::const_iterator to)
+void X11KeyListener::typeBack(const Keys& keys, xcb_window_t target, xcb_window_t& focused)
 {
-    // Told of its release from now on, wherever that goes; its repeats and
-    // release belong with its press.
-    closingKey_ = closer.detail;
-    closingKeyDown_ = true;
-    selectRawReleases();
-    KeyTimes times;
-    recordKey(times, true, closer.time);
-    std::vector<xcb_key_press_event_t> others;
-    for (auto key = from; key != to; ++key) {
-        const bool repeat = key->detail == closer.detail
-            && recordKey(times, (key->response_type & ~0x80) == XCB_KEY_PRESS, key->time);
-        if (!closingKeysOwn(*key, repeat)) {
-            others.push_back(*key);
-        }
+    if (keys.empty()) {
+        return;
     }
-    return others;
-}
-
-void X11KeyListener::sendBack(
-    const std::vector<xcb_key_press_event_t>& keys, xcb_window_t window, xcb_window_t origin, xcb_window_t focused)
-{
-    const bool othersWait = waiting();
-    // The keyboard comes back now: the focus stays where the keys went.
-    const bool atLimit = keyboard_ != Keyboard::free && std::chrono::steady_clock::now() >= keyboardBack_;
-    const bool valid = origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT;
-    // The window that asked for them would hand the focus back only once it
-    // has faded out, or once its program answers: it goes back now, before
-    // the keys.
-    const bool moveFocus = valid && window != XCB_NONE && focused == window && isViewable(origin);
-    if (moveFocus) {
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, origin, XCB_CURRENT_TIME);
+    const bool valid = target != XCB_NONE && target != XCB_INPUT_FOCUS_POINTER_ROOT;
+    if (!valid || !isViewable(target)) {
+        // Gone: to the window the user is in now, if any.
+        if (!isUsersWindow(focused)) {
+            return;
+        }
+        target = focused;
     }
-    if (fakeInput_ && (moveFocus || focused == origin)) {
-        // Typed from the keyboard only while it is free: held, we would take
-        // them again ourselves. A later press's keys are held again behind them.
-        const bool wasHeld = keyboard_ != Keyboard::free;
-        if (wasHeld) {
-            letGo();
-        }
-        typeAgain(keys);
-        if (wasHeld && othersWait && takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME)) {
-            keyboard_ = Keyboard::held;
-        }
-    } else if (valid) {
-        // Another window has the focus: to the window they were typed in,
-        // as sent events, rather than into another program.
+    if (focused != target) {
+        focusOn(target);
+        focused = target;
+    }
+    if (!fakeInput_) {
         for (const xcb_key_press_event_t& key : keys) {
-            sendTo(origin, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+            sendTo(target, key, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
         }
+        xcb_flush(connection_);
+        return;
     }
-    if (moveFocus && othersWait && !atLimit) {
-        // A later press waits, for this window again as like as not; at the
-        // limit what is typed next is for the window the keys went back to.
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
+    // Typed from the keyboard only while it is free: held, we would take
+    // them ourselves. A press still being typed holds it again behind them.
+    if (keyboard_ == Keyboard::free) {
+        typeAgain(keys);
+    } else if (!needsKeyboard()) {
+        letGo();
+        typeAgain(keys);
+    } else {
+        typeAgain(keys, true);
+        keyboard_ = takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME) ? Keyboard::held : Keyboard::free;
     }
     xcb_flush(connection_);
 }
@@ -1101,13 +1130,18 @@ void X11KeyListener::ungrabServer()
     }
 }
 
-void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
+void X11KeyListener::typeAgain(const Keys& keys, bool letGoFirst)
 {
     if (keys.empty() || !fakeInput_) {
         return;
     }
     auto mapping = xcbOwned(xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
     auto keymap = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    // The keyboard held for a title still being typed is let go only now,
+    // every question asked: what is typed meanwhile comes to us, behind.
+    if (letGoFirst) {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    }
     // Every key pressed here is released here: one left down would repeat
     // into the window for good, its own release having gone before.
     std::set<xcb_keycode_t> pressed;
@@ -1150,8 +1184,10 @@ void X11KeyListener::typeAgain(const std::vector<xcb_key_press_event_t>& keys)
     }
     // A key held on another keyboard stays down for it: what it holds
     // cannot be taken off.
-    auto stillDown = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
-    std::erase_if(letGoOf, [&](xcb_keycode_t code) { return !stillDown || isDown(*stillDown, code); });
+    if (!letGoOf.empty()) {
+        auto stillDown = xcbOwned(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+        std::erase_if(letGoOf, [&](xcb_keycode_t code) { return !stillDown || isDown(*stillDown, code); });
+    }
 
     // Each key with the modifiers it was typed with, pressed for it here.
     std::array<xcb_keycode_t, 8> pressedFor = {};
@@ -1220,20 +1256,23 @@ bool X11KeyListener::waiting() const
         presses_.begin(), presses_.end(), [](const Press& press) { return press.stage != Press::Stage::done; });
 }
 
-X11KeyListener::Press* X11KeyListener::newestWaiting()
+bool X11KeyListener::needsKeyboard() const
 {
-    for (auto it = presses_.rbegin(); it != presses_.rend(); ++it) {
-        if (it->stage != Press::Stage::done) {
-            return &*it;
-        }
-    }
-    return nullptr;
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& press) {
+        return (press.stage == Press::Stage::typing && !press.released) || press.afterWaits();
+    });
 }
 
 xcb_window_t X11KeyListener::focus()
 {
     auto reply = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return reply ? reply->focus : XCB_NONE;
+}
+
+void X11KeyListener::focusOn(xcb_window_t window)
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
 }
 
 void X11KeyListener::watch(xcb_window_t window, bool on)
@@ -1257,6 +1296,18 @@ bool X11KeyListener::takeFrozenKeyboard(xcb_timestamp_t time)
     // grab, and the server refuses a grab with its time; frozen at the key,
     // the keyboard is taken as well now.
     return takeKeyboard(XCB_GRAB_MODE_ASYNC, time) || takeKeyboard(XCB_GRAB_MODE_ASYNC, XCB_CURRENT_TIME);
+}
+
+xcb_window_t X11KeyListener::readAll()
+{
+    // Not frozen: what is typed while this runs comes here behind what was
+    // read, rather than waiting in the server to pass ahead of keys typed
+    // again once the keyboard is let go. The focus's answer comes behind
+    // every key typed before it was asked.
+    thaw();
+    const xcb_window_t focused = focus();
+    readEvents();
+    return focused;
 }
 
 void X11KeyListener::freeze()
@@ -1300,30 +1351,36 @@ void X11KeyListener::passOnStrays()
     xcb_flush(connection_);
 }
 
-void X11KeyListener::selectRawReleases()
+void X11KeyListener::selectRawEvents()
 {
-    const bool wanted = closingKey_ != 0 || swallowed_ != 0;
-    if (inputOpcode_ == 0 || wanted == rawReleases_) {
+    uint32_t wanted = 0;
+    const bool closerDown = std::any_of(closers_.begin(), closers_.end(), [](const auto& closer) { return closer.second; });
+    if (closerDown || swallowed_ != 0) {
+        wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    }
+    if (std::any_of(presses_.begin(), presses_.end(), [](const Press& press) { return press.afterWaits(); })) {
+        wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    }
+    if (inputOpcode_ == 0 || wanted == rawSelected_) {
         return;
     }
-    selectRawInput(connection_, root_, wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : 0);
-    rawReleases_ = wanted;
+    selectRawInput(connection_, root_, wanted);
+    rawSelected_ = wanted;
 }
 
 void X11KeyListener::swallowClosingKey()
 {
-    const xcb_keycode_t keycode = std::exchange(closingKey_, 0);
-    const bool down = std::exchange(closingKeyDown_, false);
-    if (keycode != 0 && down && swallowed_ == 0 && rawReleases_) {
-        // Down as the server has it, with every key before read.
-        if (isDownNow(keycode)) {
+    // Down as the server has it, with every key before read.
+    for (const auto& [keycode, down] : std::exchange(closers_, {})) {
+        if (down && swallowed_ == 0 && (rawSelected_ & XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) != 0
+            && isDownNow(keycode)) {
             // Its repeats come here from now on, through a grab of that key
             // alone, until its raw release.
             grabWithAnyModifiers(keycode);
             swallowed_ = keycode;
         }
     }
-    selectRawReleases();
+    selectRawEvents();
 }
 
 void X11KeyListener::grabWithAnyModifiers(xcb_keycode_t keycode)
@@ -1353,8 +1410,15 @@ void X11KeyListener::stopSwallowing()
     // Events carry the number of the last request the server had done:
     // those sent before this one came while the key was swallowed.
     swallowEnded_ = xcb_ungrab_key(connection_, swallowed_, root_, XCB_MOD_MASK_ANY).sequence;
+    // That let go of every grab of the key on the root, a shortcut's on it
+    // with some modifier (Control-Return, say) too: those are taken again.
+    for (const Grab& grab : grabs_) {
+        if (grab.keycode == swallowed_) {
+            xcb_discard_reply(connection_, passiveGrab(grab).sequence);
+        }
+    }
     wasSwallowed_ = std::exchange(swallowed_, 0);
-    selectRawReleases();
+    selectRawEvents();
     xcb_flush(connection_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,37 +20,35 @@ namespace brindo {
 
 // The global shortcuts' own X connection, read by a thread of its own so that
 // nothing waits for the main thread. It keeps the passive grabs of the
-// shortcuts, reports each new press of one to the main thread, and at the
-// press of a shortcut that holds the keyboard takes the whole keyboard at
-// once, with the press's own time: every key typed from then on comes here
-// and waits, in order, with the press it follows. Such a shortcut's grab
-// freezes the keyboard at the press until this thread takes it, so not even
-// a key typed within the same millisecond slips past; a brindo stopped in a
-// debugger therefore keeps the keyboard at that press until it goes on.
+// shortcuts, reports each new press of one to the main thread, and keeps the
+// rule KeyboardHold states: what is typed after a press of a shortcut that
+// holds the keyboard, up to the key that closes its window, is that window's
+// alone; what is typed after that key goes back to where it was typed.
 //
-// A press's keys go to the window that asks for them once the server shows
-// it: with the keyboard frozen for a moment (a synchronous grab), so that
-// what is typed meanwhile waits in the server, the window is given the focus
-// (one the window manager leaves alone; a managed one must have it already),
-// the held keys are sent to it, and letting the keyboard go releases the
-// waiting ones behind them. None of this waits for the main thread once the
-// window has asked. A window given keys has Return, Enter and Escape grabbed
-// on it: the keyboard freezes at such a key, which goes to the window, and
-// what follows is held until the window answers, or until the limit, when it
-// goes back to where the window's keys came from, the focus with it. The
-// keyboard is always let go of frozen, after every key on its way here has
-// been read, so none is lost in between. While the key that went to the
-// window stays down after the keyboard was let go of, a grab of that one key
-// takes its repeats, and the key's release ends it: seen through XInput 2's
-// raw events, or, when that grab held the keyboard at the release (the raw
-// event then goes to no one), told by the server's keymap; a last repeat
-// the server sent before then goes nowhere either.
+// Each such press is a Press, and the stage it is in says where its keys may
+// go. Its title (the keys up to and with the closing key) only ever goes to
+// the window that asked for it, as sent events; no stage gives it back as
+// typed once a closing key is among it. What follows the closing key is kept
+// apart (after), and only that goes back, typed again through XTEST into the
+// window it was typed in (or the one clicked meanwhile), once the window
+// answers or 2 s after the key. The keyboard is taken at the press with the
+// press's own time (the passive grab froze it there), so not one key slips
+// past, and held while a press is being typed or keys after a closing key
+// wait; a brindo stopped in a debugger keeps it until Escape or Return and
+// 2 s more.
 //
-// Keys that go back to where they were typed are typed again through the
-// XTEST extension, each with the modifiers it was typed with, whatever is
-// held down then, and each released again, while that window has the focus
-// (or one of ours that hands it back, which it then gives back at once);
-// when another window has taken the focus, they are sent to theirs instead.
+// A window asks for a press's keys (claim) and gets them once the server
+// shows it mapped: with the keyboard frozen for a moment, so that what is
+// typed meanwhile waits in the server behind them, and the keyboard focus
+// given to it (one the window manager leaves alone) while the title is
+// still open. A title that ends in a closing key comes without the focus:
+// the user has moved on. A window given keys has Return, Enter and Escape
+// grabbed on it, so that the keyboard freezes at such a key typed into it
+// and what follows waits for its answer. While a closing key stays down its
+// repeats are its own and go nowhere: taken with it while the keyboard is
+// held, and after it is let go through a grab of that one key until its
+// release, seen through XInput 2's raw events or, when that grab held the
+// keyboard at the release, told by the server's keymap.
 class X11KeyListener final : public KeyboardHold {
 public:
     // One passive grab: a key code with a core modifier mask.
@@ -61,11 +60,13 @@ public:
 
     // Takes `connection` over and closes it at the end; grabs on `root`, its
     // screen's root window. `onPress` runs on the main thread, once for each
-    // new press of a grabbed shortcut, told whether keys are held after it;
-    // handling() and handled() are due around its handlers.
+    // new press of a grabbed shortcut, told whether keys are held after it,
+    // and once more for a held press whose window closed before it had its
+    // keys; handling() and handled() are due around its handlers.
     X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
         std::function<void(const Shortcut&, bool holdsKeys)> onPress);
-    // Keys still held go back to where they were typed.
+    // What was typed after a closing key goes back; titles no window took
+    // are let go, never typed anywhere.
     ~X11KeyListener() override;
     X11KeyListener(const X11KeyListener&) = delete;
     X11KeyListener& operator=(const X11KeyListener&) = delete;
@@ -89,12 +90,13 @@ public:
     static bool recordKey(KeyTimes& times, bool press, xcb_timestamp_t time);
 
     bool isHolding() const override { return waiting_.load(); }
-    // Waits until the thread has taken the window's request, and the
-    // keyboard again when it had come back meanwhile.
-    std::optional<quint32> handTo(QWidget& window) override;
+    std::optional<quint32> serverTime() override;
+    // Waits until the thread has taken the window's request.
+    std::optional<Opening> handTo(QWidget& window) override;
     void release() override;
+    bool awaitsAnswer(QWidget& window) override;
+    bool answer(QWidget& window, bool staysOpen) override;
     void withdraw(QWidget& window) override;
-    void stillOpen(QWidget& window) override;
     void setDragging(bool dragging) override;
     // Main thread: the handlers of a reported press run now, until
     // handled(). Those of a press that holds nothing neither ask for keys
@@ -105,40 +107,63 @@ public:
     void handled(bool holdsKeys);
 
 private:
-    // The keys typed after one press of a shortcut that holds them, until
-    // the next such press; or those typed after a key that may close the
-    // window it went to.
+    using Keys = std::vector<xcb_key_press_event_t>;
+    using Clock = std::chrono::steady_clock;
+
+    // The keys typed after one press of a shortcut that holds them, or
+    // after a closing key typed into a window given keys.
     struct Press {
-        // Where its keys are. Only settle() moves a press on.
+        // Where its keys are. The title moves only to the window that asked
+        // for it; only `after`, and the title of a press no closing key
+        // ended, ever go back.
         enum class Stage {
-            // Kept until a window asks for them and shows.
-            held,
-            // The window has them up to a key that may close it; the rest
-            // waits for its answer.
+            // The newest press, its title still being typed: the keyboard
+            // is held for it, however long its window takes.
+            typing,
+            // Its title is whole (a closing key ended it, or a later press
+            // began) and waits for its window.
+            waiting,
+            // The window has the title, up to its closing key, and answers.
             answering,
-            // No window takes them: they go back to where they were typed.
+            // No window takes it, and no closing key ended it: its title
+            // goes back as typed.
             goingBack,
             // Handed over or given back; forgotten once handled too.
             done,
         };
-        Stage stage = Stage::held;
+        Stage stage = Stage::typing;
+        Shortcut shortcut;
         xcb_timestamp_t time = 0;
-        // The window with the focus at the press.
+        // The window with the focus at the press, and where that window's
+        // keys came from when it is one of ours.
         xcb_window_t typedIn = XCB_NONE;
-        // Where they were typed: typedIn, or where the keys of a window of
-        // ours typed in came from.
         xcb_window_t origin = XCB_NONE;
-        std::vector<xcb_key_press_event_t> keys;
-        // The window that asked for them.
+        // Up to and with the closing key: the window's alone.
+        Keys title;
+        // The closing key that ended it (0: none yet), and when it was read.
+        xcb_keycode_t closer = 0;
+        Clock::time_point closedAt;
+        // Typed after the closing key, its own repeats and release left
+        // out; from clickedAt on, after a click.
+        Keys after;
+        std::size_t clickedAt = SIZE_MAX;
+        // `after` has gone back (or the window kept the keyboard): what is
+        // typed later is not this press's.
+        bool afterGone = false;
+        // The window that asked for the title.
         xcb_window_t window = XCB_NONE;
         // Its handlers have run, at handledAt.
         bool handled = false;
-        std::chrono::steady_clock::time_point handledAt;
-        // What the main thread said since, for settle() to act on: no
-        // window takes them (the press opened none, the window closed, we
-        // quit), or the window answered by staying open.
-        bool noWindow = false;
-        bool keptOpen = false;
+        Clock::time_point handledAt;
+        // No window opens for it.
+        bool released = false;
+        // Reported to the main thread again then: its window closed first.
+        std::optional<Clock::time_point> reportAgainAt;
+
+        bool closed() const { return closer != 0; }
+        // Keys after its closing key may still come, and wait.
+        bool afterWaits() const { return closed() && !afterGone; }
+        bool waitsForWindow() const { return stage == Stage::typing || stage == Stage::waiting; }
     };
 
     // Whether and how this connection holds the keyboard: not at all, with
@@ -148,6 +173,9 @@ private:
     void run();
     // Queues `command` for the thread; runs it here once the thread is gone.
     void post(std::function<void()> command);
+    // Posts `command` and waits for its answer.
+    template <typename Answer>
+    Answer ask(std::function<Answer()> command);
     void runCommands();
     void readEvents();
     // Those already read; whether there were any.
@@ -155,35 +183,27 @@ private:
     void handle(const xcb_generic_event_t& event);
     // `sequence`: the event's full sequence number.
     void handleKey(const xcb_key_press_event_t& key, uint32_t sequence);
+    // Where a key read while the keyboard is ours belongs.
+    void route(const xcb_key_press_event_t& key, bool repeat);
     // Whether `key` belongs to the key whose repeats go nowhere: while it
     // is swallowed, or sent before the grab that swallowed it ended.
     bool swallows(const xcb_key_press_event_t& key, uint32_t sequence) const;
-    // Whether `key` is the closing key's own release or repeat, which
-    // belong with its press in the window; tells whether it is still down.
-    bool closingKeysOwn(const xcb_key_press_event_t& key, bool repeat);
     // A key came up, wherever its release went.
     void rawRelease(xcb_keycode_t keycode);
+    // A pointer button went down, wherever it went.
+    void rawClick(uint32_t button);
     const Grab* matching(const xcb_key_press_event_t& key) const;
     bool holds(const Shortcut& shortcut) const;
     xcb_void_cookie_t passiveGrab(const Grab& grab);
     void report(const Shortcut& shortcut, bool holdsKeys);
     // A press of a shortcut that holds the keyboard: whether its keys are held.
-    bool hold(xcb_timestamp_t time);
+    bool hold(const Shortcut& shortcut, xcb_timestamp_t time);
     // A drag of ours runs: the pointer's button that drags is still down.
     bool dragging();
     // A key that may close a window, pressed in it through our grab on it.
     void holdAfterClosingKey(const xcb_key_press_event_t& key);
-    void keep(Press& press, const xcb_key_press_event_t& key);
+    void keep(Keys& keys, const xcb_key_press_event_t& key);
     bool isClosingKey(xcb_keycode_t keycode) const;
-    std::vector<xcb_key_press_event_t>::const_iterator firstClosingKey(
-        const std::vector<xcb_key_press_event_t>& keys) const;
-    // `closer` went, or will go, to a window: of the keys in [from, to) typed
-    // after it, those that are not its own repeats and release.
-    std::vector<xcb_key_press_event_t> followClosingKey(const xcb_key_press_event_t& closer,
-        std::vector<xcb_key_press_event_t>::const_iterator from, std::vector<xcb_key_press_event_t>::const_iterator to);
-    // Every key typed until now read, the keyboard frozen if ours; answers
-    // the window with the focus.
-    xcb_window_t readAll();
     // Return, Enter and Escape as the keyboard map has them now.
     void loadClosingKeys();
     // On the root, with every modifier combination no other program holds.
@@ -196,45 +216,63 @@ private:
     // Lets a keyboard frozen by a passive grab's press go on.
     void allowKeyboard(xcb_timestamp_t time);
 
-    // The press a window's request or a release answers.
-    Press* pressAnswering(xcb_window_t window);
-    std::optional<quint32> claim(xcb_window_t window);
-    // Moves the presses on, in order, and lets go of the keyboard when
-    // nothing needs it or the limit has come.
+    // The oldest press no window has asked for: the one a window's request
+    // or a release answers.
+    Press* unclaimed();
+    // The press whose closing key `window` answers.
+    Press* answering(xcb_window_t window);
+    std::optional<Opening> claim(xcb_window_t window);
+    bool mayStay(const Press& press) const;
+    bool answerFor(xcb_window_t window, bool staysOpen);
+    void withdrawFrom(xcb_window_t window);
+    // Moves the presses on, in order, and lets go of the keyboard once
+    // nothing needs it.
     void settle();
-    // Moves presses_[index] on as far as it goes now; whether it is done,
-    // so that the next press may move too.
-    bool advance(std::size_t index, std::chrono::steady_clock::time_point now);
-    std::optional<std::chrono::steady_clock::time_point> nextDue() const;
-    // The held keys of presses_[index] go to its window when it shows, up to
-    // a key that may close it; whether they went. Leaves the keyboard frozen.
+    // Titles and what followed closing keys that go back now, in the order
+    // typed.
+    void giveBackDue(Clock::time_point now);
+    // Titles to the windows that asked, in order.
+    void handOverReady();
+    std::optional<Clock::time_point> nextDue() const;
+    // The title of presses_[index] goes to its window when it shows;
+    // whether it went.
     bool handOver(std::size_t index);
     bool readyForKeys(xcb_window_t window);
-    void giveBack(std::size_t index);
-    // At the limit: what presses_[index] holds after a key that may close a
-    // window goes back; the keys up to it stay for the window.
-    void giveBackAfterClosingKey(std::size_t index);
-    // `keys` to `origin`, the focus moved there first from `window` (ours,
-    // which has had them) when that has it.
-    void sendBack(const std::vector<xcb_key_press_event_t>& keys, xcb_window_t window, xcb_window_t origin,
-        xcb_window_t focused);
+    // The title of a press no window takes goes back as typed.
+    void giveBackTitle(Press& press);
+    // What was typed after the press's closing key goes back: before a
+    // click to where the press was typed, after it to the window clicked.
+    // `focusBack`: the focus goes back to where the keys came from also
+    // when none were typed (the window lets go, or the limit came).
+    void giveBackAfter(Press& press, bool focusBack);
+    // `keys` typed again into `target`, the focus moved there first.
+    void typeBack(const Keys& keys, xcb_window_t target, xcb_window_t& focused);
+    // Whether a window with the focus is one the user is in: not ours, not
+    // none or the root.
+    bool isUsersWindow(xcb_window_t window) const;
     // Nested: the server is let go at the outermost end.
     void grabServer();
     void ungrabServer();
     // Through XTEST into the window with the focus, as typed, each key
-    // released again.
-    void typeAgain(const std::vector<xcb_key_press_event_t>& keys);
+    // released again. The keyboard must be free, or let go first.
+    void typeAgain(const Keys& keys, bool letGoFirst = false);
     bool isViewable(xcb_window_t window);
     // Down as the server has it now.
     bool isDownNow(xcb_keycode_t keycode);
-    // Whether any press's keys still wait, and the last such press.
+    // Whether any press's keys still wait.
     bool waiting() const;
-    Press* newestWaiting();
+    // Whether a press needs the keyboard held: its title is being typed, or
+    // what follows its closing key waits.
+    bool needsKeyboard() const;
     xcb_window_t focus();
+    void focusOn(xcb_window_t window);
     void watch(xcb_window_t window, bool on);
     bool takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time);
     // The keyboard a grab of ours froze at the key of `time`.
     bool takeFrozenKeyboard(xcb_timestamp_t time);
+    // Every key typed until now read, with the keyboard still coming here
+    // when ours; answers the window with the focus.
+    xcb_window_t readAll();
     // Frozen, with every key typed before read.
     void freeze();
     void thaw();
@@ -242,12 +280,13 @@ private:
     // Keys read with no press to keep them (typed the moment a grab of
     // ours took the keyboard) are typed again where the keyboard is now.
     void passOnStrays();
-    // The closing key that went to a window, still down as the keyboard is
-    // let go of: its repeats go nowhere until it is released.
+    // A closing key still down as the keyboard is let go of: its repeats go
+    // nowhere until it is released.
     void swallowClosingKey();
     void stopSwallowing();
-    // Raw releases come while a closing key is followed.
-    void selectRawReleases();
+    // Raw releases come while a closing key may be down, raw clicks while
+    // keys after a closing key wait.
+    void selectRawEvents();
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
@@ -269,13 +308,14 @@ private:
     std::vector<Grab> grabs_;
     std::vector<Shortcut> holdingShortcuts_;
     bool dragging_ = false;
+    // The window-system time of the last key read, and when it was read.
+    std::optional<xcb_timestamp_t> lastKeyTime_;
+    Clock::time_point lastKeyReadAt_;
     // Per key code, to tell a new press from auto-repeat.
     std::map<xcb_keycode_t, KeyTimes> keys_;
     std::deque<Press> presses_;
-    std::vector<xcb_key_press_event_t> strays_;
+    Keys strays_;
     Keyboard keyboard_ = Keyboard::free;
-    // Until when at most the keyboard is held.
-    std::chrono::steady_clock::time_point keyboardBack_;
     // A window asked for keys, was mapped or took the focus.
     bool windowsChanged_ = false;
     // Return, Enter and Escape, and the windows they are grabbed on.
@@ -283,17 +323,16 @@ private:
     std::map<xcb_window_t, std::vector<xcb_keycode_t>> closingGrabs_;
     // Where the keys a window was given were typed.
     std::map<xcb_window_t, xcb_window_t> origins_;
-    // The last closing key that went to a window, while it may be down: its
-    // repeats and release were the window's.
-    xcb_keycode_t closingKey_ = 0;
-    bool closingKeyDown_ = false;
+    // Closing keys that went to windows, and whether each is down: their
+    // repeats and releases are theirs, until pressed anew.
+    std::map<xcb_keycode_t, bool> closers_;
     // The key whose repeats go nowhere now; 0 when none.
     xcb_keycode_t swallowed_ = 0;
     // The key last swallowed, and the sequence number of the request that
     // ended that: its events sent before then still go nowhere.
     xcb_keycode_t wasSwallowed_ = 0;
     uint32_t swallowEnded_ = 0;
-    bool rawReleases_ = false;
+    uint32_t rawSelected_ = 0;
     int serverGrabs_ = 0;
 
     std::atomic<bool> waiting_ = false;

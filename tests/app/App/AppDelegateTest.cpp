@@ -217,8 +217,11 @@ protected:
         // As a paste or an input method gives it: any script.
         field.field()->insert(title);
         repository->failSaves = true;
+        // Nothing waits on the field's answer any more.
         windowSystem->focusedWindow = nullptr;
+        shortcuts.hold.awaiting = false;
         field.returnPressed(false);
+        shortcuts.hold.awaiting = true;
         EXPECT_FALSE(field.isOpen());
         EXPECT_EQ(field.unsavedText(), title);
         queue.advance(1);
@@ -830,6 +833,7 @@ TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAnd
     repository->failSaves = true;
 
     panel.returnPressed(true);
+    queue.advance(AddTaskPanel::kReadSeconds);
     EXPECT_TRUE(panel.isOpen());
     EXPECT_TRUE(notch().isInputOpen);
     EXPECT_EQ(panel.field()->text(), QStringLiteral("buy milk 30m"));
@@ -931,12 +935,17 @@ TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatT
     field.field()->insert(QStringLiteral("first one"));
     repository->failSaves = true;
     windowSystem->focusedWindow = nullptr;
+    shortcuts.hold.awaiting = false;
     field.returnPressed(false);
+    shortcuts.hold.awaiting = true;
     ASSERT_FALSE(field.isOpen());
     const std::optional<QString> told = toast.failure();
     ASSERT_TRUE(told);
 
-    // No turn of the queue between: the shortcut came before the failure.
+    // No turn of the queue between: the shortcut came before the failure,
+    // and its keys were typed before anyone could see the text kept.
+    shortcuts.hold.holding = true;
+    shortcuts.hold.opening = {0, true, false};
     delegate->addTaskShortcut();
     ASSERT_TRUE(field.isOpen());
     EXPECT_TRUE(field.field()->text().isEmpty());

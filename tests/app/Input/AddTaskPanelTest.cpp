@@ -45,9 +45,9 @@ protected:
         panel->onRefusedAfterLeaving = [this](const QString& elsewhere) { log << "told(" + elsewhere + ")"; };
         panel->willDismiss = [this] { log << "willDismiss"; };
         panel->onDismiss = [this] { log << "onDismiss"; };
-        panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+        panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
             if (text.contains('@')) {
-                return kWarning;
+                return AddTaskPanel::Refusal {kWarning, QStringLiteral("not added: ") + text};
             }
             return std::nullopt;
         };
@@ -202,43 +202,70 @@ TEST_F(AddTaskPanelTest, closingGivesBackTheHeldKeysItHasNotHad)
     EXPECT_EQ(hold.releases, 0);
 }
 
-// What is typed after a Return or an Escape waits for the panel's answer: it
-// stays open (a warning, a text not taken, a key typed before this opening)
-// and asks for those keys, or it closes and gives them back.
-TEST_F(AddTaskPanelTest, aReturnOrEscapeSaysWhetherThePanelStaysForTheKeysTypedAfterIt)
+// What is typed after a Return waits for the panel's answer. A Return that
+// adds closes the panel, and so does one that adds nothing (a warning, a
+// text the owner could not take) unless nothing was typed after it by the
+// time the user could read why: then the panel stays with it. Closing on it,
+// the panel keeps the text and has the user told elsewhere.
+TEST_F(AddTaskPanelTest, aReturnThatAddsNothingStaysOnlyWhenNothingWasTypedAfterItByTheTimeItCouldBeRead)
 {
-    struct Step {
+    struct Case {
         const char* name;
+        // Else the text warns.
         std::optional<QString> refusal;
-        Qt::Key key;
-        // Typed before the shortcut press of this opening.
-        bool earlier;
-        bool staysOpen;
+        // Nothing typed after the Return, as it is read, and once it could be read.
+        bool awaitedAtOnce;
+        bool awaitedOnceRead;
+        bool stays;
     };
-    const Step steps[] = {
-        {"a Return that warns", std::nullopt, Qt::Key_Return, false, true},
-        {"a Return whose text is not taken", QStringLiteral("the disk is full"), Qt::Key_Return, false, true},
-        {"a Return from before the opening", std::nullopt, Qt::Key_Enter, true, true},
-        {"an Escape from before the opening", std::nullopt, Qt::Key_Escape, true, true},
-        {"a Return that adds", std::nullopt, Qt::Key_Return, false, false},
+    const QString full = QStringLiteral("the disk is full");
+    const Case cases[] = {
+        {"a warning, nothing typed after", std::nullopt, true, true, true},
+        {"a refusal, nothing typed after", full, true, true, true},
+        {"a warning, typed on at once", std::nullopt, true, false, false},
+        {"a refusal, typed on before it could be read", full, true, false, false},
+        {"a refusal after the keyboard went back", full, false, false, false},
     };
-    hold.holding = true;
-    hold.pressTime = 5000;
-    open();
-    windowSystem->focusedWindow = panel.get();
-    type("call mom @8am");
-    std::size_t keptOpen = 0;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        refusal = step.refusal;
-        pressAt(step.key, step.earlier ? 4000 : 6000);
-        if (step.earlier) {
-            type("buy milk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        hold.answers.clear();
+        hold.withdrawnBy.clear();
+        hold.holding = true;
+        hold.awaiting = c.awaitedAtOnce;
+        open();
+        windowSystem->focusedWindow = panel.get();
+        refusal = c.refusal;
+        const QString text = c.refusal ? QStringLiteral("buy milk") : QStringLiteral("call mom @8am");
+        type(text);
+        press(Qt::Key_Return);
+        // Said at once, in the field, while the panel waits.
+        EXPECT_EQ(panel->isSettling(), c.awaitedAtOnce);
+        if (c.awaitedAtOnce) {
+            EXPECT_TRUE(panel->isOpen());
+            EXPECT_EQ(panel->warningText(), c.refusal.value_or(kWarning));
         }
-        keptOpen += step.staysOpen ? 1 : 0;
-        EXPECT_EQ(panel->isOpen(), step.staysOpen);
-        EXPECT_EQ(hold.keptOpenBy, std::vector<QWidget*>(keptOpen, panel.get()));
-        EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>(step.staysOpen ? 0 : 1, panel.get()));
+        hold.awaiting = c.awaitedOnceRead;
+        wait(AddTaskPanel::kReadSeconds);
+        EXPECT_FALSE(panel->isSettling());
+        EXPECT_EQ(panel->isOpen(), c.stays);
+        if (c.awaitedAtOnce) {
+            EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), true, c.stays}}));
+        } else {
+            EXPECT_TRUE(hold.answers.empty());
+        }
+        EXPECT_EQ(hold.withdrawnBy.size(), c.stays ? 0u : 1u);
+        // A refusal is kept in any case, a warning only when the panel closes on it.
+        const bool kept = c.refusal || !c.stays;
+        EXPECT_EQ(panel->unsavedText(), kept ? std::optional(text) : std::nullopt);
+        EXPECT_EQ(log.contains("told(not saved: buy milk)") || log.contains("told(not added: call mom @8am)"), !c.stays)
+            << log.join(", ").toStdString();
+        if (c.stays) {
+            EXPECT_TRUE(panel->isKey());
+            panel->escapePressed();
+        }
+        settle(AddTaskPanel::kFadeSeconds);
+        panel->forgetUnsaved();
     }
 }
 
@@ -264,16 +291,19 @@ TEST_F(AddTaskPanelTest, aReturnTypedBeforeTheShortcutThatOpenedItAgainAddsTheTe
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pressTime << " / " << c.returnTime);
         log.clear();
+        hold.answers.clear();
         open();
         type("first");
         hold.holding = true;
-        hold.pressTime = c.pressTime;
+        hold.opening.pressTime = c.pressTime;
         panel->show(kShape, AddTaskPanel::kShowDelay);
         pressAt(Qt::Key_Return, c.returnTime);
         if (c.typedBefore) {
             EXPECT_EQ(log, QStringList{"submit(first,later)"});
             EXPECT_TRUE(panel->isOpen());
             EXPECT_EQ(panel->field()->text(), "");
+            // What was typed between the Return and the shortcut goes back.
+            EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), false, false}}));
             type("second");
             pressAt(Qt::Key_Return, c.pressTime + 10);
             EXPECT_EQ(log, (QStringList{"submit(first,later)", "submit(second,later)", "willDismiss"}));
@@ -292,10 +322,11 @@ TEST_F(AddTaskPanelTest, anEscapeTypedBeforeTheShortcutThatOpenedItAgainLeavesIt
     open();
     type("draft");
     hold.holding = true;
-    hold.pressTime = 500;
+    hold.opening.pressTime = 500;
     panel->show(kShape, AddTaskPanel::kShowDelay);
     pressAt(Qt::Key_Escape, 499);
     EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), false, false}}));
     EXPECT_TRUE(panel->isOpen());
     EXPECT_EQ(panel->field()->text(), "");
     type("next");
@@ -351,7 +382,7 @@ TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSid
         EXPECT_EQ(panel->warningText(), kWarning);
         // Too long for 200 px: cut at its end.
         EXPECT_TRUE(panel->warningLabel()->text().endsWith(QChar(0x2026)));
-        settle(AddTaskPanel::kSlideSeconds);
+        settle(AddTaskPanel::kReadSeconds);
         EXPECT_EQ(panel->frame(), c.warned);
 
         // Any edit takes the warning back and asks again on the next Return.
@@ -363,6 +394,7 @@ TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSid
         press(Qt::Key_Return);
         EXPECT_TRUE(log.isEmpty());
 
+        settle(AddTaskPanel::kReadSeconds);
         press(Qt::Key_Return);
         EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
         EXPECT_FALSE(panel->isOpen());
@@ -441,6 +473,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     windowSystem->focusedWindow = panel.get();
     type("buy milk");
     press(Qt::Key_Return);
+    wait(AddTaskPanel::kReadSeconds);
     EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
     EXPECT_TRUE(panel->isOpen());
     EXPECT_TRUE(panel->isKey());
@@ -450,9 +483,10 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     settle(AddTaskPanel::kSlideSeconds);
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
 
-    // Return again tries again at once; a refusal again changes nothing.
+    // Return again tries again; a refusal again changes nothing.
     log.clear();
     press(Qt::Key_Return);
+    wait(AddTaskPanel::kReadSeconds);
     EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
     EXPECT_TRUE(panel->isOpen());
 
@@ -484,6 +518,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAt
     windowSystem->focusedWindow = panel.get();
     type("call mom");
     press(Qt::Key_Return);
+    wait(AddTaskPanel::kReadSeconds);
     ASSERT_TRUE(panel->isOpen());
     press(Qt::Key_Escape);
     settle(AddTaskPanel::kFadeSeconds);
@@ -505,28 +540,32 @@ TEST_F(AddTaskPanelTest, aRefusalAfterTheKeyboardWentBackClosesAtOnceAndTheNextO
         SCOPED_TRACE(keyboardGoesBack ? "the keyboard went back meanwhile" : "the panel kept the keyboard");
         log.clear();
         hold.withdrawnBy.clear();
-        hold.keptOpenBy.clear();
+        hold.answers.clear();
+        hold.awaiting = true;
         refusal = why;
         open();
         windowSystem->focusedWindow = panel.get();
         whileAnswering = [&] {
             if (keyboardGoesBack) {
+                hold.awaiting = false;
                 windowSystem->focusedWindow = &previous;
                 previous.activateWindow();
             }
         };
         type("call mom @8am");
         press(Qt::Key_Return);
+        wait(AddTaskPanel::kReadSeconds);
         ASSERT_EQ(panel->warningText(), kWarning);
         press(Qt::Key_Return);
         whileAnswering = {};
         EXPECT_EQ(panel->unsavedText(), "call mom @8am");
         EXPECT_EQ(panel->unsavedReason(), why);
         if (!keyboardGoesBack) {
+            wait(AddTaskPanel::kReadSeconds);
             EXPECT_EQ(log, QStringList{"submit(call mom @8am,later)"});
             EXPECT_TRUE(panel->isOpen());
             EXPECT_EQ(panel->warningText(), why);
-            EXPECT_EQ(hold.keptOpenBy.size(), 2u);
+            EXPECT_EQ(hold.answers.size(), 2u);
             panel->escapePressed();
             settle(AddTaskPanel::kFadeSeconds);
             EXPECT_EQ(panel->unsavedText(), std::nullopt);
@@ -535,7 +574,7 @@ TEST_F(AddTaskPanelTest, aRefusalAfterTheKeyboardWentBackClosesAtOnceAndTheNextO
         EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
         EXPECT_FALSE(panel->isOpen());
         // The keys typed after the Return are given back, not kept for the panel.
-        EXPECT_EQ(hold.keptOpenBy.size(), 1u);
+        EXPECT_EQ(hold.answers.size(), 1u);
         EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>{panel.get()});
         QTest::qWait(50);
         settle(AddTaskPanel::kFadeSeconds);
@@ -558,6 +597,7 @@ TEST_F(AddTaskPanelTest, aRefusalAfterTheKeyboardWentBackClosesAtOnceAndTheNextO
         EXPECT_EQ(panel->unsavedText(), std::nullopt);
         settle(AddTaskPanel::kFadeSeconds);
     }
+    hold.awaiting = true;
 }
 
 // An edit of the kept text keeps it as edited, without the reason given for
@@ -566,10 +606,14 @@ TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLe
 {
     refusal = QStringLiteral("i couldn't save this task: the disk is full");
     open();
-    whileAnswering = [&] { previous.activateWindow(); };
+    whileAnswering = [&] {
+        hold.awaiting = false;
+        previous.activateWindow();
+    };
     type("buy milk");
     press(Qt::Key_Return);
     whileAnswering = {};
+    hold.awaiting = true;
     ASSERT_FALSE(panel->isOpen());
     settle(AddTaskPanel::kFadeSeconds);
 
@@ -593,52 +637,90 @@ TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLe
     EXPECT_EQ(panel->unsavedReason(), std::nullopt);
 }
 
-// A second add typed while the first one's save waited, its shortcut pressed
-// before the refusal was told: it opens empty for its own keys, and its
-// success leaves the first text kept. Refused as well, both are kept, the
-// newest shown first, each until it is taken.
-TEST_F(AddTaskPanelTest, anOpeningAskedForBeforeARefusalWasToldStartsEmptyAndEachRefusedTextIsKept)
+// A kept text comes back as a later opening shows, unless keys were typed
+// for that opening before the user could have seen it: those are a new task,
+// in an empty field, and the kept text waits on. Keys typed once it could be
+// seen edit it.
+TEST_F(AddTaskPanelTest, keysTypedBeforeAKeptTextCouldBeSeenAreANewTask)
 {
-    const QString why = QStringLiteral("i couldn't save this task: another program is using the task list");
-    refusal = why;
-    open();
-    whileAnswering = [&] { previous.activateWindow(); };
-    type("first one");
-    press(Qt::Key_Return);
-    whileAnswering = {};
-    ASSERT_FALSE(panel->isOpen());
-    ASSERT_EQ(panel->unsavedText(), "first one");
+    struct Case {
+        const char* name;
+        // Typed before the panel asked for the press's keys.
+        bool typedAhead;
+        // A key typed before the panel showed.
+        bool keyBeforeShowing;
+        // Or after it showed, this many milliseconds after it did.
+        std::optional<int> keyAfterShowing;
+        QString field;
+    };
+    const Case cases[] = {
+        {"typed before the panel asked", true, false, std::nullopt, "x"},
+        {"typed before it showed", false, true, std::nullopt, "x"},
+        {"typed as it showed", false, false, AddTaskPanel::kSeenMilliseconds - 100, "x"},
+        {"typed once it could be seen", false, false, AddTaskPanel::kSeenMilliseconds + 100, "first onex"},
+    };
+    const auto typeAt = [&](const QString& letter, quint32 time) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, letter);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(panel->field(), &event);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refusal = QStringLiteral("the disk is full");
+        hold.awaiting = false;
+        open();
+        type("first one");
+        press(Qt::Key_Return);
+        ASSERT_EQ(panel->unsavedText(), "first one");
+        settle(AddTaskPanel::kFadeSeconds);
+        refusal.reset();
+        hold.awaiting = true;
 
-    // Its shortcut's turn came before the refusal's: no queue turn between.
-    refusal.reset();
-    open();
-    EXPECT_TRUE(panel->field()->text().isEmpty());
-    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
-    type("second one");
-    press(Qt::Key_Return);
-    EXPECT_EQ(log.filter("submit").last(), "submit(second one,later)");
-    EXPECT_EQ(panel->unsavedText(), "first one");
-    settle(AddTaskPanel::kFadeSeconds);
+        hold.holding = true;
+        hold.opening = {1000, c.typedAhead, false};
+        hold.now = 1200;
+        open();
+        if (c.keyBeforeShowing) {
+            typeAt("x", 1100);
+        }
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        if (c.keyAfterShowing) {
+            EXPECT_EQ(panel->field()->text(), "first one");
+            EXPECT_EQ(panel->warningText(), "the disk is full");
+            typeAt("x", 1200 + *c.keyAfterShowing);
+        } else if (!c.keyBeforeShowing) {
+            EXPECT_EQ(panel->field()->text(), "");
+            typeAt("x", 1300);
+        }
+        EXPECT_EQ(panel->field()->text(), c.field);
+        // The kept text waits on unless it was edited.
+        EXPECT_EQ(panel->unsavedText(), c.field == "x" ? QStringLiteral("first one") : c.field);
+        panel->escapePressed();
+        settle(AddTaskPanel::kFadeSeconds);
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
+    }
+}
 
-    // A later opening shows it again, with why.
-    open();
-    EXPECT_EQ(panel->field()->text(), "first one");
-    EXPECT_EQ(panel->warningText(), why);
-    panel->escapePressed();
-    settle(AddTaskPanel::kFadeSeconds);
-    EXPECT_EQ(panel->unsavedText(), std::nullopt);
-
-    // Both refused: both kept.
-    refusal = why;
-    open();
-    whileAnswering = [&] { previous.activateWindow(); };
-    type("third one");
-    press(Qt::Key_Return);
-    open();
-    type("fourth one");
-    press(Qt::Key_Return);
-    whileAnswering = {};
-    settle(AddTaskPanel::kFadeSeconds);
+// Refused texts are all kept, the newest shown first, each until it is taken.
+TEST_F(AddTaskPanelTest, eachRefusedTextIsKeptTheNewestShownFirst)
+{
+    refusal = QStringLiteral("i couldn't save this task: another program is using the task list");
+    hold.awaiting = false;
+    for (const QString title : {"third one", "fourth one"}) {
+        // Typed at once after the shortcut: a new task each time.
+        hold.holding = true;
+        hold.opening = {0, true, false};
+        open();
+        type(title);
+        press(Qt::Key_Return);
+        ASSERT_FALSE(panel->isOpen());
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+    hold.awaiting = true;
+    hold.opening = {};
+    EXPECT_EQ(panel->unsavedTexts(), (QStringList{"fourth one", "third one"}));
     refusal.reset();
     for (const QString title : {"fourth one", "third one"}) {
         SCOPED_TRACE(title.toStdString());
@@ -649,6 +731,109 @@ TEST_F(AddTaskPanelTest, anOpeningAskedForBeforeARefusalWasToldStartsEmptyAndEac
         settle(AddTaskPanel::kFadeSeconds);
     }
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
+}
+
+// The shortcut pressed again after a Return that added nothing, whether the
+// panel stayed for it or still shows why and waits: what follows is a new
+// task, in an empty field. The text shown waits for a later opening, told
+// elsewhere when the user could not have read why yet.
+TEST_F(AddTaskPanelTest, theShortcutAgainAfterAReturnThatAddedNothingOpensANewTask)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> refusal;
+        bool stayedFirst;
+    };
+    const QString full = QStringLiteral("the disk is full");
+    const Case cases[] = {
+        {"stayed for a refusal", full, true},
+        {"while a refusal shows", full, false},
+        {"stayed for a warning", std::nullopt, true},
+        {"while a warning shows", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        hold.answers.clear();
+        hold.holding = true;
+        open();
+        refusal = c.refusal;
+        const QString text = c.refusal ? QStringLiteral("buy milk") : QStringLiteral("call mom @8am");
+        type(text);
+        press(Qt::Key_Return);
+        if (c.stayedFirst) {
+            wait(AddTaskPanel::kReadSeconds);
+            ASSERT_TRUE(panel->isOpen());
+            ASSERT_FALSE(panel->isSettling());
+        }
+        refusal.reset();
+        hold.holding = true;
+        panel->show(kShape, AddTaskPanel::kShowDelay);
+        EXPECT_TRUE(panel->isOpen());
+        EXPECT_EQ(panel->field()->text(), "");
+        EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+        EXPECT_EQ(panel->unsavedText(), text);
+        EXPECT_EQ(log.filter("told").size(), c.stayedFirst ? 0 : 1);
+        // Still waiting, the panel lets what was typed after the Return go back.
+        EXPECT_EQ(hold.answers.back(), (FakeKeyboardHold::Answer {panel.get(), c.stayedFirst, c.stayedFirst}));
+        type("second");
+        press(Qt::Key_Return);
+        EXPECT_EQ(log.filter("submit").last(), "submit(second,later)");
+        EXPECT_EQ(panel->unsavedText(), text);
+        settle(AddTaskPanel::kFadeSeconds);
+        panel->forgetUnsaved();
+    }
+}
+
+// Keys that ended in a closing key before the panel showed come without the
+// keyboard focus: the user has gone on typing elsewhere. The panel takes no
+// focus and shows only to say why it did not add them, staying then only
+// when nothing was typed after them.
+TEST_F(AddTaskPanelTest, keysThatCameClosedTakeNoFocusAndShowOnlyToSayWhy)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> refusal;
+        bool awaited;
+        bool shows;
+        bool stays;
+    };
+    const QString full = QStringLiteral("the disk is full");
+    const Case cases[] = {
+        {"added", std::nullopt, true, false, false},
+        {"refused, typed on", full, false, false, false},
+        {"refused, nothing typed after", full, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        previous.show();
+        previous.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+        hold.holding = true;
+        hold.opening = {0, true, true};
+        hold.awaiting = c.awaited;
+        refusal = c.refusal;
+        panel->show(kShape, AddTaskPanel::kShowDelay);
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(panel->targetAlpha(), 0);
+        type("buy milk");
+        press(Qt::Key_Return);
+        settle(AddTaskPanel::kReadSeconds);
+        EXPECT_EQ(panel->isOpen(), c.stays);
+        EXPECT_EQ(panel->isKey(), c.stays);
+        EXPECT_EQ(panel->targetAlpha(), c.shows ? 1 : 0);
+        EXPECT_EQ(log.filter("told").size(), c.refusal && !c.stays ? 1 : 0);
+        if (panel->isOpen()) {
+            panel->escapePressed();
+        }
+        settle(AddTaskPanel::kFadeSeconds);
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
+    }
+    hold.opening = {};
+    hold.awaiting = true;
 }
 
 TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
@@ -726,13 +911,10 @@ TEST_F(AddTaskPanelTest, openingWhileOpenOnlyTakesTheFocusAgain)
 {
     open();
     type("half @9");
-    press(Qt::Key_Return);
-    settle(AddTaskPanel::kSlideSeconds);
-    const Rect warned = panel->frame();
+    const Rect frame = panel->frame();
     panel->show(Rect(0, 0, 300, 32), AddTaskPanel::kShowDelay);
     EXPECT_EQ(panel->field()->text(), "half @9");
-    EXPECT_EQ(panel->warnedText(), "half @9");
-    EXPECT_EQ(panel->frame(), warned);
+    EXPECT_EQ(panel->frame(), frame);
 }
 
 // The character moved (the screens changed): the open panel lies against it
@@ -782,7 +964,8 @@ TEST_F(AddTaskPanelTest, underReduceMotionTheWarningJumpsButTheFadesStillRun)
     type("call @8am");
     press(Qt::Key_Return);
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
-    wait(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds / 2);
+    // Shown at once to say why.
+    wait(AddTaskPanel::kFadeSeconds / 2);
     EXPECT_GT(panel->alpha(), 0.0);
     EXPECT_LT(panel->alpha(), 1.0);
 }
@@ -823,8 +1006,11 @@ TEST_F(AddTaskPanelTest, rendersSquareAgainstTheCharacterAndRoundedAway)
         fresh->setOpensUp(c.opensUp);
         fresh->setPalette(c.palette);
         // The time warning comes first; the refusal after it.
-        fresh->warningBeforeAdding = [&c, &unsaved](const QString&) -> std::optional<QString> {
-            return c.warning == unsaved ? std::nullopt : c.warning;
+        fresh->warningBeforeAdding = [&c, &unsaved](const QString&) -> std::optional<AddTaskPanel::Refusal> {
+            if (!c.warning || c.warning == unsaved) {
+                return std::nullopt;
+            }
+            return AddTaskPanel::Refusal {*c.warning, *c.warning};
         };
         fresh->onSubmit = [&c](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> {
             return c.warning ? std::optional(AddTaskPanel::Refusal {*c.warning, *c.warning}) : std::nullopt;

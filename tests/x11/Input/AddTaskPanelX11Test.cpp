@@ -341,11 +341,11 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
     }
 }
 
-// Brindo busy for longer than a hold lasts (a save waiting for a slow disk):
-// the keyboard comes back at the limit, and what is typed from then on
-// reaches the program in front. What was held is kept: the field has it
+// Brindo busy for longer than the hold's 2 s (a save waiting for a slow
+// disk) while a title is typed: the title is the field's however long that
+// takes, and none of it reaches the program in front. The field has it all
 // when it opens, ahead of what is typed into it later.
-TEST_F(AddTaskPanelX11Test, keysHeldPastTheLimitWhileBrindoIsBusyReachTheFieldWhenItOpens)
+TEST_F(AddTaskPanelX11Test, aTitleTypedWhileBrindoIsBusyPastTheLimitReachesTheFieldAndNothingElse)
 {
     test::KeyWitness other(QStringLiteral("brindo-test-limit-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -363,17 +363,20 @@ TEST_F(AddTaskPanelX11Test, keysHeldPastTheLimitWhileBrindoIsBusyReachTheFieldWh
     typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), typing});
     // Nothing of ours runs on the main thread until the typist is done.
     ASSERT_TRUE(typist.waitForFinished(kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed() == QStringList{"x", "y", "z"}; }, kWaitMs));
+    EXPECT_TRUE(shortcuts->keyboardHold().isHolding());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen(); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretch"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretchxyz"; }, kWaitMs))
+        << panel->field()->text().toStdString();
     ASSERT_TRUE(xdotool({"type", "--delay", "12", " 30m"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
-    EXPECT_EQ(submitted, QStringList{"stretch 30m"});
-    EXPECT_EQ(other.typed(), (QStringList{"x", "y", "z"}));
-    // What follows the Return is held until the field has closed.
+    EXPECT_EQ(submitted, QStringList{"stretchxyz 30m"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    ASSERT_TRUE(other.takeFocus());
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{"a"});
 }
 
 // Typing goes on at once after the Return that adds, 10 ms a key: every key
@@ -433,36 +436,75 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachThePr
     }
 }
 
-// A Return that leaves the field open (it warns first) lets what is typed
-// after it into the field, in order, and none of it into the program in front.
-TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnThatLeavesTheFieldOpenReachTheField)
+// A Return that adds nothing (the text warns) keeps the field open only when
+// nothing was typed after it by the time the warning could be read: what is
+// typed later goes into the field. Typing on at once, the user was not
+// reading: the field closes, keeping the text, and the keys go on to the
+// program in front, in order.
+TEST_F(AddTaskPanelX11Test, aReturnThatWarnsKeepsTheFieldOpenOnlyWhenNothingWasTypedAfterIt)
 {
+    struct Case {
+        const char* name;
+        // Between the Return and the next keys.
+        double pauseSeconds;
+        QString fieldKeeps;
+        QStringList otherGets;
+    };
+    const Case cases[] = {
+        {"typed on at once", 0, {}, {"a", "m", "space", "n", "o", "w"}},
+        {"typed once the warning could be read", 1, "call @8am now", {}},
+    };
     test::KeyWitness other(QStringLiteral("brindo-test-warned-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
-    ASSERT_TRUE(other.takeFocus());
     QStringList submitted;
+    QStringList told;
     panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
         return std::nullopt;
     };
-    panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+    panel->onRefusedAfterLeaving = [&](const QString& elsewhere) { told << elsewhere; };
+    panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
         if (text.contains('@')) {
-            return QStringLiteral("that time has passed today");
+            return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
         }
         return std::nullopt;
     };
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
 
-    ASSERT_TRUE(xdotool({"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10", "call @8", "key",
-        "Return", "type", "--args", "1", "--delay", "10", "am now"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "call @8am now"; }, kWaitMs))
-        << panel->field()->text().toStdString();
-    EXPECT_TRUE(panel->isOpen());
-    EXPECT_TRUE(submitted.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-    panel->escapePressed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
-    EXPECT_EQ(other.typed(), QStringList{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(other.takeFocus());
+        const qsizetype before = other.typed().size();
+        QStringList typing {"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10", "call @8", "key",
+            "Return"};
+        if (c.pauseSeconds > 0) {
+            typing << "sleep" << QString::number(c.pauseSeconds);
+        }
+        typing << "type" << "--args" << "1" << "--delay" << "10" << "am now";
+        // Typed while brindo runs, as a user types.
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        if (c.fieldKeeps.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= c.otherGets.size(); }, kWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+            EXPECT_EQ(panel->unsavedText(), std::optional<QString>("call @8"));
+            EXPECT_EQ(told, QStringList{"not added"});
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
+                << panel->field()->text().toStdString();
+            EXPECT_TRUE(panel->isOpen());
+            EXPECT_EQ(told, QStringList{});
+            panel->escapePressed();
+        }
+        EXPECT_EQ(other.typed().mid(before), c.otherGets);
+        EXPECT_TRUE(submitted.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        panel->forgetUnsaved();
+    }
 }
 
 // A Return whose answer keeps brindo busy past the limit (its save waits on
@@ -619,6 +661,167 @@ TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndT
     }
 }
 
+// Adds typed one after another while a save waits and then fails, as when
+// another program holds the task list: each title is submitted once, in the
+// order typed, and none is typed into the terminal in front nor joined to
+// another; a title not taken is kept. What is typed after the last closing
+// key reaches the terminal, in order, and no key is left down, also when
+// that closing key is held.
+TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAndTheKeysAfterReachTheTerminal)
+{
+    struct Save {
+        double busySeconds;
+        bool saved;
+    };
+    struct Case {
+        const char* name;
+        // Before each add after the first, from the last one's Return.
+        std::vector<double> gaps;
+        // How the save of each title in turn goes.
+        std::vector<Save> saves;
+        bool holdLastReturn;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"a third add while the first save fails", {0.3, 0.5}, {{5.5, false}, {2.5, true}, {0, true}}, false,
+            {"title one"}},
+        {"a second add straight after a save refused at once", {0.3}, {{0, false}, {0, true}}, false, {"title one"}},
+        {"two adds, both refused at once", {0.05}, {{0, false}, {0, false}}, false, {"title two", "title one"}},
+        {"a second add's Return held while the first save waits", {0.3}, {{4.8, true}, {0, true}}, true, {}},
+    };
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-adds-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const QStringList titles {"title one", "title two", "title three"};
+    const QByteArray after = "abcdefghij";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(terminal.takeFocus());
+        const QByteArray before = terminal.bytes();
+        QStringList submitted;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+            const Save save = c.saves.at(static_cast<std::size_t>(submitted.size()));
+            submitted << text;
+            busyFor(save.busySeconds);
+            if (save.saved) {
+                return std::nullopt;
+            }
+            return AddTaskPanel::Refusal {QStringLiteral("couldn't save it"), QStringLiteral("not saved")};
+        };
+        QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 '%1' key Return").arg(titles[0]);
+        for (std::size_t i = 0; i < c.gaps.size(); ++i) {
+            const bool last = i + 1 == c.gaps.size();
+            script += QStringLiteral(" sleep %1 key ctrl+t type --args 1 --delay 10 '%2'")
+                          .arg(c.gaps[i])
+                          .arg(titles[static_cast<qsizetype>(i + 1)]);
+            script += last && c.holdLastReturn ? QStringLiteral(" keydown Return sleep 2.5 keyup Return")
+                                               : QStringLiteral(" key Return");
+        }
+        script += QStringLiteral(" type --delay 100 '%1'").arg(QString::fromLatin1(after));
+        QProcess typist;
+        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= static_cast<qsizetype>(c.saves.size()); }, 15000))
+            << submitted.join('|').toStdString();
+        EXPECT_EQ(submitted, titles.mid(0, static_cast<qsizetype>(c.saves.size())));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= after.size(); }, kWaitMs));
+        EXPECT_EQ(terminal.bytes().mid(before.size()), after);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        EXPECT_EQ(panel->unsavedTexts(), c.kept);
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
+        panel->onSubmit = {};
+    }
+}
+
+// Keys typed after a Return brindo is slow to answer go where they were
+// typed until the user clicks another window, and from then on to that one.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnGoToTheWindowClickedMeanwhile)
+{
+    test::TerminalRecorder typedIn(QStringLiteral("brindo-test-click-typed-in"), QStringLiteral("80x10+300+500"));
+    test::TerminalRecorder clicked(QStringLiteral("brindo-test-click-clicked"), QStringLiteral("80x10+900+500"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(clicked.window(), 0u);
+    ASSERT_TRUE(typedIn.takeFocus());
+    const QPoint pointer = QCursor::pos();
+    QStringList submitted;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+        submitted << text;
+        busyFor(3.5);
+        return std::nullopt;
+    };
+    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+
+    const QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return "
+                                          "type --args 1 --delay 100 abc mousemove --window %1 40 40 click 1 sleep 0.3 "
+                                          "type --args 1 --delay 100 def")
+                               .arg(clicked.window());
+    QProcess typist;
+    typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.bytes().size() >= 3; }, kWaitMs));
+    EXPECT_EQ(typedIn.bytes(), "abc");
+    EXPECT_EQ(clicked.bytes(), "def");
+    EXPECT_EQ(submitted, QStringList{"call back"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+    QCursor::setPos(pointer);
+}
+
+// A shortcut of brindo's own on a closing key (Control-Return,
+// Control-Escape) keeps working after adds closed by that key, tapped or
+// held, with Shift or without.
+TEST_F(AddTaskPanelX11Test, aShortcutOnAClosingKeyKeepsWorkingAfterAddsClosedByIt)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        const char* keyName;
+    };
+    const Case cases[] = {
+        {"Control-Return", Qt::Key_Return, "Return"},
+        {"Control-Escape", Qt::Key_Escape, "Escape"},
+    };
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-shortcut-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    int dones = 0;
+    HotkeyController controller(
+        *shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [&] { ++dones; });
+    panel->onSubmit = [&](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> { return std::nullopt; };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shortcuts->setShortcut(HotkeyController::markDone, Shortcut {c.key, Qt::ControlModifier});
+        ASSERT_EQ(shortcuts->shortcut(HotkeyController::markDone), (Shortcut {c.key, Qt::ControlModifier}));
+        const QString key = QString::fromLatin1(c.keyName);
+        const QStringList closings {
+            QStringLiteral("key %1").arg(key),
+            QStringLiteral("keydown %1 sleep 1.5 keyup %1").arg(key),
+            QStringLiteral("key shift+%1").arg(key),
+        };
+        for (const QString& closing : closings) {
+            SCOPED_TRACE(closing.toStdString());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+            ASSERT_TRUE(terminal.takeFocus());
+            const int before = dones;
+            QProcess typist;
+            typist.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                    QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'pay rent' %1").arg(closing)});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+            ASSERT_TRUE(xdotool({"key", "ctrl+" + key}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dones == before + 1; }, kWaitMs));
+        }
+        EXPECT_EQ(terminal.bytes(), "");
+    }
+}
+
 // Escape as well: it closes the field, and its repeats reach nothing either
 // (the window manager holding Alt-Escape for itself, as openbox does).
 TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
@@ -646,9 +849,9 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         submitted << text;
         return std::nullopt;
     };
-    panel->warningBeforeAdding = [](const QString& text) -> std::optional<QString> {
+    panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
         if (text.contains('@')) {
-            return QStringLiteral("that time has passed today");
+            return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
         }
         return std::nullopt;
     };
@@ -807,12 +1010,13 @@ TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramIn
     }
 }
 
-// Keys going back after another window has taken the keyboard are sent to
-// the window they were typed in, never typed into the other one.
-TEST_F(AddTaskPanelX11Test, keysGoingBackAfterTheFocusMovedOnAreSentToTheirWindowNotTypedIntoTheOther)
+// Keys going back after another program took the keyboard focus, nobody
+// having clicked it, are typed into the window they were typed in, the focus
+// with them, never into the other one.
+TEST_F(AddTaskPanelX11Test, keysGoingBackAfterAnotherWindowTookTheFocusGoWhereTheyWereTyped)
 {
-    test::KeyWitness typedIn(QStringLiteral("brindo-test-typed-in-witness"), QStringLiteral("300x200+300+500"));
-    test::KeyWitness movedTo(QStringLiteral("brindo-test-moved-to-witness"), QStringLiteral("300x200+700+500"));
+    test::TerminalRecorder typedIn(QStringLiteral("brindo-test-typed-in-terminal"), QStringLiteral("80x10+300+500"));
+    test::TerminalRecorder movedTo(QStringLiteral("brindo-test-moved-to-terminal"), QStringLiteral("80x10+900+500"));
     ASSERT_NE(typedIn.window(), 0u);
     ASSERT_NE(movedTo.window(), 0u);
     ASSERT_TRUE(typedIn.takeFocus());
@@ -824,11 +1028,12 @@ TEST_F(AddTaskPanelX11Test, keysGoingBackAfterTheFocusMovedOnAreSentToTheirWindo
     ASSERT_TRUE(movedTo.takeFocus());
     shortcuts->keyboardHold().release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.typed().size() >= 2; }, kWaitMs));
-    EXPECT_EQ(typedIn.typed(), (QStringList{"a", "b"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.bytes().size() >= 2; }, kWaitMs));
+    EXPECT_EQ(typedIn.bytes(), "ab");
+    EXPECT_EQ(test::focusedWindow(), typedIn.window());
     ASSERT_TRUE(xdotool({"type", "c"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !movedTo.typed().isEmpty(); }, kWaitMs));
-    EXPECT_EQ(movedTo.typed(), QStringList{"c"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.bytes() == "abc"; }, kWaitMs));
+    EXPECT_EQ(movedTo.bytes(), "");
 }
 
 // A hold that no window takes (the shortcut's handler opened nothing and
