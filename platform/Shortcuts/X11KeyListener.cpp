@@ -355,9 +355,11 @@ bool X11KeyListener::awaitsAnswer(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
     return ask<bool>([this, id] {
-        readAll();
+        const xcb_window_t focused = readAll();
         const Press* press = answering(id);
-        return press != nullptr && mayStay(*press);
+        // A closing key that came past the hold (none was held for the
+        // window): the window may stay while it has the keyboard.
+        return press != nullptr ? mayStay(*press) : focused == id;
     });
 }
 
@@ -452,9 +454,9 @@ bool X11KeyListener::mayStay(const Press& press) const
 bool X11KeyListener::answerFor(xcb_window_t window, bool staysOpen)
 {
     grabServer();
-    readAll();
+    const xcb_window_t focused = readAll();
     Press* press = answering(window);
-    bool stays = false;
+    bool stays = staysOpen && press == nullptr && focused == window;
     if (press != nullptr) {
         stays = staysOpen && mayStay(*press);
         if (stays) {
