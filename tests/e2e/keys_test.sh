@@ -126,6 +126,41 @@ else
     end_hold
 fi
 
+# Three adds while another program holds the database for 8 s: the first
+# save fails at 5 s while the other two wait, and none of their titles, nor
+# their Returns, reaches the terminal; they are stored once each, in order,
+# and the first comes back at the next Control-T.
+check "third add: the terminal has the keyboard" eventually 10 focus_terminal
+hold_file "$db"
+if check "third add: another program holds the database" holds; then
+    mark_terminal
+    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "third lost" key Return
+    let_go_in 8
+    spawn xdotool sleep 0.3 key ctrl+t type --args 1 --delay 20 "third second" key Return \
+        sleep 0.5 key ctrl+t type --args 1 --delay 20 "third third" key Return type --delay 150 "$letters"
+    typist=$!
+    eventually 20 bash -c "! kill -0 $typist 2>/dev/null"
+    check "third add: the terminal has every key typed after the last Return, in order, once" \
+        eventually 10 terminal_has "$letters"
+    end_hold
+    check "third add: the second task is stored once" eventually 15 stored_once "third second"
+    check "third add: the third task is stored once" eventually 10 stored_once "third third"
+    check "third add: ... after the second" \
+        [ "$(sql "SELECT title FROM tasks WHERE title LIKE 'third %' ORDER BY position;" | paste -sd,)" = "third second,third third" ]
+    check "third add: no key is left down" eventually 5 no_key_down
+    check "third add: the field has closed" eventually 10 field_closed
+    check "third add: the terminal has the keyboard again" eventually 10 focus_terminal
+    xdotool key ctrl+t
+    if check "third add: the next Control-T opens the field" eventually 5 brindo_has_focus; then
+        sleep 0.8
+        xdotool key Return
+    fi
+    check "third add: the first text came back and is stored once" eventually 10 stored_once "third lost"
+    check "third add: nothing more reached the terminal" terminal_has "$letters"
+else
+    end_hold
+fi
+
 # 4. Escape held down in the field: it closes the field, and none of its
 # repeats reaches the terminal (openbox holds Alt-Escape for itself).
 check "held Escape: the terminal has the keyboard" eventually 10 focus_terminal
