@@ -1,0 +1,1110 @@
+#!/usr/bin/env python3
+"""Seeded random scenarios of adds on the real brindo, under X.
+
+Each scenario is drawn from its seed alone: a burst of one to four adds
+(Control-T, a title typed at once, closed by Return, keypad Enter or Escape,
+tapped or held), the user typing on between them into the window they are in,
+now and then a click on the recording terminal or on a second recording
+window, and one storage condition for the burst: none, another program holding
+the database for a while (shorter or longer than brindo's 5 s wait), or a
+data folder brindo may not write. Both windows are xterms that record every
+byte they are given; an xterm takes only keys typed from a keyboard. Once
+brindo has settled and every kept text has been taken back (Control-T, a look,
+Return), what a user may expect is checked:
+
+1. each window holds exactly the keys typed on into it, in order, once;
+2. each title closed with Return or keypad Enter is stored exactly once, an
+   Escape-closed one never, and nothing else is stored;
+3. no key is left down.
+
+A failing scenario prints its seed, what was drawn, what was expected and
+found, and the command that runs it again; its screenshots, brindo's log and
+the recorded bytes are kept. Everything started is ended at the end, also when
+interrupted or when BRINDO_E2E_TIME_LIMIT seconds have passed.
+
+Usage: scenarios.py [--bin PATH] [--artefacts DIR] [--seed N | --seeds A,B,C | --minutes M]
+                    [--busy K] [--keep-going] [--shots] [--verbose] [--draw]
+"""
+
+import argparse
+import atexit
+import difflib
+import json
+import os
+import random
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Optional
+
+# The seeds CI runs: between them every storage condition, each closing key
+# tapped and held, clicks on both windows, and one to four adds.
+CI_SEEDS = [9, 12, 14, 23, 61, 64, 77, 79]
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+
+TYPED_ON = "abcdefghijklmnopqrstuvwxyz0123456789"
+CONSONANTS = "bcdfghjklmnprstvz"
+VOWELS = "aeiou"
+CLOSING_NAMES = {"Return": "Return", "KP_Enter": "keypad Enter", "Escape": "Escape"}
+STORAGE = ["none", "short lock", "long lock", "read-only"]
+WINDOW_NAMES = {"terminal": "the terminal", "other": "the other window"}
+
+# Where the two recording windows stand: apart, and away from the character
+# and its field at the top centre.
+GEOMETRY = {"terminal": "80x10+300+500", "other": "80x10+1150+700"}
+# Quiet this long with nothing arriving, the focus where it is and no key
+# down: brindo has settled.
+QUIET_SECONDS = 3.0
+
+
+def log(text: str = "") -> None:
+    print(text, flush=True)
+
+
+# ---------------------------------------------------------------------------
+# What a scenario is, drawn from its seed.
+
+@dataclass
+class Click:
+    after: int  # typed-on keys of its run before it
+    target: str  # "terminal" or "other"
+    fx: float  # where in the window, as fractions of its size
+    fy: float
+
+
+@dataclass
+class Add:
+    title: str
+    lead: float  # seconds from Control-T to the title's first key
+    title_ms: int  # a key of the title every this many ms
+    closing: str  # the key's X name
+    hold: Optional[float]  # seconds held down; None: tapped
+    keys: list  # typed on after the closing key: (character, ms to the next key)
+    rest: float  # seconds after those keys before the next Control-T (or the end)
+    clicks: list = field(default_factory=list)
+
+    @property
+    def kept(self) -> bool:
+        return self.closing != "Escape"
+
+    def closing_text(self) -> str:
+        name = CLOSING_NAMES[self.closing]
+        return f"{name} held {self.hold:.2f} s" if self.hold else f"{name} tapped"
+
+
+@dataclass
+class Scenario:
+    seed: int
+    adds: list
+    storage: str
+    lock_seconds: Optional[float]
+
+    def storage_text(self) -> str:
+        if self.storage == "none":
+            return "storage: nothing in the way"
+        if self.storage == "read-only":
+            return "storage: the data folder read-only for the burst (a save fails at once)"
+        return f"storage: another program holds the database {self.lock_seconds:.2f} s from just before the burst"
+
+    def describe(self) -> str:
+        lines = [f"seed {self.seed}: {len(self.adds)} add(s); {self.storage_text()}"]
+        for number, add in enumerate(self.adds, 1):
+            typed = "".join(c for c, _ in add.keys)
+            pace = f"{min(ms for _, ms in add.keys)}-{max(ms for _, ms in add.keys)} ms a key" if add.keys else ""
+            lines.append(
+                f"  add {number}: Control-T, \"{add.title}\" at {add.title_ms} ms a key from {add.lead:.3f} s after it,"
+                f" {add.closing_text()}; then types on \"{typed}\" ({len(add.keys)} keys{', ' + pace if pace else ''})"
+                f" and waits {add.rest:.2f} s" + ("" if number < len(self.adds) else " (the end)"))
+            for click in add.clicks:
+                lines.append(f"         clicks {WINDOW_NAMES[click.target]} after \"{typed[:click.after]}\"")
+        return "\n".join(lines)
+
+
+def draw_titles(rng: random.Random, count: int) -> list:
+    # Letters only, so that no title reads as a length or a time; none inside another.
+    titles = []
+    while len(titles) < count:
+        length = rng.randint(4, 10)
+        vowel_first = rng.random() < 0.5
+        word = "".join(rng.choice(VOWELS if (k % 2 == 0) == vowel_first else CONSONANTS) for k in range(length))
+        if not any(word in t or t in word for t in titles):
+            titles.append(word)
+    return titles
+
+
+def draw_typing(rng: random.Random, seconds: float):
+    """Keys at 10-150 ms a key filling `seconds`, and what is left of it."""
+    keys, spent = [], 0
+    while True:
+        ms = rng.randint(10, 150)
+        if spent + ms > seconds * 1000:
+            break
+        keys.append((rng.choice(TYPED_ON), ms))
+        spent += ms
+    return keys, seconds - spent / 1000
+
+
+def draw(seed: int) -> Scenario:
+    rng = random.Random(seed)
+    count = rng.randint(1, 4)
+    storage = rng.choice(STORAGE)
+    lock = None
+    if storage == "short lock":
+        lock = rng.uniform(1.0, 4.8)
+    elif storage == "long lock":
+        lock = rng.uniform(6.0, 20.0)
+    adds = []
+    for number, title in enumerate(draw_titles(rng, count), 1):
+        lead = rng.uniform(0.0, 0.1)
+        title_ms = rng.randint(10, 60)
+        closing = rng.choices(["Return", "KP_Enter", "Escape"], weights=[5, 3, 2])[0]
+        hold = rng.uniform(0.5, 3.0) if rng.random() < 0.35 else None
+        # The gap runs from the closing key to the next Control-T; after the
+        # last add the user still types on a while.
+        gap = rng.uniform(0.05, 5.0) if number < count else rng.uniform(0.5, 4.0)
+        keys, rest = draw_typing(rng, gap)
+        clicks = []
+        if len(keys) >= 2 and rng.random() < 0.4:
+            places = sorted(rng.sample(range(1, len(keys)), 2 if len(keys) >= 8 and rng.random() < 0.3 else 1))
+            for after in places:
+                clicks.append(Click(after, rng.choices(["other", "terminal"], weights=[3, 2])[0],
+                                    rng.uniform(0.2, 0.8), rng.uniform(0.3, 0.8)))
+        adds.append(Add(title, lead, title_ms, closing, hold, keys, rest, clicks))
+    return Scenario(seed, adds, storage, lock)
+
+
+# ---------------------------------------------------------------------------
+# Processes: every one started is known, and all of them end.
+
+class Stop(BaseException):
+    """Interrupted by a signal or by the time limit: end everything, fail."""
+
+
+class Processes:
+    def __init__(self):
+        self.live = []
+        self.lock = threading.Lock()
+
+    def start(self, args, **kwargs) -> subprocess.Popen:
+        with self.lock:
+            process = subprocess.Popen(args, **kwargs)
+            self.live.append(process)
+        return process
+
+    def forget(self, process) -> None:
+        with self.lock:
+            if process in self.live:
+                self.live.remove(process)
+
+    def run(self, args, timeout: float = 20, env=None):
+        """Runs a short command to its end: (status, stdout); no status when it had to be stopped."""
+        process = self.start(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             env=env)
+        try:
+            out, _ = process.communicate(timeout=timeout)
+            return process.returncode, out.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return None, ""
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            self.forget(process)
+
+    def end(self, processes, grace: float = 10.0) -> None:
+        """SIGTERM, SIGKILL for any that lingers `grace` seconds, and reaped."""
+        processes = [p for p in processes if p is not None]
+        for p in processes:
+            if p.poll() is None:
+                try:
+                    p.terminate()
+                except ProcessLookupError:
+                    pass
+        deadline = time.monotonic() + grace
+        for p in processes:
+            try:
+                p.wait(timeout=max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+            self.forget(p)
+
+    def end_all(self) -> None:
+        with self.lock:
+            everything = list(self.live)
+        self.end(everything)
+
+
+PROCESSES = Processes()
+
+
+def with_home(home: str) -> list:
+    """Processes started with this HOME that still run, as (pid, name)."""
+    found = []
+    wanted = b"HOME=" + home.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            environ = Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
+            if wanted in environ:
+                found.append((int(entry), Path(f"/proc/{entry}/comm").read_text().strip()))
+        except OSError:
+            pass
+    return found
+
+
+def eventually(seconds: float, condition: Callable[[], bool], every: float = 0.1) -> bool:
+    deadline = time.monotonic() + seconds
+    while True:
+        if condition():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(every)
+
+
+# ---------------------------------------------------------------------------
+# The X session as a user sees it.
+
+def xdotool(*args, timeout: float = 20) -> str:
+    status, out = PROCESSES.run(["xdotool", *map(str, args)], timeout=timeout)
+    return out.strip() if status == 0 else ""
+
+
+def keyboards() -> list:
+    _, out = PROCESSES.run(["xinput", "list"])
+    return re.findall(r"id=(\d+)\s+\[slave\s+keyboard", out)
+
+
+def keys_down() -> list:
+    """The keycodes any slave keyboard holds down; None when none could be read."""
+    ids = keyboards()
+    if not ids:
+        return None
+    down = []
+    for device in ids:
+        _, out = PROCESSES.run(["xinput", "query-state", device])
+        down += re.findall(r"key\[(\d+)\]=down", out)
+    return down
+
+
+def no_key_down() -> bool:
+    return keys_down() == []
+
+
+def release_keys(codes) -> None:
+    """Lets go of keys left down, so the next scenario starts clean."""
+    _, table = PROCESSES.run(["xmodmap", "-pke"])
+    names = dict(re.findall(r"keycode\s+(\d+)\s*=\s*(\S+)", table))
+    for code in set(codes):
+        if code in names:
+            xdotool("keyup", names[code])
+
+
+def focused_window() -> str:
+    return xdotool("getwindowfocus")
+
+
+class Windows:
+    """Names X windows: the two recording windows, brindo's, or an id."""
+
+    def __init__(self):
+        self.known = {}
+
+    def name(self, window: str) -> str:
+        if not window:
+            return "nothing"
+        if window in self.known:
+            return self.known[window]
+        status, out = PROCESSES.run(["xprop", "-id", window, "WM_CLASS"])
+        name = "brindo" if '"brindo"' in out else f"window {window}"
+        # A window that could not be asked (it went, or the server was slow) is asked again next time.
+        if status == 0:
+            self.known[window] = name
+        return name
+
+
+# ---------------------------------------------------------------------------
+# The burst, as xdotool runs it: stretches of keys, broken by clicks.
+
+@dataclass
+class Stretch:
+    args: list = field(default_factory=list)
+    seconds: float = 0.0  # how long it should take
+    marks: list = field(default_factory=list)  # (offset, label) inside it, for the timeline
+    shots: list = field(default_factory=list)  # (offset, name) inside it, with --shots
+    text: list = field(default_factory=list)
+
+
+@dataclass
+class ClickStep:
+    click: Click
+    add: int
+
+
+def type_one(character: str, ms: int) -> list:
+    # xdotool waits half its --delay after each key: twice the pace.
+    return ["type", "--args", "1", "--delay", str(2 * ms), character]
+
+
+def plan(scenario: Scenario) -> list:
+    steps, stretch = [], Stretch()
+    for number, add in enumerate(scenario.adds, 1):
+        stretch.marks.append((stretch.seconds, f"add {number}: Control-T"))
+        stretch.args += ["key", "ctrl+t"]
+        stretch.seconds += 0.02
+        if add.lead >= 0.001:
+            stretch.args += ["sleep", f"{add.lead:.3f}"]
+            stretch.seconds += add.lead
+        stretch.args += ["type", "--args", "1", "--delay", str(2 * add.title_ms), add.title]
+        stretch.seconds += len(add.title) * add.title_ms / 1000
+        stretch.text.append(f"Control-T, \"{add.title}\"")
+        stretch.marks.append((stretch.seconds, f"add {number}: {add.closing_text()}"))
+        stretch.shots.append((stretch.seconds - 0.03, f"add-{number}-typed"))
+        if add.hold:
+            stretch.args += ["keydown", add.closing, "sleep", f"{add.hold:.3f}", "keyup", add.closing]
+            stretch.seconds += add.hold
+        else:
+            stretch.args += ["key", add.closing]
+            stretch.seconds += 0.02
+        stretch.text.append(add.closing_text())
+        stretch.shots.append((stretch.seconds + 0.5, f"add-{number}-closed-0.5-s"))
+        clicks = {c.after: c for c in add.clicks}
+        typed = ""
+        for index, (character, ms) in enumerate(add.keys):
+            if index in clicks:
+                if typed:
+                    stretch.text.append(f"types on \"{typed}\"")
+                steps.append(stretch)
+                steps.append(ClickStep(clicks[index], number))
+                stretch, typed = Stretch(), ""
+            stretch.args += type_one(character, ms)
+            stretch.seconds += ms / 1000
+            typed += character
+        if typed:
+            stretch.text.append(f"types on \"{typed}\"")
+        if add.rest >= 0.001:
+            stretch.args += ["sleep", f"{add.rest:.3f}"]
+            stretch.seconds += add.rest
+            stretch.text.append(f"waits {add.rest:.2f} s")
+    steps.append(stretch)
+    return [s for s in steps if not isinstance(s, Stretch) or s.args]
+
+
+@dataclass
+class TypedKey:
+    character: str
+    add: int
+    window: str  # the user's window when it was typed
+
+
+def expected_keys(scenario: Scenario) -> list:
+    """Every typed-on key and the window the user was in when typing it."""
+    window, keys = "terminal", []
+    for number, add in enumerate(scenario.adds, 1):
+        clicks = {c.after: c for c in add.clicks}
+        for index, (character, _) in enumerate(add.keys):
+            if index in clicks:
+                window = clicks[index].target
+            keys.append(TypedKey(character, number, window))
+    return keys
+
+
+# ---------------------------------------------------------------------------
+# One scenario on a fresh brindo.
+
+class Run:
+    def __init__(self, scenario: Scenario, options, work_root: Path):
+        self.scenario = scenario
+        self.options = options
+        self.work = Path(tempfile.mkdtemp(prefix="e2e.", dir=work_root))
+        self.home = self.work / "home"
+        self.data = self.home / ".local/share"
+        self.folder = self.data / "Brindo"
+        self.db = self.folder / "brindo.sqlite"
+        self.shots = self.work / "shots"
+        for path in (self.home, self.work / "run", self.shots):
+            path.mkdir(parents=True)
+        os.chmod(self.work / "run", 0o700)
+        self.env = dict(os.environ)
+        self.env.update(HOME=str(self.home), XDG_DATA_HOME=str(self.data),
+                        XDG_CONFIG_HOME=str(self.home / ".config"), XDG_RUNTIME_DIR=str(self.work / "run"),
+                        ASAN_OPTIONS="detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", ""))
+        # No session bus: the tray and services stay in this X session.
+        for name in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        self.recorded = {"terminal": self.work / "terminal.bytes", "other": self.work / "other.bytes"}
+        self.xterms = {}
+        self.window = {}
+        self.brindo = None
+        self.holder = None
+        self.holder_out = []
+        self.holder_lock = threading.Lock()
+        self.timers = []
+        self.windows = Windows()
+        self.timeline = []  # (seconds since the burst began, what happened)
+        self.notes = []
+        self.failures = []
+        self.started = None
+        self.stop_watching = threading.Event()
+        self.watcher = None
+
+    # -- helpers --------------------------------------------------------
+
+    def at(self) -> float:
+        return time.monotonic() - self.started if self.started is not None else 0.0
+
+    def event(self, text: str) -> None:
+        self.timeline.append((self.at(), text))
+
+    def shot(self, name: str) -> None:
+        PROCESSES.run(["import", "-silent", "-window", "root", str(self.shots / f"{name}.png")], timeout=20,
+                      env=self.env)
+
+    def shot_later(self, seconds: float, name: str) -> None:
+        timer = threading.Timer(max(0.0, seconds), self.shot, args=(name,))
+        timer.daemon = True
+        self.timers.append(timer)
+        timer.start()
+
+    def sql(self, query: str, json_mode: bool = False):
+        args = ["sqlite3", "-batch", "-noheader", "-cmd", ".timeout 2000"] + (["-json"] if json_mode else [])
+        status, out = PROCESSES.run(args + [str(self.db), query], env=self.env)
+        if json_mode:
+            return json.loads(out) if status == 0 and out.strip() else ([] if status == 0 else None)
+        return out.strip() if status == 0 else None
+
+    def tasks(self):
+        rows = self.sql("SELECT title FROM tasks ORDER BY id;", json_mode=True)
+        return None if rows is None else [row["title"] for row in rows]
+
+    def got(self, which: str) -> bytes:
+        try:
+            return self.recorded[which].read_bytes()
+        except OSError:
+            return b""
+
+    def focus_is(self, which: str) -> bool:
+        return focused_window() == self.window[which]
+
+    def brindo_has_focus(self) -> bool:
+        return self.windows.name(focused_window()) == "brindo"
+
+    def brindo_lacks_focus(self) -> bool:
+        return not self.brindo_has_focus()
+
+    def activate(self, which: str) -> bool:
+        # --sync waits without end if the window manager refuses.
+        xdotool("windowactivate", "--sync", self.window[which], timeout=5)
+        return self.focus_is(which)
+
+    def window_of(self, title: str) -> str:
+        out = xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+        return out.split()[0] if out else ""
+
+    def geometry(self, window: str) -> dict:
+        out = xdotool("getwindowgeometry", "--shell", window)
+        return {k: int(v) for k, v in re.findall(r"^(\w+)=(-?\d+)$", out, re.M)}
+
+    def brindo_windows(self) -> list:
+        found = []
+        for window in xdotool("search", "--onlyvisible", "--class", "brindo").split():
+            g = self.geometry(window)
+            if g:
+                found.append((window, g))
+        return found
+
+    def character(self):
+        for window, g in self.brindo_windows():
+            if g.get("Y") == 0 and 20 <= g.get("HEIGHT", 0) <= 60:
+                return window, g
+        return None
+
+    def centred_at_top(self) -> bool:
+        found = self.character()
+        if not found:
+            return False
+        _, g = found
+        out = xdotool("getdisplaygeometry").split()
+        width = int(out[0]) if out else 1920
+        return abs(g["X"] + g["WIDTH"] // 2 - width // 2) <= 2
+
+    def tour_card(self) -> str:
+        return self.window_of("brindo tour")
+
+    def tour_seen(self) -> bool:
+        return self.sql("SELECT value FROM settings WHERE key = 'tour.seen';") == "yes"
+
+    # -- setting up -----------------------------------------------------
+
+    def start_xterm(self, which: str) -> bool:
+        title = f"brindo-scenario-{which}-{self.work.name}"
+        self.recorded[which].write_bytes(b"")
+        with open(self.work / f"xterm-{which}.log", "wb") as out:
+            self.xterms[which] = PROCESSES.start(
+                ["xterm", "-title", title, "-geometry", GEOMETRY[which], "-e", "sh", "-c",
+                 'stty raw -echo && exec cat >"$0"', str(self.recorded[which])],
+                env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        if not eventually(10, lambda: bool(self.window_of(title))):
+            return False
+        self.window[which] = self.window_of(title)
+        return True
+
+    def start_brindo(self) -> None:
+        # Run as root, brindo goes without root's power to pass file modes, so
+        # that a read-only data folder makes its saves fail.
+        as_a_user = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"] if os.getuid() == 0 else []
+        with open(self.work / "brindo.log", "ab") as out:
+            self.brindo = PROCESSES.start(as_a_user + [self.options.bin], env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=out, stderr=subprocess.STDOUT)
+
+    def close_tour(self) -> bool:
+        def card_at_rest():
+            card = self.tour_card()
+            if not card:
+                return False
+            before = self.geometry(card)
+            time.sleep(0.3)
+            return before == self.geometry(card)
+
+        def close():
+            card = self.tour_card()
+            # The close cross sits at the card's top right, inside its shadow margin.
+            if card:
+                xdotool("mousemove", "--window", card, 370, 78, "click", 1)
+            xdotool("mousemove", 200, 800)
+            return eventually(3, self.tour_seen)
+
+        eventually(10, lambda: bool(self.tour_card())) and eventually(5, card_at_rest)
+        return eventually(10, close) and eventually(5, lambda: not self.tour_card())
+
+    def set_up(self) -> Optional[str]:
+        """Two recording windows, brindo beside them, the terminal in front; why not, if not."""
+        xdotool("mousemove", 200, 800)
+        if not self.start_xterm("other") or not self.start_xterm("terminal"):
+            return "a recording window did not show"
+        if not eventually(10, lambda: self.activate("terminal")):
+            return "the terminal did not get the keyboard"
+        self.start_brindo()
+        if not eventually(30, self.centred_at_top):
+            return "brindo's character did not show at the top centre"
+        if not self.close_tour():
+            return "the tour card did not close"
+        if not eventually(10, lambda: self.activate("terminal")):
+            return "the terminal did not get the keyboard back after the tour"
+        if not eventually(5, no_key_down):
+            return "a key was down before the burst"
+        if self.got("terminal") or self.got("other"):
+            return "the recording windows got bytes before the burst"
+        return None
+
+    # -- storage conditions ---------------------------------------------
+
+    def database_locked(self) -> bool:
+        status, _ = PROCESSES.run(["sqlite3", "-batch", "-cmd", ".timeout 0", str(self.db),
+                                   "SELECT count(*) FROM sqlite_master;"], env=self.env)
+        return status != 0
+
+    def hold(self) -> bool:
+        """Another program holds the database in a transaction of its own; true once proven."""
+        self.holder = PROCESSES.start(["sqlite3", "-batch", "-bail", "-cmd", ".timeout 10000", str(self.db)],
+                                      env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT)
+
+        def read():
+            for line in self.holder.stdout:
+                self.holder_out.append(line.decode(errors="replace").rstrip("\n"))
+
+        threading.Thread(target=read, daemon=True).start()
+        self.holder.stdin.write(b"BEGIN EXCLUSIVE;\nSELECT 'held';\n")
+        self.holder.stdin.flush()
+        return (eventually(15, lambda: "held" in self.holder_out) and self.holder.poll() is None
+                and self.database_locked())
+
+    def let_go(self) -> None:
+        # From the timer's thread or at the end, whichever comes first.
+        with self.holder_lock:
+            holder = self.holder
+            if holder is None or holder.stdin.closed:
+                return
+            try:
+                holder.stdin.write(b"COMMIT;\n")
+                holder.stdin.close()
+            except (BrokenPipeError, ValueError):
+                pass
+        self.event("the other program lets go of the database")
+
+    def let_go_at(self, seconds: float) -> None:
+        timer = threading.Timer(max(0.0, seconds), self.let_go)
+        timer.daemon = True
+        self.timers.append(timer)
+        timer.start()
+
+    def end_hold(self) -> None:
+        if self.holder is None:
+            return
+        self.let_go()
+        if not eventually(10, lambda: self.holder.poll() is not None):
+            self.notes.append("the other program did not end once it let go; it was ended")
+        PROCESSES.end([self.holder])
+
+    def open_folder(self) -> None:
+        if self.folder.is_dir():
+            os.chmod(self.folder, 0o755)
+
+    # -- watching -------------------------------------------------------
+
+    def watch(self) -> None:
+        """Writes down when bytes arrive in each window and where the keyboard is."""
+        sizes = {which: 0 for which in self.recorded}
+        focus, next_focus = None, 0.0
+        while not self.stop_watching.is_set():
+            for which in self.recorded:
+                data = self.got(which)
+                if len(data) > sizes[which]:
+                    self.event(f"{WINDOW_NAMES[which]} gets {data[sizes[which]:]!r}")
+                    sizes[which] = len(data)
+            if time.monotonic() >= next_focus:
+                now = focused_window()
+                if now != focus:
+                    focus = now
+                    name = next((WINDOW_NAMES[w] for w, i in self.window.items() if i == now), None)
+                    self.event(f"the keyboard is with {name or self.windows.name(now)}")
+                next_focus = time.monotonic() + 0.15
+            self.stop_watching.wait(0.05)
+
+    # -- the burst ------------------------------------------------------
+
+    def burst(self) -> None:
+        scenario = self.scenario
+        steps = plan(scenario)
+        if scenario.storage in ("short lock", "long lock"):
+            if not self.hold():
+                raise SetUpError("the other program could not be seen holding the database")
+        if scenario.storage == "read-only":
+            os.chmod(self.folder, 0o555)
+            if self.folder.stat().st_mode & 0o777 != 0o555:
+                raise SetUpError("the data folder could not be made read-only")
+        self.started = time.monotonic()
+        self.watcher = threading.Thread(target=self.watch, daemon=True)
+        self.watcher.start()
+        if scenario.lock_seconds:
+            self.event("another program holds the database")
+            self.let_go_at(scenario.lock_seconds)
+        if scenario.storage == "read-only":
+            self.event("the data folder is read-only")
+        for step in steps:
+            if isinstance(step, ClickStep):
+                self.click(step)
+                continue
+            began = self.at()
+            if self.options.shots:
+                for offset, name in step.shots:
+                    self.shot_later(offset, f"{began + offset:07.3f}-{name}")
+            status, _ = PROCESSES.run(["xdotool", *step.args], timeout=step.seconds + 60)
+            ended = self.at()
+            self.event(f"xdotool {began:.3f}-{ended:.3f} s (drawn {step.seconds:.3f} s): " + ", ".join(step.text))
+            if status != 0:
+                self.failures.append(f"the checker could not type everything: xdotool ended with {status} "
+                                     f"at {ended:.3f} s")
+            # Where each drawn moment fell, about: xdotool ran a little slower or faster throughout.
+            stretch = (ended - began) / step.seconds if step.seconds > 0 else 1.0
+            for offset, label in step.marks:
+                self.timeline.append((began + offset * stretch, f"  about then: {label}"))
+        if scenario.storage == "read-only":
+            self.open_folder()
+            self.event("the data folder is writable again")
+
+    def click(self, step: ClickStep) -> None:
+        target = step.click.target
+        g = self.geometry(self.window[target])
+        x = g["X"] + int(g["WIDTH"] * step.click.fx)
+        y = g["Y"] + int(g["HEIGHT"] * step.click.fy)
+        began = self.at()
+        xdotool("mousemove", x, y, "click", 1)
+        proven = eventually(5, lambda: self.focus_is(target), every=0.02)
+        self.event(f"click on {WINDOW_NAMES[target]} at {x},{y} ({began:.3f} s); the keyboard "
+                   + ("is with it" if proven else "did not go to it within 5 s"))
+        if not proven:
+            self.failures.append(f"the click on {WINDOW_NAMES[target]} after add {step.add} did not give it the "
+                                 f"keyboard within 5 s (it was with {self.windows.name(focused_window())})")
+
+    # -- settling and taking kept texts back ----------------------------
+
+    def settle(self) -> None:
+        if self.holder is not None:
+            if not eventually(self.scenario.lock_seconds + 20, lambda: self.holder.poll() is not None):
+                self.notes.append("the other program still held the database long after its time")
+            self.end_hold()
+        quiet_since, last = time.monotonic(), None
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            state = (len(self.got("terminal")), len(self.got("other")), focused_window(), no_key_down())
+            if state != last:
+                quiet_since, last = time.monotonic(), state
+            elif state[3] and time.monotonic() - quiet_since >= QUIET_SECONDS:
+                self.event("brindo has settled")
+                return
+            time.sleep(0.1)
+        self.notes.append("brindo did not settle within 60 s (bytes kept arriving, the focus moved or a key stayed down)")
+
+    def take_back(self) -> None:
+        wanted = [add.title for add in self.scenario.adds if add.kept]
+
+        def missing():
+            rows = self.tasks() or []
+            return [t for t in wanted if t not in rows]
+
+        rounds, bound = 0, len(wanted) + 2
+        if self.brindo_has_focus():
+            self.notes.append("the add field was still open once brindo had settled; its Return takes back what it holds")
+            self.shot("settled-field-open")
+            before = self.tasks()
+            xdotool("key", "Return")
+            rounds += 1
+            eventually(5, self.brindo_lacks_focus)
+            eventually(3, lambda: self.tasks() != before)
+            self.event(f"take-back: Return in the open field; stored now: {self.tasks()}")
+        while missing() and rounds < bound:
+            rounds += 1
+            before = self.tasks()
+            if not eventually(5, self.brindo_lacks_focus):
+                self.notes.append(f"take-back {rounds}: the add field stayed open")
+                break
+            xdotool("key", "ctrl+t")
+            if not eventually(5, self.brindo_has_focus):
+                self.notes.append(f"take-back {rounds}: Control-T opened no field")
+                break
+            time.sleep(1.0)
+            self.shot(f"take-back-{rounds}")
+            xdotool("key", "Return")
+            closed = eventually(5, self.brindo_lacks_focus)
+            stored = eventually(3, lambda: self.tasks() != before)
+            self.event(f"take-back {rounds}: Control-T, Return; the field "
+                       + ("closed" if closed else "stayed open") + f"; stored now: {self.tasks()}")
+            if not stored:
+                self.notes.append(f"take-back {rounds}: Control-T and Return stored nothing")
+                break
+        # Whatever the take-back's own keys set off has arrived.
+        eventually(5, no_key_down)
+        time.sleep(1.0)
+
+    # -- the rule -------------------------------------------------------
+
+    def judge(self) -> None:
+        if self.brindo.poll() is not None:
+            self.failures.append(f"brindo ended during the scenario, with status {self.brindo.returncode}"
+                                 " (its log is kept)")
+        titles = [add.title for add in self.scenario.adds]
+        keys = expected_keys(self.scenario)
+        for which in ("terminal", "other"):
+            mine = [k for k in keys if k.window == which]
+            expected = "".join(k.character for k in mine)
+            found = self.got(which).decode("latin-1")
+            if found != expected:
+                self.failures.append(
+                    f"1. {WINDOW_NAMES[which]}: expected {expected!r}, found {found!r}\n"
+                    + describe_bytes(expected, found, mine, titles, keys, which))
+        rows = self.tasks()
+        if rows is None:
+            self.failures.append("2. the tasks could not be read")
+        else:
+            problems = []
+            for number, add in enumerate(self.scenario.adds, 1):
+                count = rows.count(add.title)
+                if add.kept and count != 1:
+                    problems.append(f"add {number} (\"{add.title}\", {add.closing_text()}) is stored {count} times")
+                if not add.kept and count:
+                    problems.append(f"add {number} (\"{add.title}\", Escape) is stored {count} times")
+            typed = "".join(k.character for k in keys)
+            for row in rows:
+                if row not in titles:
+                    problems.append(f"a task that is no title is stored: {row!r} ({explain_row(row, titles, typed)})")
+            if problems:
+                self.failures.append(f"2. expected stored once each: {[t for t, a in zip(titles, self.scenario.adds) if a.kept]}"
+                                     f", found {rows}\n" + "\n".join(f"     - {p}" for p in problems))
+        if not eventually(5, no_key_down):
+            down = keys_down() or []
+            _, table = PROCESSES.run(["xmodmap", "-pke"])
+            names = dict(re.findall(r"keycode\s+(\d+)\s*=\s*(\S+)", table))
+            self.failures.append("3. keys left down: " + ", ".join(f"{names.get(c, '?')} ({c})" for c in down))
+            release_keys(down)
+
+    # -- the end --------------------------------------------------------
+
+    def stop_brindo(self) -> None:
+        if self.brindo is not None:
+            PROCESSES.end([self.brindo])
+
+    def tear_down(self) -> None:
+        for timer in self.timers:
+            timer.cancel()
+        self.stop_watching.set()
+        if self.watcher is not None:
+            self.watcher.join(timeout=5)
+        self.end_hold()
+        self.stop_brindo()
+        PROCESSES.end(list(self.xterms.values()))
+        for pid, name in with_home(str(self.home)):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                continue
+            if name == "brindo":
+                self.failures.append(f"brindo {pid} was left running")
+        self.open_folder()
+
+    def keep_artefacts(self, report: str) -> Path:
+        folder = Path(self.options.artefacts) / f"seed-{self.scenario.seed}"
+        if folder.exists():
+            shutil.rmtree(folder)
+        folder.mkdir(parents=True)
+        for path in list(self.shots.glob("*.png")) + [self.work / "brindo.log", *self.recorded.values()]:
+            if path.exists():
+                shutil.copy(path, folder / path.name)
+        if self.db.exists():
+            shutil.copy(self.db, folder / "brindo.sqlite")
+        (folder / "report.txt").write_text(report + "\n")
+        return folder
+
+    def remove(self) -> None:
+        self.open_folder()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+class SetUpError(Exception):
+    pass
+
+
+def describe_bytes(expected: str, found: str, mine: list, titles: list, keys: list, which: str) -> str:
+    """What differs, piece by piece, and what the pieces are."""
+    lines = []
+    everything = "".join(k.character for k in keys)
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, expected, found, autojunk=False).get_opcodes():
+        if op == "equal":
+            continue
+        if i2 > i1:
+            adds = sorted({mine[i].add for i in range(i1, i2)})
+            lines.append(f"     - missing {expected[i1:i2]!r}, typed on after the closing key of add(s) "
+                         f"{', '.join(map(str, adds))}")
+        if j2 > j1:
+            piece = found[j1:j2]
+            what = []
+            for title in titles:
+                if title in piece or (len(piece) >= 3 and piece.strip("\r\x1b") in title):
+                    what.append(f"title \"{title}\"")
+            if "\r" in piece:
+                what.append(f"{piece.count(chr(13))} \\r (Return or keypad Enter)")
+            if "\x1b" in piece:
+                what.append("Escape")
+            plain = re.sub(r"[\r\x1b]", "", piece)
+            elsewhere = "".join(k.character for k in keys if k not in mine)
+            if plain and not what and plain in everything:
+                # A lone key could be anyone's; a run names where it was typed.
+                if len(plain) >= 2 and plain in elsewhere:
+                    other = WINDOW_NAMES["other" if which == "terminal" else "terminal"]
+                    what.append(f"keys typed on while the user was in {other}")
+                elif len(plain) >= 2 and found.count(plain) > expected.count(plain):
+                    what.append("typed-on keys again")
+                else:
+                    what.append("typed-on keys")
+            lines.append(f"     - extra {piece!r} after {found[:j1][-12:]!r}" + (f": {', '.join(what)}" if what else ""))
+    return "\n".join(lines)
+
+
+def explain_row(row: str, titles: list, typed: str) -> str:
+    """The row's pieces in order: titles, and what lies between them."""
+    taken = [False] * len(row)
+    found = []
+    for title in sorted(titles, key=len, reverse=True):
+        start = row.find(title)
+        while start >= 0:
+            if not any(taken[start:start + len(title)]):
+                found.append((start, start + len(title), f"title \"{title}\""))
+                taken[start:start + len(title)] = [True] * len(title)
+            start = row.find(title, start + 1)
+    for match in re.finditer(r"[^\0]+", "".join("\0" if t else c for t, c in zip(taken, row))):
+        piece = match.group()
+        kind = "typed-on keys" if piece in typed else "other text"
+        found.append((match.start(), match.end(), f"{kind} {piece!r}"))
+    pieces = [text for _, _, text in sorted(found)]
+    return " joined with ".join(pieces) if pieces else "empty"
+
+
+# ---------------------------------------------------------------------------
+
+def rerun_command(seed: int, options) -> str:
+    command = ["python3", str(Path(__file__).resolve()), "--bin", str(Path(options.bin).resolve()),
+               "--seed", str(seed)]
+    if options.busy:
+        command += ["--busy", str(options.busy)]
+    return " ".join(shlex.quote(c) for c in command)
+
+
+def run_scenario(seed: int, options, work_root: Path) -> bool:
+    scenario = draw(seed)
+    log(scenario.describe())
+    run = Run(scenario, options, work_root)
+    began = time.monotonic()
+    problem = None
+    try:
+        problem = run.set_up()
+        if problem is None:
+            run.burst()
+            run.settle()
+            run.shot("settled")
+            run.take_back()
+            run.shot("final")
+            run.judge()
+    except SetUpError as error:
+        problem = str(error)
+    except BaseException:
+        # Stopped: what it started ends, and its home goes, before the run ends.
+        run.tear_down()
+        run.remove()
+        raise
+    run.tear_down()
+    if problem:
+        run.failures.insert(0, f"the scenario could not be set up: {problem}")
+    took = time.monotonic() - began
+    happened = (["notes:"] + [f"  {n}" for n in run.notes] if run.notes else []) + \
+        ["what happened (seconds from the first Control-T):"] + \
+        [f"  {t:8.3f}  {text}" for t, text in sorted(run.timeline, key=lambda e: e[0])]
+    if not run.failures:
+        log(f"ok: seed {seed} ({took:.0f} s)")
+        if options.verbose:
+            log("\n".join(happened))
+        run.remove()
+        return True
+    report = [f"FAILED: seed {seed} ({took:.0f} s)", scenario.describe(), "what was broken:"]
+    report += [f"  {f}" for f in run.failures]
+    report += happened
+    report.append(f"rerun: {rerun_command(seed, options)}")
+    folder = run.keep_artefacts("\n".join(report))
+    report.append(f"artefacts: {folder}")
+    log("\n".join(report))
+    run.remove()
+    return False
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description="Seeded random scenarios of adds on the real brindo, under X.")
+    parser.add_argument("--bin", default=str(ROOT / "build/test/app/brindo"), help="the brindo to run")
+    parser.add_argument("--artefacts", default=None,
+                        help="where a failing scenario's screenshots, log and bytes go "
+                             "(build/test/e2e-artefacts/scenarios)")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument("--seed", type=int, help="one scenario")
+    which.add_argument("--seeds", help="scenarios, as A,B,C")
+    which.add_argument("--minutes", type=float, help="random seeds until this many minutes have passed")
+    parser.add_argument("--busy", type=int, default=0, help="busy loops beside it, ended at the end")
+    parser.add_argument("--keep-going", action="store_true", help="go on after a failing scenario")
+    parser.add_argument("--shots", action="store_true",
+                        help="screenshots during the burst too (each holds up the X server a little)")
+    parser.add_argument("--verbose", action="store_true", help="print what happened in passing scenarios too")
+    parser.add_argument("--draw", action="store_true", help="print the scenarios the seeds draw and run nothing")
+    options = parser.parse_args()
+
+    if options.seed is not None:
+        seeds = [options.seed]
+    elif options.seeds:
+        seeds = [int(s) for s in options.seeds.split(",") if s.strip()]
+    elif options.minutes is None:
+        seeds = CI_SEEDS
+    else:
+        seeds = None
+    if options.draw:
+        for seed in seeds or [random.SystemRandom().randrange(1, 1_000_000) for _ in range(5)]:
+            log(draw(seed).describe())
+        return 0
+    if not os.environ.get("DISPLAY"):
+        log("FAILED: the scenarios need an X display (DISPLAY is not set)")
+        return 1
+    if not os.access(options.bin, os.X_OK):
+        log(f"FAILED: no brindo to run at {options.bin}")
+        return 1
+
+    work_root = Path(os.environ.get("BRINDO_E2E_WORK") or os.environ.get("TMPDIR") or "/tmp")
+    work_root.mkdir(parents=True, exist_ok=True)
+    if not options.artefacts:
+        options.artefacts = str(ROOT / "build/test/e2e-artefacts/scenarios")
+    Path(options.artefacts).mkdir(parents=True, exist_ok=True)
+
+    # Signals and the time limit end the run through the same clean-up.
+    def stop(number, _frame):
+        raise Stop(signal.Signals(number).name)
+
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, stop)
+    limit = os.environ.get("BRINDO_E2E_TIME_LIMIT")
+    if limit:
+        def out_of_time(_number, _frame):
+            raise Stop(f"the time limit of {limit} s")
+
+        signal.signal(signal.SIGALRM, out_of_time)
+        signal.alarm(int(float(limit)))
+
+    busy_home = Path(tempfile.mkdtemp(prefix="e2e.", dir=work_root))
+    atexit.register(PROCESSES.end_all)
+    passed = failed = 0
+    status = 0
+    try:
+        busy_env = dict(os.environ, HOME=str(busy_home))
+        for _ in range(options.busy):
+            PROCESSES.start(["sh", "-c", "while :; do :; done"], env=busy_env, stdin=subprocess.DEVNULL)
+        if options.busy:
+            log(f"{options.busy} busy loop(s) run beside it")
+        log(f"brindo: {options.bin}; artefacts of failing scenarios: {options.artefacts}")
+        began = time.monotonic()
+        index = 0
+        while True:
+            if seeds is not None:
+                if index >= len(seeds):
+                    break
+                seed = seeds[index]
+            else:
+                if time.monotonic() - began >= options.minutes * 60:
+                    break
+                seed = random.SystemRandom().randrange(1, 1_000_000)
+                log(f"seed {seed}")
+            index += 1
+            if run_scenario(seed, options, work_root):
+                passed += 1
+            else:
+                failed += 1
+                if not options.keep_going:
+                    break
+        log(f"{index} scenario(s) in {time.monotonic() - began:.0f} s")
+    except Stop as reason:
+        log(f"FAILED: stopped by {reason}")
+        status = 1
+    finally:
+        signal.alarm(0)
+        # A second signal does not cut the clean-up short.
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
+        PROCESSES.end_all()
+        # A stop between a key's press and its release leaves it down for whatever runs next.
+        release_keys(keys_down() or [])
+        for pid, _ in with_home(str(busy_home)):
+            os.kill(pid, signal.SIGKILL)
+        shutil.rmtree(busy_home, ignore_errors=True)
+    log(f"{passed} passed, {failed} failed")
+    return 1 if failed or status else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
