@@ -720,13 +720,14 @@ void X11KeyListener::rawClick(uint32_t button)
     // Buttons 4 to 7 scroll.
     constexpr uint32_t kFirstScroll = 4;
     constexpr uint32_t kLastScroll = 7;
-    if (button >= kFirstScroll && button <= kLastScroll) {
+    if ((button >= kFirstScroll && button <= kLastScroll) || presses_.empty() || !presses_.back().afterWaits()) {
         return;
     }
     // What is typed from now on is for the window clicked, which takes the
     // focus; what was typed before goes where it was typed.
-    if (!presses_.empty() && presses_.back().afterWaits() && presses_.back().clickedAt == SIZE_MAX) {
-        presses_.back().clickedAt = presses_.back().after.size();
+    auto pointer = xcbOwned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (pointer) {
+        presses_.back().clicks.emplace_back(presses_.back().after.size(), pointer->child);
     }
 }
 
@@ -1054,13 +1055,9 @@ void X11KeyListener::giveBackAfter(Press& press, bool focusBack)
     grabServer();
     xcb_window_t focused = readAll();
     const Keys after = std::exchange(press.after, {});
-    const auto clickedAt = static_cast<std::ptrdiff_t>(std::min(press.clickedAt, after.size()));
+    const auto clicks = std::exchange(press.clicks, {});
     press.afterGone = true;
     const xcb_window_t origin = press.origin;
-    // After a click, to the window clicked, which the window manager has
-    // focused by now; before it, and when nobody clicked, to where they were
-    // typed, wherever the focus has gone meanwhile.
-    const xcb_window_t clicked = isUsersWindow(focused) ? focused : origin;
     // Typed into a window of ours that has the focus still (or it fell to
     // nobody): the focus goes back with them to where its keys came from.
     if (focusBack && !isUsersWindow(focused) && origin != XCB_NONE && origin != XCB_INPUT_FOCUS_POINTER_ROOT
@@ -1068,9 +1065,55 @@ void X11KeyListener::giveBackAfter(Press& press, bool focusBack)
         focusOn(origin);
         focused = origin;
     }
-    typeBack(Keys(after.begin(), after.begin() + clickedAt), origin, focused);
-    typeBack(Keys(after.begin() + clickedAt, after.end()), clicked, focused);
+    // To where they were typed, wherever the focus went meanwhile, and after
+    // each click to the window clicked.
+    std::vector<std::pair<std::size_t, xcb_window_t>> targets {{0, origin}};
+    for (const auto& [at, top] : clicks) {
+        const xcb_window_t clicked = clickedWindow(top, focused);
+        targets.emplace_back(std::min(at, after.size()), isUsersWindow(clicked) ? clicked : origin);
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto from = after.begin() + static_cast<std::ptrdiff_t>(targets[i].first);
+        const auto to = i + 1 < targets.size() ? after.begin() + static_cast<std::ptrdiff_t>(targets[i + 1].first)
+                                               : after.end();
+        typeBack(Keys(from, to), targets[i].second, focused);
+    }
     ungrabServer();
+}
+
+xcb_window_t X11KeyListener::clickedWindow(xcb_window_t top, xcb_window_t focused)
+{
+    if (top == XCB_NONE) {
+        return XCB_NONE;
+    }
+    if (wmState_ == XCB_NONE) {
+        static const char name[] = "WM_STATE";
+        auto atom = xcbOwned(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+        wmState_ = atom ? atom->atom : XCB_NONE;
+    }
+    // Breadth first below the frame the window manager put it in: the first
+    // window a program's own (it has WM_STATE), or the focus on the way.
+    std::deque<xcb_window_t> windows {top};
+    constexpr int kMostLooked = 64;
+    for (int looked = 0; !windows.empty() && looked < kMostLooked; ++looked) {
+        const xcb_window_t window = windows.front();
+        windows.pop_front();
+        if (window == focused) {
+            return window;
+        }
+        auto state = xcbOwned(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, wmState_, XCB_ATOM_ANY, 0, 0), nullptr));
+        if (state && state->type != XCB_NONE) {
+            return window;
+        }
+        auto tree = xcbOwned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            windows.insert(windows.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    return top;
 }
 
 bool X11KeyListener::isUsersWindow(xcb_window_t window) const

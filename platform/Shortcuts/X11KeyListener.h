@@ -144,9 +144,10 @@ private:
         xcb_keycode_t closer = 0;
         Clock::time_point closedAt;
         // Typed after the closing key, its own repeats and release left
-        // out; from clickedAt on, after a click.
+        // out, and the clicks among them: where in `after` each came, and
+        // the top-level window under the pointer then.
         Keys after;
-        std::size_t clickedAt = SIZE_MAX;
+        std::vector<std::pair<std::size_t, xcb_window_t>> clicks;
         // `after` has gone back (or the window kept the keyboard): what is
         // typed later is not this press's.
         bool afterGone = false;
@@ -250,6 +251,9 @@ private:
     // Whether a window with the focus is one the user is in: not ours, not
     // none or the root.
     bool isUsersWindow(xcb_window_t window) const;
+    // The window a click on the top-level window `top` gave the keyboard:
+    // the focus when it lies within, else the program's window within.
+    xcb_window_t clickedWindow(xcb_window_t top, xcb_window_t focused);
     // Nested: the server is let go at the outermost end.
     void grabServer();
     void ungrabServer();
@@ -310,6 +314,7 @@ private:
     bool dragging_ = false;
     // The window-system time of the last key read, and when it was read.
     std::optional<xcb_timestamp_t> lastKeyTime_;
+    xcb_atom_t wmState_ = XCB_NONE;
     Clock::time_point lastKeyReadAt_;
     // Per key code, to tell a new press from auto-repeat.
     std::map<xcb_keycode_t, KeyTimes> keys_;
