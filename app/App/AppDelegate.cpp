@@ -810,6 +810,12 @@ void AppDelegate::checkForUpdates()
 
 std::optional<QString> AppDelegate::runStoreAction(const QString& label, const std::function<void()>& action)
 {
+    // The action may wait seconds on another program, and nothing is painted
+    // meanwhile: a failure just told reaches the screen first, and the
+    // character it is told beside with it.
+    if (undoToast_->showFailureNow() && notch_) {
+        notch_->panel().drawNow();
+    }
     try {
         action();
     } catch (const TaskRuleError& error) {

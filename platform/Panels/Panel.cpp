@@ -330,6 +330,34 @@ void Panel::drawFilled(const QRegion& area)
     }
 }
 
+void Panel::drawNow()
+{
+    if (!isVisible()) {
+        return;
+    }
+    if (isFilled()) {
+        drawFilled(drawnArea_());
+        return;
+    }
+    if (!content_) {
+        return;
+    }
+    // Where the window is: the picture and its cut in one piece, as a move
+    // sends them.
+    const QRect place = geometry();
+    const QImage picture = renderContent(place.size(), devicePixelRatioF());
+    const QRegion cut = cutsToShape() ? shapeOf(place.size(), picture) : QRegion();
+    const std::vector<bool> done = windowSystem_->present({{this, place, cut, picture}});
+    if (!done.empty() && done.front()) {
+        shape_ = cut;
+        return;
+    }
+    // Where the window system cannot (a window the window manager keeps):
+    // the cut, then the picture into the window.
+    applyShape(cut);
+    windowSystem_->draw(*this, {{QPoint(), picture}});
+}
+
 void Panel::whenOnScreen(std::function<void()> action)
 {
     onScreenActions_.push_back(std::move(action));

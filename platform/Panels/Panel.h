@@ -143,6 +143,12 @@ public:
     // shows, else with the next picture.
     void drawArea(const QRegion& area);
 
+    // Draws the panel as it stands now, cut to its shape, through the window
+    // system before this call returns: the toolkit paints only from the main
+    // loop, which a caller about to keep the main thread busy (a save waiting
+    // on another program) holds up. A panel off the screen stays off.
+    void drawNow();
+
     // Runs `action` once, on the main loop's turn after the window's first
     // frame reached the screen (the next turn when it is already there): work
     // that no first frame needs waits here instead of holding that frame up.

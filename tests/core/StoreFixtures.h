@@ -27,6 +27,9 @@ public:
     bool failSettings = false;
     bool failSaves = false;
     int saves = 0;
+    // Runs as each save starts, before it fails or goes through: where a
+    // real save would wait on another program, a test looks around.
+    std::function<void()> onSave = [] {};
 
     TaskRepository& inner() { return *inner_; }
 
@@ -67,6 +70,7 @@ public:
     }
     DayState saveDay(const DayState& day) override
     {
+        onSave();
         failIf(failSaves, "save the day");
         ++saves;
         return inner_->saveDay(day);

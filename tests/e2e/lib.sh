@@ -369,3 +369,21 @@ toast_tells_failure() {
     eval "$(xdotool getwindowgeometry --shell "$toast")"
     [ "$WIDTH" -ge 300 ] && [ "$Y" -ge "$bottom" ] && [ "$Y" -le $((bottom + 20)) ]
 }
+# The toast's words on the screen, as a picture of the screen has them (a
+# window there may show nothing yet): mostly its dark capsule, not what lies
+# behind it, with light words across most of its width. The picture is kept
+# as $artefacts/NAME.png.
+toast_reads() { # toast_reads NAME
+    local toast picture dark light words
+    toast="$(toast_window)" && [ -n "$toast" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$toast")"
+    picture="$artefacts/$1.png"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$picture" 2>/dev/null || return 1
+    # Per cent of the pixels darker than 20 %, and lighter than 70 %.
+    dark="$(convert "$picture" -colorspace gray -threshold 20% -negate -format '%[fx:round(100*mean)]' info:)"
+    light="$(convert "$picture" -colorspace gray -threshold 70% -format '%[fx:round(100*mean)]' info:)"
+    # How wide the light pixels spread.
+    words="$(convert "$picture" -colorspace gray -threshold 70% -format '%@' info: 2>/dev/null)"
+    words="${words%%x*}"
+    [ "${dark:-0}" -ge 60 ] && [ "${light:-0}" -ge 2 ] && [ "${light:-0}" -le 35 ] && [ "${words:-0}" -ge $((WIDTH / 2)) ]
+}

@@ -50,24 +50,24 @@ brindo_ended() { ! runs "$1"; }
 
 start_brindo_to_type_beside
 
-# 1. The lock is held 8 s, past the save's 5 s wait: at 2 s the keyboard is
-# the terminal's again, and once the save has failed, the field has closed
-# and the character says so, the terminal keeping the keyboard; nothing
-# typed for brindo reached the terminal, what was typed after it did.
+# 1. The lock is held past the save's 5 s wait, until the character has
+# spoken: at 2 s the keyboard is the terminal's again, and once the save has
+# failed, the field has closed and the character says so, in words on the
+# screen, the terminal keeping the keyboard; nothing typed for brindo reached
+# the terminal, what was typed after it did. The word comes of the failed
+# save alone, while the database is still held, however long a busy machine
+# takes to get there.
 title="call the plumber"
+told_in_words() { toast_tells_failure && toast_reads unsaved-told-word; }
 hold_file "$db"
 if check "told: another program holds the database" holds; then
     mark_terminal
-    returned=$SECONDS
     xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$title" key Return
-    let_go_in 8
     sleep 2.5
     xdotool type --delay 100 "ls"
-    check "told: the character says the task was not saved" eventually 8 toast_tells_failure
-    check "told: ... within 7 s of the Return, while the database is still held" \
-        [ $((SECONDS - returned)) -le 7 ]
-    database_locked || log "note: the lock had gone by then"
-    check "told: the field has closed" only_the_toast_shows
+    check "told: the character says the task was not saved, in words on the screen" eventually 20 told_in_words
+    check "told: ... while the database is still held" database_locked
+    check "told: the field has closed" eventually 5 only_the_toast_shows
     check "told: the terminal kept the keyboard" terminal_focused
     shot "unsaved-told"
     check "told: the terminal has only what was typed after the Return" terminal_has "ls"
@@ -101,7 +101,7 @@ check "quit: the terminal has the keyboard" eventually 10 focus_terminal
 hold_file "$db"
 if check "quit: another program holds the database" holds; then
     xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$second" key Return
-    check "quit: the character says the task was not saved" eventually 8 toast_tells_failure
+    check "quit: the character says the task was not saved" eventually 20 toast_tells_failure
     check "quit: the terminal has the keyboard" eventually 10 focus_terminal
     xdotool key ctrl+t
     check "quit: the field opens with the warning line" eventually 5 field_warns
@@ -138,7 +138,7 @@ check "SIGTERM: the terminal has the keyboard" eventually 10 focus_terminal
 hold_file "$db"
 if check "SIGTERM: another program holds the database" holds; then
     xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$third" key Return
-    check "SIGTERM: the character says the task was not saved" eventually 8 toast_tells_failure
+    check "SIGTERM: the character says the task was not saved" eventually 20 toast_tells_failure
     kill -TERM "$pid"
     # The try waits 5 s on the lock: nothing asks meanwhile.
     check "SIGTERM: nothing asks" throughout 4 no_alert

@@ -105,6 +105,7 @@ void UndoToastPanel::setLook(bool confirming, std::optional<QString> failure)
 {
     isConfirming_ = confirming;
     failure_ = failure;
+    drawnNow_ = false;
     if (!view_) {
         return;
     }
@@ -149,6 +150,18 @@ void UndoToastPanel::present(std::optional<QString> failure, const Rect& anchor,
     if (!isHovered_) {
         startCountdown();
     }
+}
+
+bool UndoToastPanel::showFailureNow()
+{
+    if (!panel_ || !isShowing_ || !failure_ || drawnNow_) {
+        return false;
+    }
+    drawnNow_ = true;
+    // Without a compositor a toast still fading in is off the screen.
+    panel_->setAlpha(1);
+    panel_->drawNow();
+    return true;
 }
 
 void UndoToastPanel::hide()

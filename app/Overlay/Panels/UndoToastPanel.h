@@ -57,6 +57,11 @@ public:
     // Says why a change could not be saved, where its offer to undo would
     // have come; it takes the place of any offer showing, which ends with it.
     void showFailure(const QString& text, const Rect& anchor, double centerX);
+    // A failure told since the last call reaches the screen now, whole: its
+    // fade is cut short and its window drawn before this returns, for when
+    // the main thread is about to be kept busy and nothing would be painted
+    // until it is free. True when there was one.
+    bool showFailureNow();
     void hide();
     // Records where the toast belongs; a showing toast moves there, along an
     // ease-out of `duration` when animated and motion is allowed.
@@ -107,6 +112,8 @@ private:
     WorkItemHandle expiry_;
     bool isConfirming_ = false;
     std::optional<QString> failure_;
+    // Whether showFailureNow() has drawn the look shown.
+    bool drawnNow_ = false;
     bool isShowing_ = false;
     bool isHovered_ = false;
     Rect anchor_;

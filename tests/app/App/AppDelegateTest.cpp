@@ -970,6 +970,69 @@ TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatT
     EXPECT_TRUE(toastShows());
 }
 
+// A failure told just before the next save starts, with no turn of the main
+// loop between (that add's keys waited for the first one's answer): the save
+// may wait seconds on another program, and the toolkit paints nothing while
+// it does, so the word is on the screen first. The toast shows whole, drawn
+// through the window system, and the character it is told beside with it;
+// with a compositor and without.
+TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
+{
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "composited" : "cut to shape");
+        windowSystem->compositing = compositing;
+        relaunchAt("notch");
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& field = delegate->addPanel();
+        UndoToastPanel& toast = delegate->undoToast();
+        field.field()->insert(QStringLiteral("first one"));
+        repository->failSaves = true;
+        windowSystem->focusedWindow = nullptr;
+        field.returnPressed(false);
+        ASSERT_TRUE(toast.failure());
+
+        delegate->addTaskShortcut();
+        windowSystem->focusedWindow = &field;
+        field.field()->insert(QStringLiteral("second one"));
+        windowSystem->presented.clear();
+        int saves = 0;
+        repository->onSave = [&] {
+            ++saves;
+            const auto drawnOf = [&](const Panel& panel) -> const FakeWindowSystem::Presented* {
+                for (const FakeWindowSystem::Presented& p : windowSystem->presented) {
+                    if (p.window == &panel) {
+                        return &p;
+                    }
+                }
+                return nullptr;
+            };
+            EXPECT_TRUE(toast.panel().isVisible());
+            EXPECT_EQ(toast.panel().alpha(), 1) << "its fade cut short";
+            const FakeWindowSystem::Presented* word = drawnOf(toast.panel());
+            ASSERT_NE(word, nullptr) << "the toast is drawn before the save";
+            EXPECT_EQ(word->geometry, toast.panel().geometry());
+            ASSERT_EQ(word->picture.size(), toast.panel().size());
+            // The words: white on the black capsule.
+            const QImage picture = word->picture.convertToFormat(QImage::Format_ARGB32);
+            int ink = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    ink += qAlpha(picture.pixel(x, y)) == 255 && qGray(picture.pixel(x, y)) > 128 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(picture.pixelColor(picture.height() / 2, 2), notch().palette().fill) << "the capsule";
+            EXPECT_GE(ink, 100) << "its words";
+            EXPECT_EQ(word->shape.isEmpty(), compositing) << "cut to the capsule without a compositor";
+            EXPECT_NE(drawnOf(notch().panel()), nullptr) << "the character is drawn with it";
+        };
+        const int failedBefore = failedAdds();
+        field.returnPressed(false);
+        EXPECT_EQ(saves, 1);
+        EXPECT_EQ(failedAdds(), failedBefore + 1);
+    }
+}
+
 // A quit with a task kept unsaved. Asked for in brindo (the tray menu,
 // Control-Q), the quit tries the task once more and, when it still cannot be
 // saved, asks: kept open, brindo keeps the task for the next Control-T;

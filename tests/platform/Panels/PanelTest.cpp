@@ -290,6 +290,94 @@ TEST_F(PanelTest, aShownPanelMovesWithItsPictureAndCutInOnePiece)
     }
 }
 
+// Drawn now, a shown panel goes to the window system as it stands, where it
+// is: its picture with its cut in one piece, or, where the window system
+// cannot do that, the cut and then the picture into the window. A panel off
+// the screen, faded out without a compositor included, is not drawn.
+TEST_F(PanelTest, drawnNowAShownPanelReachesTheWindowSystemAsItStands)
+{
+    struct Case {
+        const char* name;
+        bool compositing;
+        bool ordered;
+        double alpha;
+        bool presents;
+        bool expectPresented;
+        bool expectDrawn;
+    };
+    const Case cases[] = {
+        {"cut to shape", false, true, 1, true, true, false},
+        {"blended by a compositor: uncut", true, true, 1, true, true, false},
+        {"blended, still transparent: it shows", true, true, 0, true, true, false},
+        {"the window system cannot move it so: drawn into it", false, true, 1, false, false, true},
+        {"not on the screen", false, false, 1, true, false, false},
+        {"faded out without a compositor", false, true, 0.2, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        windowSystem->compositing = k.compositing;
+        windowSystem->presents = k.presents;
+        auto panel = makePanel(PanelConfiguration::messagePill());
+        panel->setContentView(new ShapeView);
+        panel->setFrame(Rect(100, 500, 120, 80));
+        panel->setAlpha(k.alpha);
+        if (k.ordered) {
+            panel->orderFront();
+        }
+        windowSystem->presented.clear();
+        windowSystem->drawn.clear();
+
+        panel->drawNow();
+        const QRect geometry = screens.toQt(Rect(100, 500, 120, 80)).toRect();
+        if (k.expectPresented) {
+            ASSERT_EQ(windowSystem->presented.size(), 1u);
+            const FakeWindowSystem::Presented& p = windowSystem->presented.front();
+            EXPECT_EQ(p.window, panel.get());
+            EXPECT_EQ(p.geometry, geometry) << "where it is";
+            ASSERT_EQ(p.picture.size(), QSize(120, 80));
+            EXPECT_EQ(qAlpha(p.picture.pixel(60, 40)), 255) << "the ellipse";
+            EXPECT_EQ(qAlpha(p.picture.pixel(3, 3)), 0) << "the transparent margin";
+            EXPECT_EQ(p.shape.isEmpty(), k.compositing);
+            EXPECT_EQ(p.shape.contains(QPoint(60, 40)), !k.compositing);
+            EXPECT_FALSE(p.shape.contains(QPoint(12, 12))) << "cut to the ellipse";
+            EXPECT_EQ(panel->shape(), p.shape);
+        } else {
+            EXPECT_TRUE(windowSystem->presented.empty());
+        }
+        if (k.expectDrawn) {
+            ASSERT_EQ(windowSystem->drawn.size(), 1u);
+            const FakeWindowSystem::Drawn& d = windowSystem->drawn.front();
+            EXPECT_EQ(d.window, panel.get());
+            EXPECT_EQ(d.at, QPoint(0, 0));
+            ASSERT_EQ(d.picture.size(), QSize(120, 80)) << "all of it";
+            EXPECT_EQ(qAlpha(d.picture.pixel(60, 40)), 255);
+            EXPECT_TRUE(panel->shape().contains(QPoint(60, 40)));
+            EXPECT_FALSE(panel->shape().contains(QPoint(12, 12))) << "cut first";
+        } else {
+            EXPECT_TRUE(windowSystem->drawn.empty());
+        }
+    }
+}
+
+// A filled panel drawn now draws its drawn area, as when asked to draw it.
+TEST_F(PanelTest, drawnNowAFilledPanelDrawsItsDrawnArea)
+{
+    windowSystem->compositing = false;
+    auto panel = makePanel(PanelConfiguration::dragTargetOverlay());
+    auto* view = new MarkedView;
+    panel->setContentView(view);
+    panel->fillWith(MarkedView::kFill, [view] { return QRegion(view->mark); });
+    panel->setFrame(Rect(0, 0, 1200, 800));
+    panel->orderFront();
+    ASSERT_TRUE(panel->isVisible());
+    windowSystem->drawn.clear();
+    windowSystem->presented.clear();
+
+    panel->drawNow();
+    EXPECT_EQ(drawnRegion(windowSystem->drawn), QRegion(view->mark));
+    EXPECT_TRUE(windowSystem->presented.empty()) << "no picture of its size";
+}
+
 // An outline that follows the panel's size is drawn for the size of the frame
 // it goes out with, not for the size the panel had before.
 TEST_F(PanelTest, aSizedOutlineIsDrawnForTheNewFrame)

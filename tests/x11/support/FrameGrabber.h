@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,26 @@ public:
     FrameGrabber& operator=(const FrameGrabber&) = delete;
 
     QRect area() const { return area_; }
+
+    // Waits, on the calling thread and without running its event loop (as a
+    // main thread kept busy does), until a frame grabbed from now on passes
+    // `shows`, for `timeout` at most; that frame, or nothing.
+    std::optional<Frame> waitFor(const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Steady::now() + timeout;
+        std::unique_lock lock(mutex_);
+        size_t looked = frames_.size();
+        while (true) {
+            for (; looked < frames_.size(); ++looked) {
+                if (shows(frames_[looked].image)) {
+                    return frames_[looked];
+                }
+            }
+            if (ended_ || grabbed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+                return std::nullopt;
+            }
+        }
+    }
 
     std::vector<Frame> stop()
     {

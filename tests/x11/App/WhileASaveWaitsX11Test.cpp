@@ -1,0 +1,184 @@
+// What the screen shows while a save waits on another program, on every
+// desktop: with and without a compositing manager, at one and two device
+// pixels to a point. The main thread waits with the save, so nothing of the
+// toolkit's paints meanwhile; a failure told just before must be on the
+// screen already.
+
+#include "app/App/AppDelegate.h"
+#include "app/Drawing/Palette.h"
+#include "app/Overlay/Controller/NotchController.h"
+#include "app/Overlay/Panels/NotchPanel.h"
+#include "app/Overlay/Panels/UndoToastPanel.h"
+#include "core/Persistence/SQLiteTaskRepository.h"
+#include "core/StoreFixtures.h"
+#include "core/TaskStore.h"
+#include "platform/Alerts/FakeAlerts.h"
+#include "platform/Appearance/FakeAppearance.h"
+#include "platform/Desktop/WatcherServices.h"
+#include "platform/Http/FakeHttpFetch.h"
+#include "platform/Idle/FakeIdleTime.h"
+#include "platform/Log/Logger.h"
+#include "platform/LoginItem/LoginItemService.h"
+#include "platform/Panels/Panel.h"
+#include "platform/Power/PowerEvents.h"
+#include "platform/Shortcuts/GlobalShortcuts.h"
+#include "platform/Shortcuts/ShortcutSettings.h"
+#include "platform/TimeZone/FakeTimeZoneChanges.h"
+#include "platform/Urls/FakeUrlOpener.h"
+#include "platform/Windows/FakeWindowList.h"
+#include "platform/Windows/FakeWorkspaceNotifications.h"
+
+#include "support/Snapshot.h"
+#include "x11/support/Desktops.h"
+#include "x11/support/FrameGrabber.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace brindo;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+// As long as a real save waits on another program's lock.
+constexpr std::chrono::milliseconds kSaveWait(5000);
+// The desktop behind the panels, none of their colours.
+constexpr quint32 kDesktop = 0x8A9BB0;
+
+// The toast in its black look, read: mostly its black capsule, with white
+// words across most of its width.
+bool showsWords(const QImage& image)
+{
+    int fill = 0;
+    int ink = 0;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (test::near(pixel, 0x000000, 16)) {
+                ++fill;
+            } else if (qGray(pixel) > 160 && !test::near(pixel, kDesktop, 24)) {
+                ++ink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    const int area = image.width() * image.height();
+    return fill * 2 >= area && ink >= area / 40 && (right - left) * 2 >= image.width();
+}
+
+class WhileASaveWaitsX11Test : public test::DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || !windowSystem) {
+            return;
+        }
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        QCursor::setPos(desktop.width() / 2, desktop.height() * 2 / 3);
+        background = std::make_unique<test::DesktopColour>(kDesktop);
+        watchers.windows = std::make_unique<FakeWindowList>();
+        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
+        watchers.idle = std::make_unique<FakeIdleTime>();
+        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        background.reset();
+        DesktopTest::TearDown();
+    }
+
+    // The whole program over the real display, with fakes for the desktop
+    // services this test does not touch, on a database whose saves the test
+    // makes fail.
+    AppDelegate& launch()
+    {
+        AppDelegate::Services services{clock, queue, screens, pointer, measurer, power, alerts, loginItems, shortcuts,
+            http, urls, appearance, watchers, AppInfo{}, windowSystem,
+            [this]() -> std::unique_ptr<TaskRepository> {
+                auto inner = SQLiteTaskRepository::inMemory();
+                inner->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes"));
+                inner->setSetting(QStringLiteral("checkin.on"), QStringLiteral("off"));
+                auto flaky = std::make_unique<fixtures::FlakyRepository>(std::move(inner));
+                repository = flaky.get();
+                return flaky;
+            },
+            [] { return QDateTime::currentDateTimeUtc(); }};
+        delegate = std::make_unique<AppDelegate>(std::move(services));
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return *delegate;
+    }
+
+    FakePowerEvents power;
+    FakeAlerts alerts;
+    FakeLoginItemService loginItems;
+    QTemporaryDir settingsFolder;
+    FakeLogger log;
+    ShortcutSettings shortcutSettings{settingsFolder.filePath(QStringLiteral("shortcuts.conf")), log};
+    FakeGlobalShortcuts shortcuts{shortcutSettings, log};
+    FakeHttpFetch http;
+    FakeUrlOpener urls;
+    FakeAppearance appearance;
+    WatcherServices watchers;
+    fixtures::FlakyRepository* repository = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<test::DesktopColour> background;
+};
+
+} // namespace
+
+// A change fails and is told, and the next one starts in the same turn of
+// the main loop (its keys waited for the first one's answer): while its save
+// waits, the toast reads on the screen, its words drawn.
+TEST_P(WhileASaveWaitsX11Test, aFailureToldJustBeforeReadsOnTheScreenWhileTheNextSaveWaits)
+{
+    if (ranElsewhere()) {
+        return;
+    }
+    AppDelegate& app = launch();
+    NotchController& notch = *app.notch();
+    UndoToastPanel& toast = app.undoToast();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notch.panel(), kWaitMs));
+    app.store()->add(QStringLiteral("stretch"), true);
+    QTest::qWait(500);
+    ASSERT_EQ(notch.palette(), Palette::black());
+
+    repository->failSaves = true;
+    app.markDoneShortcut();
+    ASSERT_TRUE(toast.failure()) << "the first change is told as it fails";
+
+    std::optional<test::Frame> read;
+    QRect where;
+    int saves = 0;
+    repository->onSave = [&] {
+        ++saves;
+        where = device(toast.panel().geometry());
+        test::FrameGrabber grabber(where);
+        read = grabber.waitFor(showsWords, kSaveWait);
+        const std::vector<test::Frame> frames = grabber.stop();
+        if (!frames.empty()) {
+            test::saveSnapshot(frames.back().image, shotName(QStringLiteral("x11-toast-while-a-save-waits")));
+        }
+    };
+    app.markDoneShortcut();
+    EXPECT_EQ(saves, 1);
+    EXPECT_GE(where.width(), 200 * ratio()) << "the failure's look, far wider than \"undo\"";
+    EXPECT_TRUE(read) << "no frame in " << kSaveWait.count() << " ms showed the toast's words";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WhileASaveWaitsX11Test, ::testing::ValuesIn(test::everyDesktop()), test::desktopName);
