@@ -276,6 +276,15 @@ std::optional<QString> AddTaskPanel::unsavedText() const
     return kept_.empty() ? std::nullopt : std::optional(kept_.front().text);
 }
 
+QStringList AddTaskPanel::unsavedTexts() const
+{
+    QStringList texts;
+    for (const Kept& kept : kept_) {
+        texts.append(kept.text);
+    }
+    return texts;
+}
+
 std::optional<QString> AddTaskPanel::unsavedReason() const
 {
     return kept_.empty() ? std::nullopt : kept_.front().reason;

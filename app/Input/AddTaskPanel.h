@@ -6,6 +6,7 @@
 #include "platform/Scheduling/MainQueue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -118,6 +119,8 @@ public:
     // newest first when there are several (a second add typed while the
     // first one's save still waited, refused too).
     std::optional<QString> unsavedText() const;
+    // Every text kept, in that order.
+    QStringList unsavedTexts() const;
     // Why it could not be taken, shown again with it; none once it has been
     // edited (that text has not been tried).
     std::optional<QString> unsavedReason() const;
