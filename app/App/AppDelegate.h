@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -121,11 +122,14 @@ public:
     // The user's own quit (the tray menu, Control-Q): ends the run as
     // SIGTERM does, the main loop ending and the running timer's seconds
     // banked on the way out. A task the add field keeps unsaved is tried
-    // first; when it still cannot be saved, an alert asks whether to quit
-    // anyway or keep brindo open, the task kept.
+    // first; when it still cannot be saved, an alert names every task the
+    // quit would lose and asks whether to quit anyway or keep brindo open,
+    // the tasks kept.
     void quit();
-    // The answer of the alert about an unsaved task that quits.
+    // The answers of the alert about unsaved tasks: the one that quits, and
+    // the one that keeps them, which Return and Escape answer.
     static constexpr int kQuitAnyway = 0;
+    static constexpr int kKeepBrindoOpen = 1;
     bool hasUpdater() const;
 
     // The text of the alert shown when the database cannot be opened: where
@@ -210,7 +214,9 @@ private:
     // The log names each task still kept, which is then let go.
     void loseUnsavedTasks(const QString& reason);
     static void logLostTask(const QString& text, const QString& reason);
-    Alert unsavedTaskAlert(const QString& text, const QString& reason) const;
+    // The question before a quit that would lose `texts`, the tasks the add
+    // field keeps, newest first; `reason` is why the newest was not saved.
+    Alert unsavedTaskAlert(const QStringList& texts, const QString& reason) const;
     Rect toastAnchor() const;
     void undoLastChange();
     void reportToTour(const DayState& before, const DayState& after);
