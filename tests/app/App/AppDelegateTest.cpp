@@ -642,8 +642,10 @@ TEST_F(AppDelegateTest, theStorageAlertWritesPathsUnderTheHomeFolderWithATilde)
 // lock's path is named, with the advice to remove it; a file or a broken link
 // where a folder should be is said to be one, with the advice to move it away;
 // a data folder brindo may not enter is one it cannot read, and one it may
-// enter but not write is one it cannot write, both with the advice to check
-// its permissions. The data folder is named once.
+// enter but not write is one it cannot write; a lock file it may not read is
+// one it cannot read, and one it may read but not write is one it cannot
+// write; all with the advice to check the permissions. The data folder is
+// named once.
 TEST_F(AppDelegateTest, whatTheEntryMeetsAtTheDataFolderAndTheLockIsToldWithTheAdviceThatFitsIt)
 {
     QTemporaryDir dir;
@@ -685,6 +687,19 @@ TEST_F(AppDelegateTest, whatTheEntryMeetsAtTheDataFolderAndTheLockIsToldWithTheA
             folderWithModes(QFile::ReadOwner | QFile::ExeOwner), permissions,
             QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data),
             "could not take the lock in that folder: the folder cannot be written"},
+        {"a lock file brindo may not read (mode 0200)",
+            [&] {
+                return QDir().mkpath(data) && writeFile(lockPath) && QFile::setPermissions(lockPath, QFile::WriteOwner);
+            },
+            permissions, QStringLiteral("could not take the lock in %1: the file %2 cannot be read").arg(data, lockPath),
+            "could not take the lock in that folder: the file brindo.lock cannot be read"},
+        {"a lock file brindo may not write (mode 0400)",
+            [&] {
+                return QDir().mkpath(data) && writeFile(lockPath) && QFile::setPermissions(lockPath, QFile::ReadOwner);
+            },
+            permissions,
+            QStringLiteral("could not take the lock in %1: the file %2 cannot be written").arg(data, lockPath),
+            "could not take the lock in that folder: the file brindo.lock cannot be written"},
         {"a file where the data folder should be",
             [&] { return QDir().mkpath(dataHome) && writeFile(data); },
             "a file stands where brindo's data folder should be: move it away, then open brindo again.",
