@@ -112,7 +112,9 @@ public:
     bool applicationDidFinishLaunching();
     // Before the process ends, whatever ended it: tries once more to save a
     // task the add field keeps unsaved (the log names it when that fails),
-    // then pauses the focus timers. The main loop's end calls it.
+    // then pauses the focus timers. The main loop's end calls it, and the
+    // program's exit hook when the X server ends the run instead. It touches
+    // no window and runs no event loop.
     void applicationWillTerminate();
 
     // Fills the tray's menu anew; called each time before it shows.
