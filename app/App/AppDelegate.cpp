@@ -123,6 +123,9 @@ QString failureText(const QString& label, const QString& reason)
 // a toast by the character, an alert.
 constexpr double kQuotedTitleWidth = 180;
 constexpr double kAlertQuotedTitleWidth = 360;
+// An alert names at most this many tasks, one a line, and counts the rest
+// past the first of them, so that it fits a small screen however many wait.
+constexpr int kAlertNamedTitles = 4;
 
 // A title as it is quoted to the user: on one line, cut after whole words or
 // characters to `width` in the task font, and kept apart from the sentence
@@ -131,6 +134,15 @@ QString quotedTitle(const QString& title, double width, const TextMeasurer& meas
 {
     const QString shown = TitleTruncator::fit(TitleParser::shownTitle(title), width, TaskFont::font(), measurer);
     return QStringLiteral("\u201C\u2068%1\u2069\u201D").arg(shown);
+}
+
+// A line of an alert that opens with a quoted title, marked as left to right:
+// Qt's labels take a line's direction from its first strong letter, even one
+// inside the title's isolate, and would set the whole line right to left
+// after a title in Arabic or Hebrew.
+QString leftToRightLine(const QString& line)
+{
+    return QChar(0x200E) + line;
 }
 
 // What the user is told of a new task that could not be saved once its field
@@ -612,7 +624,7 @@ void AppDelegate::quit()
     // Asked for here, the quit can ask back: a task typed but not saved is
     // tried once more, and when it still cannot be saved the user chooses.
     if (const std::optional<QString> failure = saveUnsavedTasks()) {
-        if (services_.alerts.run(unsavedTaskAlert(*addPanel_->unsavedText(), *failure)) != kQuitAnyway) {
+        if (services_.alerts.run(unsavedTaskAlert(addPanel_->unsavedTexts(), *failure)) != kQuitAnyway) {
             // Kept for the next opening of the field.
             return;
         }
@@ -621,18 +633,41 @@ void AppDelegate::quit()
     services_.power.requestQuit();
 }
 
-Alert AppDelegate::unsavedTaskAlert(const QString& text, const QString& reason) const
+Alert AppDelegate::unsavedTaskAlert(const QStringList& texts, const QString& reason) const
 {
+    const auto quoted = [this](const QString& text) {
+        return leftToRightLine(quotedTitle(text, kAlertQuotedTitleWidth, services_.measurer));
+    };
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.message = QStringLiteral("brindo couldn't save a task you typed");
-    alert.informativeText =
-        QStringLiteral("%1 isn't in your list: %2. quit now and the task is lost; keep brindo open and it waits in "
-                       "the add field for another try.")
-            .arg(quotedTitle(text, kAlertQuotedTitleWidth, services_.measurer), reason);
-    // Quitting was asked for: it comes first, as Return's answer. Escape and
-    // closing the alert answer the other, and keep the task.
+    if (texts.size() == 1) {
+        alert.message = QStringLiteral("brindo couldn't save a task you typed");
+        alert.informativeText = QStringLiteral("%1 isn't in your list: %2. quit now and the task is lost; keep brindo "
+                                               "open and it waits in the add field for another try.")
+                                    .arg(quoted(texts.front()), reason);
+    } else {
+        // Every task a quit would lose is named, one a line: the first few,
+        // and how many more.
+        const qsizetype named = texts.size() <= kAlertNamedTitles ? texts.size() : kAlertNamedTitles - 1;
+        QStringList lines;
+        for (qsizetype index = 0; index < named; ++index) {
+            lines.append(quoted(texts[index]));
+        }
+        if (named < texts.size()) {
+            lines.append(QStringLiteral("and %1 more").arg(texts.size() - named));
+        }
+        alert.message = QStringLiteral("brindo couldn't save %1 tasks you typed").arg(texts.size());
+        alert.informativeText = QStringLiteral("they aren't in your list: %1.\n\n%2\n\nquit now and %3; keep brindo "
+                                               "open and they wait in the add field for another try.")
+                                    .arg(reason, lines.join(QLatin1Char('\n')),
+                                        texts.size() == 2 ? QStringLiteral("both are lost")
+                                                          : QStringLiteral("all %1 are lost").arg(texts.size()));
+    }
+    // What loses nothing answers a key pressed by habit: Return, Escape and
+    // closing the alert keep brindo open; quitting takes a deliberate choice.
     alert.buttons = {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")};
+    alert.defaultButton = kKeepBrindoOpen;
+    alert.cancelButton = kKeepBrindoOpen;
     return alert;
 }
 

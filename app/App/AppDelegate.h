@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -111,7 +112,9 @@ public:
     bool applicationDidFinishLaunching();
     // Before the process ends, whatever ended it: tries once more to save a
     // task the add field keeps unsaved (the log names it when that fails),
-    // then pauses the focus timers. The main loop's end calls it.
+    // then pauses the focus timers. The main loop's end calls it, and the
+    // program's exit hook when the X server ends the run instead. It touches
+    // no window and runs no event loop.
     void applicationWillTerminate();
 
     // Fills the tray's menu anew; called each time before it shows.
@@ -121,11 +124,14 @@ public:
     // The user's own quit (the tray menu, Control-Q): ends the run as
     // SIGTERM does, the main loop ending and the running timer's seconds
     // banked on the way out. A task the add field keeps unsaved is tried
-    // first; when it still cannot be saved, an alert asks whether to quit
-    // anyway or keep brindo open, the task kept.
+    // first; when it still cannot be saved, an alert names every task the
+    // quit would lose and asks whether to quit anyway or keep brindo open,
+    // the tasks kept.
     void quit();
-    // The answer of the alert about an unsaved task that quits.
+    // The answers of the alert about unsaved tasks: the one that quits, and
+    // the one that keeps them, which Return and Escape answer.
     static constexpr int kQuitAnyway = 0;
+    static constexpr int kKeepBrindoOpen = 1;
     bool hasUpdater() const;
 
     // The text of the alert shown when the database cannot be opened: where
@@ -210,7 +216,9 @@ private:
     // The log names each task still kept, which is then let go.
     void loseUnsavedTasks(const QString& reason);
     static void logLostTask(const QString& text, const QString& reason);
-    Alert unsavedTaskAlert(const QString& text, const QString& reason) const;
+    // The question before a quit that would lose `texts`, the tasks the add
+    // field keeps, newest first; `reason` is why the newest was not saved.
+    Alert unsavedTaskAlert(const QStringList& texts, const QString& reason) const;
     Rect toastAnchor() const;
     void undoLastChange();
     void reportToTour(const DayState& before, const DayState& after);

@@ -18,6 +18,7 @@
 #include "platform/Urls/DesktopUrlOpener.h"
 #include "platform/AppInfo/AppInfo.h"
 #include "platform/Pointer/QtPointer.h"
+#include "platform/Power/ExitHook.h"
 #include "platform/Power/PowerEvents.h"
 #include "platform/Power/SystemPowerEvents.h"
 #include "platform/Scheduling/Clock.h"
@@ -185,6 +186,15 @@ int main(int argc, char** argv)
     if (!delegate.applicationDidFinishLaunching()) {
         return 1;
     }
+    // When the X server goes (a logout), Qt's X11 plugin ends the run with
+    // exit(1) from inside the main loop: no aboutToQuit comes. The way out
+    // SIGTERM takes runs then, before anything is destroyed: kept tasks are
+    // tried once more or named in the log, and the running timer is banked.
+    // It needs no X: it saves through the store, whose observers wait for a
+    // turn of the main queue that never comes. Once the main loop has ended,
+    // the delegate has been through it, and the hook goes before the delegate.
+    ExitHook lastChance([&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&lastChance] { lastChance.disarm(); });
 
     // The icon and the tray wait until the character's first frame is on the
     // screen: looking the icon up in the theme and drawing it take longer than

@@ -175,10 +175,18 @@ StorageError InstanceLock::openFailure(int error) const
     case EACCES:
     case EPERM:
         // A file that is there but refuses us is the file's doing, not the
-        // folder's: the folder let us find it.
-        if (somethingThere)
+        // folder's: the folder let us find it. It is opened to be read and
+        // written, and is named for the right it lacks, asked as this process
+        // is, with its effective rights.
+        if (somethingThere) {
+            const bool unreadable =
+                ::faccessat(AT_FDCWD, QFile::encodeName(path_).constData(), R_OK, AT_EACCESS) != 0 &&
+                (errno == EACCES || errno == EPERM);
             return lockError(folder_, StorageError::Kind::readOnly,
-                             QStringLiteral("the file %1 cannot be written").arg(path_));
+                             (unreadable ? QStringLiteral("the file %1 cannot be read")
+                                         : QStringLiteral("the file %1 cannot be written"))
+                                 .arg(path_));
+        }
         // Not even looked into: a folder we may not enter is not merely one
         // we may not write.
         if (found == EACCES)

@@ -27,7 +27,7 @@ public:
 
     // Takes the lock, creating the folder when missing. False only when a
     // running brindo holds it; throws StorageError, with the reason, when the
-    // folder or the lock file cannot be made or written, or when what is at
+    // folder or the lock file cannot be made, read or written, or when what is at
     // the lock's path is not a plain file of its own (a link is never
     // followed, and a file with a second name is never written): that error
     // is of kind inTheWay, and removing what is there lets brindo start.
@@ -38,8 +38,9 @@ public:
 
     // Why the lock file could not be opened, the open having failed with
     // `error`: judged by that and by what is at the path now, so that a file
-    // the user cannot write is named as such, not blamed on its folder, and a
-    // folder the user may not enter is said to be one they cannot read.
+    // the user cannot read, or cannot write, is named as such, not blamed on
+    // its folder, and a folder the user may not enter is said to be one they
+    // cannot read.
     StorageError openFailure(int error) const;
 
 private:

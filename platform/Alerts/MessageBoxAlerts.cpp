@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,23 +29,31 @@ QMessageBox::Icon icon(Alert::Style style)
 }
 
 // The box for `alert`. The first button sits rightmost, as the design's
-// alerts put it, and is the default when `firstIsDefault`; the others are
-// plain actions beside it.
-QMessageBox* makeBox(const Alert& alert, bool firstIsDefault)
+// alerts put it; the others are plain actions beside it. The alert's default
+// button is the box's when `withDefault`, and its cancel button answers
+// Escape and the window's close.
+QMessageBox* makeBox(const Alert& alert, bool withDefault)
 {
     auto* box = new QMessageBox;
     box->setIcon(icon(alert.style));
     box->setWindowTitle(QStringLiteral("brindo"));
-    // Plain text only: a feed or an error may carry markup.
+    // Plain text only: a feed, an error or a task's title may carry markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
+    // setTextFormat() does not reach the informative label.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
     const QStringList buttons = alert.buttons.isEmpty() ? QStringList{QStringLiteral("ok")} : alert.buttons;
     for (int index = 0; index < buttons.size(); ++index) {
         QPushButton* button = box->addButton(buttons[index], index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         button->setProperty(kIndexProperty, index);
-        if (index == 0 && firstIsDefault) {
+        if (index == alert.defaultButton && withDefault) {
             box->setDefaultButton(button);
+        }
+        if (alert.cancelButton == index) {
+            box->setEscapeButton(button);
         }
     }
     return box;

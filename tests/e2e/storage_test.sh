@@ -101,6 +101,8 @@ said_of() { # said_of CASE
         echo "could not create the folder $data/Brindo: it is a broken link to $work/nowhere/at/all" ;;
     folder-may-not-be-entered) echo "could not take the lock in $data/Brindo: the folder cannot be read" ;;
     folder-may-not-be-written) echo "could not take the lock in $data/Brindo: the folder cannot be written" ;;
+    lock-may-not-be-read)
+        echo "could not take the lock in $data/Brindo: the file $data/Brindo/brindo.lock cannot be read" ;;
     folder-at-database) echo "Brindo/brindo.sqlite: it is a folder" ;;
     damaged-throughout) echo "more lines)" ;;
     esac
@@ -127,6 +129,8 @@ setup() { # setup NAME
         mkdir -p "$data/Brindo" && chmod 000 "$data/Brindo" ;;
     folder-may-not-be-written)
         mkdir -p "$data/Brindo" && chmod 0500 "$data/Brindo" ;;
+    lock-may-not-be-read)
+        leave_lock "$data/Brindo" && chmod 0200 "$data/Brindo/brindo.lock" ;;
     unreadable-database)
         mkdir -p "$data/Brindo" && printf 'this is not a database, just some text' >"$data/Brindo/brindo.sqlite" ;;
     folder-at-database)
@@ -151,8 +155,8 @@ xdotool mousemove 200 800
 
 # 1. Closing the alert ends the launch with 1.
 for case in folder-is-a-file data-home-is-a-file folder-is-a-dangling-link folder-may-not-be-entered \
-    folder-may-not-be-written unreadable-database folder-at-database damaged-throughout lock-is-a-hard-link \
-    full-disk-before-first-launch lock-left-on-a-read-only-disk; do
+    folder-may-not-be-written lock-may-not-be-read unreadable-database folder-at-database damaged-throughout \
+    lock-is-a-hard-link full-disk-before-first-launch lock-left-on-a-read-only-disk; do
     if ! setup "$case"; then
         log "skipped: $case (this user cannot mount a scratch file system)"
         continue

@@ -94,8 +94,8 @@ check "again: nothing reached the terminal" terminal_has ""
 
 # 3. A quit asked for in brindo (Control-Q in the field) with a task kept
 # unsaved and the lock held through the quit's try: an alert asks; Escape
-# keeps brindo open with the task kept; Return quits anyway, and the log
-# names the lost task.
+# and Return keep brindo open with the task kept; only "quit anyway", chosen
+# with Tab, quits, and the log names the lost task.
 second="water the plants"
 check "quit: the terminal has the keyboard" eventually 10 focus_terminal
 hold_file "$db"
@@ -118,7 +118,15 @@ if check "quit: another program holds the database" holds; then
     xdotool key ctrl+q
     check "quit: brindo asks again" eventually 10 has_alert
     close_alert
-    check "quit: Return quits anyway" eventually 10 brindo_ended "$pid"
+    check "quit: Return keeps brindo open" eventually 5 no_alert
+    check "quit: brindo runs on after Return" runs "$pid"
+    check "quit: the terminal has the keyboard after Return" eventually 10 focus_terminal
+    xdotool key ctrl+t
+    check "quit: the field still has the task after Return" eventually 5 field_warns
+    xdotool key ctrl+q
+    check "quit: brindo asks a third time" eventually 10 has_alert
+    eventually 10 focus_alert && xdotool key Tab Return
+    check "quit: quit anyway quits" eventually 10 brindo_ended "$pid"
     check "quit: the log names the lost task" \
         logged "$pid" "error: Could not save the new task \"$second\" before quitting, and it is lost"
     end_hold

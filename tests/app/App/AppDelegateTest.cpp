@@ -68,6 +68,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -82,6 +83,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace brindo {
 namespace {
@@ -226,6 +228,50 @@ protected:
         EXPECT_EQ(field.unsavedText(), title);
         queue.advance(1);
         return field;
+    }
+    // A fresh launch (the tour seen) whose add field could not save any of
+    // `titles`, each typed for a field of its own (its Control-T pressed
+    // before the last one's save failed) and each answered after the
+    // keyboard had gone back: all are kept, the newest first.
+    AddTaskPanel& keepTasksUnsaved(const QStringList& titles)
+    {
+        relaunchAt("notch");
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& field = delegate->addPanel();
+        repository->failSaves = true;
+        windowSystem->focusedWindow = nullptr;
+        for (qsizetype index = 0; index < titles.size(); ++index) {
+            if (index > 0) {
+                delegate->addTaskShortcut();
+            }
+            EXPECT_TRUE(field.isOpen());
+            EXPECT_TRUE(field.field()->text().isEmpty());
+            field.field()->insert(titles[index]);
+            field.returnPressed(false);
+            EXPECT_FALSE(field.isOpen());
+        }
+        queue.advance(1);
+        QStringList newestFirst = titles;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        EXPECT_EQ(field.unsavedTexts(), newestFirst);
+        return field;
+    }
+    // The index of the button that answers `alert` shown as the program
+    // shows it, when the keys are pressed where the keyboard is in it (a
+    // close of its window for Key_unknown); -1 when none answers.
+    static int answerByKeys(const Alert& alert, const std::vector<Qt::Key>& keys)
+    {
+        const std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build(alert));
+        box->show();
+        for (const Qt::Key key : keys) {
+            if (key == Qt::Key_unknown) {
+                box->close();
+            } else {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.get(), key);
+            }
+        }
+        return box->clickedButton() ? box->clickedButton()->property("alertIndex").toInt() : -1;
     }
     // How many times the store was asked to add a task that could not be saved.
     int failedAdds() const
@@ -599,8 +645,10 @@ TEST_F(AppDelegateTest, theStorageAlertWritesPathsUnderTheHomeFolderWithATilde)
 // lock's path is named, with the advice to remove it; a file or a broken link
 // where a folder should be is said to be one, with the advice to move it away;
 // a data folder brindo may not enter is one it cannot read, and one it may
-// enter but not write is one it cannot write, both with the advice to check
-// its permissions. The data folder is named once.
+// enter but not write is one it cannot write; a lock file it may not read is
+// one it cannot read, and one it may read but not write is one it cannot
+// write; all with the advice to check the permissions. The data folder is
+// named once.
 TEST_F(AppDelegateTest, whatTheEntryMeetsAtTheDataFolderAndTheLockIsToldWithTheAdviceThatFitsIt)
 {
     QTemporaryDir dir;
@@ -642,6 +690,19 @@ TEST_F(AppDelegateTest, whatTheEntryMeetsAtTheDataFolderAndTheLockIsToldWithTheA
             folderWithModes(QFile::ReadOwner | QFile::ExeOwner), permissions,
             QStringLiteral("could not take the lock in %1: the folder cannot be written").arg(data),
             "could not take the lock in that folder: the folder cannot be written"},
+        {"a lock file brindo may not read (mode 0200)",
+            [&] {
+                return QDir().mkpath(data) && writeFile(lockPath) && QFile::setPermissions(lockPath, QFile::WriteOwner);
+            },
+            permissions, QStringLiteral("could not take the lock in %1: the file %2 cannot be read").arg(data, lockPath),
+            "could not take the lock in that folder: the file brindo.lock cannot be read"},
+        {"a lock file brindo may not write (mode 0400)",
+            [&] {
+                return QDir().mkpath(data) && writeFile(lockPath) && QFile::setPermissions(lockPath, QFile::ReadOwner);
+            },
+            permissions,
+            QStringLiteral("could not take the lock in %1: the file %2 cannot be written").arg(data, lockPath),
+            "could not take the lock in that folder: the file brindo.lock cannot be written"},
         {"a file where the data folder should be",
             [&] { return QDir().mkpath(dataHome) && writeFile(data); },
             "a file stands where brindo's data folder should be: move it away, then open brindo again.",
@@ -1091,20 +1152,14 @@ TEST_F(AppDelegateTest, aQuitTriesATaskKeptUnsavedOnceAndNeverLosesItWithoutAWor
             EXPECT_EQ(alert.style, Alert::Style::warning);
             EXPECT_EQ(alert.message, QStringLiteral("brindo couldn't save a task you typed"));
             EXPECT_EQ(alert.informativeText,
-                QStringLiteral("\u201C\u2068call the plumber 30m\u2069\u201D isn't in your list: the disk is full. "
-                               "quit now and the task is lost; keep brindo open and it waits in the add field for "
-                               "another try."));
+                QStringLiteral("\u200E\u201C\u2068call the plumber 30m\u2069\u201D isn't in your list: the disk is "
+                               "full. quit now and the task is lost; keep brindo open and it waits in the add field "
+                               "for another try."));
             EXPECT_EQ(alert.buttons, (QStringList {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")}));
             EXPECT_EQ(alerts.modalCount, 1);
-            // As the program shows it: Return quits, as asked; Escape keeps
-            // brindo open, and so does closing the box.
-            for (const auto& [key, answer] : {std::pair {Qt::Key_Return, AppDelegate::kQuitAnyway},
-                     std::pair {Qt::Key_Escape, 1}}) {
-                const std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build(alert));
-                box->show();
-                QTest::keyClick(box.get(), key);
-                ASSERT_NE(box->clickedButton(), nullptr);
-                EXPECT_EQ(box->clickedButton()->property("alertIndex").toInt(), answer);
+            // As the program shows it: a key pressed by habit keeps brindo open.
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+                EXPECT_EQ(answerByKeys(alert, {key}), AppDelegate::kKeepBrindoOpen) << QTest::toString(key);
             }
         }
         const bool logged = std::find(log->lines.begin(), log->lines.end(), FakeLogger::Line {LogLevel::error, lost})
@@ -1116,6 +1171,113 @@ TEST_F(AppDelegateTest, aQuitTriesATaskKeptUnsavedOnceAndNeverLosesItWithoutAWor
             queue.advance(1);
             EXPECT_EQ(field.field()->text(), QStringLiteral("call the plumber 30m"));
         }
+    }
+}
+
+// A quit that would lose several kept tasks names every one of them, the
+// newest first, one a line and cut to fit, the first few and how many more;
+// the alert fits a small screen whatever the titles, and only a deliberate
+// choice quits: Return, Enter, Space, Escape and closing it keep brindo open
+// with every task kept. Quitting anyway, the log names each.
+TEST_F(AppDelegateTest, aQuitThatWouldLoseSeveralTasksNamesEachAndOnlyADeliberateChoiceQuits)
+{
+    // Each line that opens with a title is marked as left to right.
+    const auto quoted = [](const QString& title) {
+        return QStringLiteral("\u200E\u201C\u2068%1\u2069\u201D").arg(title);
+    };
+    const QString ellipsis(QChar(0x2026));
+    const QString longTitle = QStringLiteral(
+        "call the plumber about the leak under the sink before friday and ask about the boiler");
+    const QString rightToLeft = QStringLiteral("\u0627\u062A\u0635\u0644 \u0628\u0623\u0645\u064A 30m");
+    const QString oneLongWord(200, QChar(0x8CB7));
+    const QString keep = QStringLiteral("keep brindo open and they wait in the add field for another try.");
+    struct Case {
+        const char* name;
+        QStringList typed;
+        QString message;
+        QString informativeText;
+    };
+    const Case cases[] = {
+        {"one", {QStringLiteral("call the plumber 30m")}, QStringLiteral("brindo couldn't save a task you typed"),
+            quoted(QStringLiteral("call the plumber 30m"))
+                + QStringLiteral(" isn't in your list: the disk is full. quit now and the task is lost; keep brindo "
+                                 "open and it waits in the add field for another try.")},
+        {"one, right to left", {rightToLeft}, QStringLiteral("brindo couldn't save a task you typed"),
+            quoted(rightToLeft)
+                + QStringLiteral(" isn't in your list: the disk is full. quit now and the task is lost; keep brindo "
+                                 "open and it waits in the add field for another try.")},
+        {"two", {QStringLiteral("first kept"), QStringLiteral("second kept")},
+            QStringLiteral("brindo couldn't save 2 tasks you typed"),
+            QStringLiteral("they aren't in your list: the disk is full.\n\n%1\n%2\n\nquit now and both are lost; ")
+                    .arg(quoted(QStringLiteral("second kept")), quoted(QStringLiteral("first kept")))
+                + keep},
+        {"four, long and right to left",
+            {QStringLiteral("water the plants"), oneLongWord, rightToLeft, longTitle},
+            QStringLiteral("brindo couldn't save 4 tasks you typed"),
+            QStringLiteral("they aren't in your list: the disk is full.\n\n%1\n%2\n%3\n%4\n\nquit now and all 4 are "
+                           "lost; ")
+                    .arg(quoted(QStringLiteral("call the plumber about the leak under the sink") + ellipsis),
+                        quoted(rightToLeft), quoted(QString(50, QChar(0x8CB7)) + ellipsis),
+                        quoted(QStringLiteral("water the plants")))
+                + keep},
+        {"many", {"one", "two", "three", "four", "five", "six", oneLongWord, rightToLeft, longTitle},
+            QStringLiteral("brindo couldn't save 9 tasks you typed"),
+            QStringLiteral("they aren't in your list: the disk is full.\n\n%1\n%2\n%3\nand 6 more\n\nquit now and all "
+                           "9 are lost; ")
+                    .arg(quoted(QStringLiteral("call the plumber about the leak under the sink") + ellipsis),
+                        quoted(rightToLeft), quoted(QString(50, QChar(0x8CB7)) + ellipsis))
+                + keep},
+    };
+    // The smallest screen brindo is made for.
+    const QSize smallScreen(800, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts = FakeAlerts();
+        alerts.answers = {AppDelegate::kKeepBrindoOpen, AppDelegate::kQuitAnyway};
+        AddTaskPanel& field = keepTasksUnsaved(c.typed);
+        const QStringList kept = field.unsavedTexts();
+        int quits = 0;
+        const Subscription door = power.subscribe(PowerEvents::Event::quitRequested, [&quits] { ++quits; });
+
+        delegate->quit();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        const Alert alert = alerts.shown.front();
+        EXPECT_EQ(alert.style, Alert::Style::warning);
+        EXPECT_EQ(alert.message, c.message);
+        EXPECT_EQ(alert.informativeText, c.informativeText);
+        EXPECT_EQ(alert.buttons, (QStringList {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")}));
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(field.unsavedTexts(), kept);
+
+        // As the program shows it: on a small screen, and what each key answers.
+        {
+            const std::unique_ptr<QMessageBox> box(MessageBoxAlerts::build(alert));
+            box->show();
+            EXPECT_LE(box->width(), smallScreen.width()) << box->width();
+            EXPECT_LE(box->height() + kTitleBarAllowance, smallScreen.height()) << box->height();
+        }
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_unknown}) {
+            EXPECT_EQ(answerByKeys(alert, {key}), AppDelegate::kKeepBrindoOpen) << QTest::toString(key);
+        }
+        EXPECT_EQ(answerByKeys(alert, {Qt::Key_Tab, Qt::Key_Return}), AppDelegate::kQuitAnyway);
+
+        // Asked again, quitting anyway.
+        log->lines.clear();
+        delegate->quit();
+        EXPECT_EQ(quits, 1);
+        EXPECT_TRUE(field.unsavedTexts().isEmpty());
+        QStringList lost;
+        for (const FakeLogger::Line& line : log->lines) {
+            static const QRegularExpression named(
+                QStringLiteral("^Could not save the new task \"(.*)\" before quitting, and it is lost: the disk is "
+                               "full$"),
+                QRegularExpression::DotMatchesEverythingOption);
+            if (const QRegularExpressionMatch match = named.match(line.message); match.hasMatch()) {
+                EXPECT_EQ(line.level, LogLevel::error);
+                lost.append(match.captured(1));
+            }
+        }
+        EXPECT_EQ(lost, kept);
     }
 }
 

@@ -396,6 +396,53 @@ TEST(InstanceLock, aDataFolderWhoseModesRefuseThisUserSaysWhatItRefuses)
     }
 }
 
+// A lock file whose modes refuse this user, in a folder it may use: the
+// file is named for the right it lacks, reading before writing, since the
+// lock is opened for both; one it may read and write is taken.
+TEST(InstanceLock, aLockFileWhoseModesRefuseThisUserSaysWhatItRefuses)
+{
+    struct Case {
+        const char* name;
+        QFile::Permissions permissions;
+        const char* reason; // %1 is the lock file's path; empty when the lock is taken
+    };
+    const Case cases[] = {
+        {"mode 0200, written but not read", QFile::WriteOwner, "the file %1 cannot be read"},
+        {"mode 0400, read but not written", QFile::ReadOwner, "the file %1 cannot be written"},
+        {"mode 000", {}, "the file %1 cannot be read"},
+        {"mode 0600", QFile::ReadOwner | QFile::WriteOwner, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        leaveLock(dir.path());
+        const QString path = dir.filePath(InstanceLock::fileName);
+        ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
+
+        InstanceLock lock(dir.path());
+        std::optional<StorageError> error;
+        bool taken = false;
+        {
+            const test::FileModesBind modesBind;
+            ASSERT_TRUE(modesBind.binds());
+            error = lockFailure(lock);
+            taken = lock.isLocked();
+            lock.unlock();
+        }
+
+        if (*c.reason == '\0') {
+            EXPECT_FALSE(error.has_value()) << error->description().toStdString();
+            EXPECT_TRUE(taken);
+            continue;
+        }
+        ASSERT_TRUE(error.has_value()) << "the lock was taken";
+        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+        EXPECT_EQ(error->description(), QStringLiteral("could not take the lock in %1: %2")
+                                            .arg(dir.path(), QString::fromLatin1(c.reason).arg(path)));
+        EXPECT_FALSE(taken);
+    }
+}
+
 // The same with a real file that not even root may write: an immutable one,
 // where the file system lets the attribute be set.
 TEST(InstanceLock, anUnwritableLockFileInAWritableFolderIsNamed)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -40,6 +41,14 @@ TEST(MessageBoxAlertsTest, showsTheTextsAsPlainTextWithTheFirstButtonAsDefault)
     EXPECT_EQ(box->buttons().size(), 2);
     ASSERT_NE(buttonWithText(*box, QStringLiteral("open the download page")), nullptr);
     EXPECT_EQ(box->defaultButton(), buttonWithText(*box, QStringLiteral("open the download page")));
+    // Plain text wherever the alert's texts show.
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) {
+            continue;
+        }
+        EXPECT_NE(label->textFormat(), Qt::AutoText) << label->objectName().toStdString();
+        EXPECT_NE(label->textFormat(), Qt::RichText) << label->objectName().toStdString();
+    }
 }
 
 TEST(MessageBoxAlertsTest, runAnswersTheIndexOfThePressedButton)
@@ -52,6 +61,63 @@ TEST(MessageBoxAlertsTest, runAnswersTheIndexOfThePressedButton)
             buttonWithText(*box, label)->click();
         });
         EXPECT_EQ(MessageBoxAlerts().run(kOffer), index) << text;
+    }
+}
+
+// Which key answers what, as run() shows the box: Return, Enter and Space
+// press the default button, where the keyboard starts; Escape and closing
+// the box answer the cancel button. An alert whose default is not its first
+// button gets its first only by a deliberate choice: Tab to it, then Return.
+TEST(MessageBoxAlertsTest, runAnswersEachKeyWithTheDefaultOrTheCancelButton)
+{
+    const Alert plain = kOffer;
+    Alert safeDefault {Alert::Style::warning, QStringLiteral("brindo couldn't save a task you typed"), {},
+        {QStringLiteral("quit anyway"), QStringLiteral("keep brindo open")}};
+    safeDefault.defaultButton = 1;
+    safeDefault.cancelButton = 1;
+    Alert three {Alert::Style::informational, QStringLiteral("hm"), {},
+        {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}};
+    three.cancelButton = 2;
+    // Key_unknown: the window is closed.
+    struct Case {
+        const char* name;
+        const Alert& alert;
+        std::vector<Qt::Key> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Return", plain, {Qt::Key_Return}, 0},
+        {"Escape", plain, {Qt::Key_Escape}, 1},
+        {"closed", plain, {Qt::Key_unknown}, 1},
+        {"Return, safe default", safeDefault, {Qt::Key_Return}, 1},
+        {"Enter, safe default", safeDefault, {Qt::Key_Enter}, 1},
+        {"Space, safe default", safeDefault, {Qt::Key_Space}, 1},
+        {"Escape, safe default", safeDefault, {Qt::Key_Escape}, 1},
+        {"closed, safe default", safeDefault, {Qt::Key_unknown}, 1},
+        {"Tab and Return, safe default", safeDefault, {Qt::Key_Tab, Qt::Key_Return}, 0},
+        {"Escape, three buttons", three, {Qt::Key_Escape}, 2},
+        {"closed, three buttons", three, {Qt::Key_unknown}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (const Qt::Key key : c.keys) {
+                if (key == Qt::Key_unknown) {
+                    box->close();
+                } else {
+                    // Where a key goes: the widget with the keyboard.
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+                }
+            }
+            // A box still up would hold the test: a click no key made.
+            if (box->isVisible()) {
+                ADD_FAILURE() << "no key answered";
+                box->buttons().front()->click();
+            }
+        });
+        EXPECT_EQ(MessageBoxAlerts().run(c.alert), c.answer);
     }
 }
 
