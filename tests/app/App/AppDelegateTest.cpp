@@ -241,8 +241,12 @@ protected:
         AddTaskPanel& field = delegate->addPanel();
         repository->failSaves = true;
         windowSystem->focusedWindow = nullptr;
+        shortcuts.hold.awaiting = false;
         for (qsizetype index = 0; index < titles.size(); ++index) {
             if (index > 0) {
+                // Typed at once after the shortcut: a new task.
+                shortcuts.hold.holding = true;
+                shortcuts.hold.opening = {0, true, false};
                 delegate->addTaskShortcut();
             }
             EXPECT_TRUE(field.isOpen());
@@ -251,6 +255,8 @@ protected:
             field.returnPressed(false);
             EXPECT_FALSE(field.isOpen());
         }
+        shortcuts.hold.awaiting = true;
+        shortcuts.hold.opening = {};
         queue.advance(1);
         QStringList newestFirst = titles;
         std::reverse(newestFirst.begin(), newestFirst.end());
@@ -1050,10 +1056,15 @@ TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
         field.field()->insert(QStringLiteral("first one"));
         repository->failSaves = true;
         windowSystem->focusedWindow = nullptr;
+        shortcuts.hold.awaiting = false;
         field.returnPressed(false);
+        shortcuts.hold.awaiting = true;
         ASSERT_TRUE(toast.failure());
 
+        shortcuts.hold.holding = true;
+        shortcuts.hold.opening = {0, true, false};
         delegate->addTaskShortcut();
+        shortcuts.hold.opening = {};
         windowSystem->focusedWindow = &field;
         field.field()->insert(QStringLiteral("second one"));
         windowSystem->presented.clear();
