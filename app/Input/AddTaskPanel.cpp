@@ -401,10 +401,25 @@ void AddTaskPanel::finishSettling()
     if (!settling_) {
         return;
     }
-    const Settling settling = *std::exchange(settling_, std::nullopt);
     if (!isOpen_) {
+        settling_.reset();
         return;
     }
+    // Read from when the closing key came up: keys typed just after letting
+    // go of a key held down were meant before anything here could be seen.
+    if (keyboardHold_) {
+        const std::optional<double> up = keyboardHold_->closingKeyUpFor(*this);
+        if (!up || *up < kReadSeconds) {
+            QPointer<AddTaskPanel> self(this);
+            settled_ = queue_.after(up ? kReadSeconds - *up : kReadSeconds, [self] {
+                if (self) {
+                    self->finishSettling();
+                }
+            });
+            return;
+        }
+    }
+    const Settling settling = *std::exchange(settling_, std::nullopt);
     if (keyboardHold_ && !keyboardHold_->answer(*this, true)) {
         leaveKeeping(settling);
         return;

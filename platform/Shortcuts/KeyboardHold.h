@@ -70,6 +70,10 @@ public:
     // Whether what is typed after `window`'s last closing key still waits
     // for its answer, with nothing typed yet.
     virtual bool awaitsAnswer(QWidget& window) = 0;
+    // How long ago, in seconds, `window`'s last closing key came up; nothing
+    // while it is held down. Keys typed soon after were meant before the
+    // user could see the window's answer.
+    virtual std::optional<double> closingKeyUpFor(QWidget& window) = 0;
     // `window` has handled its last closing key. Answers whether it may stay
     // for more typing (`staysOpen`); when it may, what is typed from now on
     // goes to it, with the keyboard focus. Otherwise what was typed after
@@ -111,6 +115,7 @@ public:
         }
     }
     bool awaitsAnswer(QWidget&) override { return awaiting; }
+    std::optional<double> closingKeyUpFor(QWidget&) override { return closingKeyUp; }
     bool answer(QWidget& window, bool staysOpen) override
     {
         const bool stays = staysOpen && awaiting;
@@ -138,6 +143,8 @@ public:
     Opening opening;
     // Nothing typed after a closing key yet, in time: a window may stay.
     bool awaiting = true;
+    // What closingKeyUpFor() answers: long since.
+    std::optional<double> closingKeyUp = 60;
     std::vector<QWidget*> handedTo;
     int releases = 0;
     std::vector<Answer> answers;

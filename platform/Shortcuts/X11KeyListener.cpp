@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -363,6 +364,23 @@ bool X11KeyListener::awaitsAnswer(QWidget& window)
     });
 }
 
+std::optional<double> X11KeyListener::closingKeyUpFor(QWidget& window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    return ask<std::optional<double>>([this, id]() -> std::optional<double> {
+        readAll();
+        const Press* press = answering(id);
+        // Nothing waits on the answer any more: no point waiting for it.
+        if (press == nullptr || !press->afterWaits()) {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (!press->closerUpAt) {
+            return std::nullopt;
+        }
+        return std::chrono::duration<double>(Clock::now() - *press->closerUpAt).count();
+    });
+}
+
 bool X11KeyListener::answer(QWidget& window, bool staysOpen)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
@@ -668,6 +686,7 @@ void X11KeyListener::route(const xcb_key_press_event_t& key, bool repeat)
     if (const auto closer = closers_.find(key.detail); closer != closers_.end()) {
         if (!press || repeat) {
             closer->second = press;
+            closerUp(key.detail, !press);
             return;
         }
         // Pressed anew: a key like any other.
@@ -702,10 +721,22 @@ bool X11KeyListener::swallows(const xcb_key_press_event_t& key, uint32_t sequenc
     return key.detail == wasSwallowed_ && static_cast<int32_t>(sequence - swallowEnded_) < 0;
 }
 
+void X11KeyListener::closerUp(xcb_keycode_t keycode, bool up)
+{
+    // A repeat comes as a release and a press at one moment: the last
+    // release counts.
+    for (Press& press : presses_) {
+        if (press.closer == keycode && press.afterWaits()) {
+            press.closerUpAt = up ? std::optional(Clock::now()) : std::nullopt;
+        }
+    }
+}
+
 void X11KeyListener::rawRelease(xcb_keycode_t keycode)
 {
     if (const auto closer = closers_.find(keycode); closer != closers_.end()) {
         closer->second = false;
+        closerUp(keycode, true);
     }
     if (keycode == swallowed_) {
         stopSwallowing();
@@ -1077,6 +1108,11 @@ void X11KeyListener::giveBackAfter(Press& press, bool focusBack)
         const auto to = i + 1 < targets.size() ? after.begin() + static_cast<std::ptrdiff_t>(targets[i + 1].first)
                                                : after.end();
         typeBack(Keys(from, to), targets[i].second, focused);
+    }
+    // The keys before a click went back where they were typed: the focus
+    // ends where the user clicked last, as the window manager left it.
+    if (!clicks.empty() && focused != targets.back().second && isViewable(targets.back().second)) {
+        focusOn(targets.back().second);
     }
     ungrabServer();
 }

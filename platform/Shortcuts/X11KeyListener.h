@@ -95,6 +95,7 @@ public:
     std::optional<Opening> handTo(QWidget& window) override;
     void release() override;
     bool awaitsAnswer(QWidget& window) override;
+    std::optional<double> closingKeyUpFor(QWidget& window) override;
     bool answer(QWidget& window, bool staysOpen) override;
     void withdraw(QWidget& window) override;
     void setDragging(bool dragging) override;
@@ -140,9 +141,11 @@ private:
         xcb_window_t origin = XCB_NONE;
         // Up to and with the closing key: the window's alone.
         Keys title;
-        // The closing key that ended it (0: none yet), and when it was read.
+        // The closing key that ended it (0: none yet), when it was read, and
+        // when it came up.
         xcb_keycode_t closer = 0;
         Clock::time_point closedAt;
+        std::optional<Clock::time_point> closerUpAt;
         // Typed after the closing key, its own repeats and release left
         // out, and the clicks among them: where in `after` each came, and
         // the top-level window under the pointer then.
@@ -191,6 +194,8 @@ private:
     bool swallows(const xcb_key_press_event_t& key, uint32_t sequence) const;
     // A key came up, wherever its release went.
     void rawRelease(xcb_keycode_t keycode);
+    // A closing key that went to a window came up, or down again repeating.
+    void closerUp(xcb_keycode_t keycode, bool up);
     // A pointer button went down, wherever it went.
     void rawClick(uint32_t button);
     const Grab* matching(const xcb_key_press_event_t& key) const;

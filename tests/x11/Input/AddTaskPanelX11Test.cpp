@@ -594,10 +594,6 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
     QCursor::setPos(pointer);
 }
 
-// A Return held down adds the task once, and its repeats go nowhere until it
-// is released: none reaches the terminal in front, nor the field when it
-// stays open (a text with a warning is not added by them). What is typed
-// after the release goes where the keys after a Return go.
 // A second add typed while the first one's save still waits: both are
 // submitted once, in the order typed, and what is typed after the second
 // Return reaches the terminal in order, whether the second Control-T came
@@ -679,15 +675,17 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
         std::vector<double> gaps;
         // How the save of each title in turn goes.
         std::vector<Save> saves;
-        bool holdLastReturn;
+        // How long the last add's Return is held down; tapped when 0.
+        double holdLastReturn;
         QStringList kept;
     };
     const Case cases[] = {
-        {"a third add while the first save fails", {0.3, 0.5}, {{5.5, false}, {2.5, true}, {0, true}}, false,
+        {"a third add while the first save fails", {0.3, 0.5}, {{5.5, false}, {2.5, true}, {0, true}}, 0,
             {"title one"}},
-        {"a second add straight after a save refused at once", {0.3}, {{0, false}, {0, true}}, false, {"title one"}},
-        {"two adds, both refused at once", {0.05}, {{0, false}, {0, false}}, false, {"title two", "title one"}},
-        {"a second add's Return held while the first save waits", {0.3}, {{4.8, true}, {0, true}}, true, {}},
+        {"a second add straight after a save refused at once", {0.3}, {{0, false}, {0, true}}, 0, {"title one"}},
+        {"two adds, both refused at once", {0.05}, {{0, false}, {0, false}}, 0, {"title two", "title one"}},
+        {"a second add's Return held while the first save waits", {0.3}, {{4.8, true}, {0, true}}, 2.5, {}},
+        {"a Return held on a save refused at once", {}, {{0, false}}, 1, {"title one"}},
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-adds-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
@@ -710,14 +708,15 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
             }
             return AddTaskPanel::Refusal {QStringLiteral("couldn't save it"), QStringLiteral("not saved")};
         };
-        QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 '%1' key Return").arg(titles[0]);
-        for (std::size_t i = 0; i < c.gaps.size(); ++i) {
-            const bool last = i + 1 == c.gaps.size();
-            script += QStringLiteral(" sleep %1 key ctrl+t type --args 1 --delay 10 '%2'")
-                          .arg(c.gaps[i])
-                          .arg(titles[static_cast<qsizetype>(i + 1)]);
-            script += last && c.holdLastReturn ? QStringLiteral(" keydown Return sleep 2.5 keyup Return")
-                                               : QStringLiteral(" key Return");
+        QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4");
+        for (std::size_t i = 0; i < c.saves.size(); ++i) {
+            if (i > 0) {
+                script += QStringLiteral(" sleep %1 key ctrl+t").arg(c.gaps[i - 1]);
+            }
+            script += QStringLiteral(" type --args 1 --delay 10 '%1'").arg(titles[static_cast<qsizetype>(i)]);
+            script += i + 1 == c.saves.size() && c.holdLastReturn > 0
+                ? QStringLiteral(" keydown Return sleep %1 keyup Return").arg(c.holdLastReturn)
+                : QStringLiteral(" key Return");
         }
         script += QStringLiteral(" type --delay 100 '%1'").arg(QString::fromLatin1(after));
         QProcess typist;
@@ -822,8 +821,15 @@ TEST_F(AddTaskPanelX11Test, aShortcutOnAClosingKeyKeepsWorkingAfterAddsClosedByI
     }
 }
 
-// Escape as well: it closes the field, and its repeats reach nothing either
-// (the window manager holding Alt-Escape for itself, as openbox does).
+// A Return held down adds the task once, and its repeats go nowhere until it
+// is released: none reaches the terminal in front, nor the field when it
+// stays open (a text with a warning is not added by them). What is typed
+// after the release goes where the keys after a Return go.
+// A warned text stays in the field for what is typed after the release only
+// when the Return is let go of within the hold's 2 s and nothing is typed
+// until the warning could be read after that. Escape as well:
+// it closes the field, and its repeats reach nothing either (the window
+// manager holding Alt-Escape for itself, as openbox does).
 TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
 {
     struct Case {
@@ -832,15 +838,22 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         double fieldShowsSeconds;
         QString title;
         QString key;
+        double heldSeconds;
+        // From the release to typing on.
+        double pauseSeconds;
         QByteArray terminalGets;
         QString fieldKeeps;
     };
+    // Well past the keyboard's repeat delay, and most past the hold's limit.
     const Case cases[] = {
-        {"held in the open field", 0.4, "call back", "Return", "ab", {}},
-        {"held before the field shows", 0, "call back", "Return", "ab", {}},
-        {"held on a text with a warning", 0.4, "call @8", "Return", "", "call @8ab"},
-        {"Escape held in the open field", 0.4, "never mind", "Escape", "ab", {}},
-        {"Escape held before the field shows", 0, "never mind", "Escape", "ab", {}},
+        {"held in the open field", 0.4, "call back", "Return", 2.5, 0, "ab", {}},
+        {"held before the field shows", 0, "call back", "Return", 2.5, 0, "ab", {}},
+        {"held on a text with a warning, typed on once it could be read", 0.4, "call @8", "Return", 1.5, 1, "",
+            "call @8ab"},
+        {"held on a text with a warning, typed on at once", 0.4, "call @8", "Return", 1.5, 0, "ab", {}},
+        {"held past the limit on a text with a warning", 0.4, "call @8", "Return", 2.5, 1, "ab", {}},
+        {"Escape held in the open field", 0.4, "never mind", "Escape", 2.5, 0, "ab", {}},
+        {"Escape held before the field shows", 0, "never mind", "Escape", 2.5, 0, "ab", {}},
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
@@ -868,16 +881,20 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         if (c.fieldShowsSeconds > 0) {
             typing << "sleep" << QString::number(c.fieldShowsSeconds);
         }
-        // Well past the keyboard's repeat delay, and past the hold's limit.
         typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << c.key << "sleep"
-               << "2.5" << "keyup" << c.key << "type" << "--args" << "1" << "--delay" << "10" << "ab";
+               << QString::number(c.heldSeconds) << "keyup" << c.key;
+        if (c.pauseSeconds > 0) {
+            typing << "sleep" << QString::number(c.pauseSeconds);
+        }
+        typing << "type" << "--args" << "1" << "--delay" << "10" << "ab";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
         ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
         if (c.fieldKeeps.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= c.terminalGets.size(); }, kWaitMs));
-            EXPECT_EQ(submitted, c.key == "Return" ? QStringList{c.title} : QStringList{})
-                << panel->field()->text().toStdString();
+            // A warned text is kept, not added.
+            const bool adds = c.key == "Return" && !c.title.contains('@');
+            EXPECT_EQ(submitted, adds ? QStringList{c.title} : QStringList{}) << panel->field()->text().toStdString();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
@@ -898,6 +915,9 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().mid(before.size()) == c.terminalGets + "\r"; }, kWaitMs))
             << terminal.bytes().mid(before.size()).toStdString();
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
     }
 }
 
