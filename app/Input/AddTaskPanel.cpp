@@ -311,13 +311,7 @@ void AddTaskPanel::closeWithReturn(bool makeCurrent, bool earlier)
         refusal = onSubmit(text, makeCurrent);
     }
     if (!refusal) {
-        letKeptGo();
-        if (earlier) {
-            letKeysAfterGo();
-            startOver();
-        } else {
-            dismiss();
-        }
+        endOpening(earlier);
         return;
     }
     if (!warned) {
@@ -375,6 +369,11 @@ void AddTaskPanel::closeWithEscape(bool earlier)
         settling_.reset();
     }
     // Escape lets a text that could not be saved go; losing the focus does not.
+    endOpening(earlier);
+}
+
+void AddTaskPanel::endOpening(bool earlier)
+{
     letKeptGo();
     if (earlier) {
         letKeysAfterGo();

@@ -186,6 +186,9 @@ private:
     // and Escape.
     void closeWithReturn(bool makeCurrent, bool earlier);
     void closeWithEscape(bool earlier);
+    // The opening is over, its text taken or let go: the panel closes, or
+    // starts over for the later opening already asked for.
+    void endOpening(bool earlier);
     // The text kept, shown by this opening from now on.
     void keep(const QString& text, const std::optional<QString>& reason);
     // The panel waited on why a text was not added: it stays for it, or

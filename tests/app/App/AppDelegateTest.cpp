@@ -209,8 +209,9 @@ protected:
     // A fresh launch (the tour seen) whose add field was given `title`, every
     // save failing from then on, and whose Return was answered only after
     // the keyboard had gone back to the program in front: the field has
-    // closed, keeping the title.
-    AddTaskPanel& keepATaskUnsaved(const QString& title)
+    // closed, keeping the title. The main queue turns after it unless
+    // `thenTurn` is false.
+    AddTaskPanel& keepATaskUnsaved(const QString& title, bool thenTurn = true)
     {
         relaunchAt("notch");
         delegate->addTaskShortcut();
@@ -226,7 +227,9 @@ protected:
         shortcuts.hold.awaiting = true;
         EXPECT_FALSE(field.isOpen());
         EXPECT_EQ(field.unsavedText(), title);
-        queue.advance(1);
+        if (thenTurn) {
+            queue.advance(1);
+        }
         return field;
     }
     // A fresh launch (the tour seen) whose add field could not save any of
@@ -994,18 +997,8 @@ TEST_F(AppDelegateTest, aTaskNotSavedAfterTheKeyboardWentBackIsToldByTheCharacte
 // the first text waits for the next Control-T, whose save offers undo again.
 TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatTheFirstWasNotSaved)
 {
-    relaunchAt("notch");
-    delegate->addTaskShortcut();
-    queue.advance(1);
-    AddTaskPanel& field = delegate->addPanel();
+    AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("first one"), false);
     UndoToastPanel& toast = delegate->undoToast();
-    field.field()->insert(QStringLiteral("first one"));
-    repository->failSaves = true;
-    windowSystem->focusedWindow = nullptr;
-    shortcuts.hold.awaiting = false;
-    field.returnPressed(false);
-    shortcuts.hold.awaiting = true;
-    ASSERT_FALSE(field.isOpen());
     const std::optional<QString> told = toast.failure();
     ASSERT_TRUE(told);
 
@@ -1048,17 +1041,8 @@ TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
     for (const bool compositing : {false, true}) {
         SCOPED_TRACE(compositing ? "composited" : "cut to shape");
         windowSystem->compositing = compositing;
-        relaunchAt("notch");
-        delegate->addTaskShortcut();
-        queue.advance(1);
-        AddTaskPanel& field = delegate->addPanel();
+        AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("first one"), false);
         UndoToastPanel& toast = delegate->undoToast();
-        field.field()->insert(QStringLiteral("first one"));
-        repository->failSaves = true;
-        windowSystem->focusedWindow = nullptr;
-        shortcuts.hold.awaiting = false;
-        field.returnPressed(false);
-        shortcuts.hold.awaiting = true;
         ASSERT_TRUE(toast.failure());
 
         shortcuts.hold.holding = true;

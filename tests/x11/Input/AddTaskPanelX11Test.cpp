@@ -122,6 +122,17 @@ protected:
         shape = Rect(top.midX() - 150, top.maxY() - 32, 300, 32);
     }
 
+    // A text with a time in it warns, as one whose time has passed does.
+    void warnAboutTimes()
+    {
+        panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
+            if (text.contains('@')) {
+                return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
+            }
+            return std::nullopt;
+        };
+    }
+
     SystemClock clock;
     QtMainQueue queue;
     AnimationDriver driver{clock, queue};
@@ -463,12 +474,7 @@ TEST_F(AddTaskPanelX11Test, aReturnThatWarnsKeepsTheFieldOpenOnlyWhenNothingWasT
         return std::nullopt;
     };
     panel->onRefusedAfterLeaving = [&](const QString& elsewhere) { told << elsewhere; };
-    panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
-        if (text.contains('@')) {
-            return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
-        }
-        return std::nullopt;
-    };
+    warnAboutTimes();
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
 
     for (const Case& c : cases) {
@@ -594,75 +600,13 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
     QCursor::setPos(pointer);
 }
 
-// A second add typed while the first one's save still waits: both are
-// submitted once, in the order typed, and what is typed after the second
-// Return reaches the terminal in order, whether the second Control-T came
-// before the keyboard went back at the limit or after. When the first save
-// fails, the second add is not typed into the text kept from the first: that
-// one waits for the next opening.
-TEST_F(AddTaskPanelX11Test, aSecondAddTypedWhileTheFirstSaveWaitsIsSubmittedAndTheKeysAfterItKeepTheirOrder)
-{
-    struct Case {
-        const char* name;
-        double secondAfterSeconds;
-        double busySeconds;
-        bool firstSaved;
-    };
-    const Case cases[] = {
-        {"Control-T 0.3 s after the first Return", 0.3, 4, true},
-        {"Control-T 1 s after the first Return", 1, 5, true},
-        {"Control-T 2.5 s after the first Return", 2.5, 4.8, true},
-        {"Control-T 0.3 s after a Return whose save fails", 0.3, 5.5, false},
-    };
-    test::TerminalRecorder terminal(QStringLiteral("brindo-test-second-add-terminal"), QStringLiteral("80x10+300+500"));
-    ASSERT_NE(terminal.window(), 0u);
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
-    const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123";
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
-        ASSERT_TRUE(terminal.takeFocus());
-        const QByteArray before = terminal.bytes();
-        QStringList submitted;
-        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-            submitted << text;
-            // Only the first save waits.
-            if (submitted.size() == 1) {
-                busyFor(c.busySeconds, [](double) {});
-                if (!c.firstSaved) {
-                    return AddTaskPanel::Refusal {"couldn't save it", "couldn't save it"};
-                }
-            }
-            return std::nullopt;
-        };
-        const QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'first one' key Return "
-                                              "sleep %1 key ctrl+t type --args 1 --delay 10 'second one' key Return "
-                                              "type --delay 200 '%2'")
-                                   .arg(c.secondAfterSeconds)
-                                   .arg(QString::fromLatin1(after));
-        QProcess typist;
-        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= 2; }, kWaitMs)) << submitted.join('|').toStdString();
-        EXPECT_EQ(submitted, (QStringList{"first one", "second one"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= after.size(); }, kWaitMs));
-        EXPECT_EQ(terminal.bytes().mid(before.size()), after);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-        EXPECT_EQ(panel->unsavedText(), c.firstSaved ? std::nullopt : std::optional<QString>("first one"));
-        panel->forgetUnsaved();
-        panel->onSubmit = {};
-    }
-}
-
 // Adds typed one after another while a save waits and then fails, as when
 // another program holds the task list: each title is submitted once, in the
 // order typed, and none is typed into the terminal in front nor joined to
 // another; a title not taken is kept. What is typed after the last closing
-// key reaches the terminal, in order, and no key is left down, also when
-// that closing key is held.
+// key reaches the terminal, in order, whether the next Control-T came before
+// the keyboard went back at the limit or after, and no key is left down,
+// also when that closing key is held.
 TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAndTheKeysAfterReachTheTerminal)
 {
     struct Save {
@@ -680,6 +624,10 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
         QStringList kept;
     };
     const Case cases[] = {
+        {"a second add 0.3 s after the first Return", {0.3}, {{4, true}, {0, true}}, 0, {}},
+        {"a second add 1 s after the first Return", {1}, {{5, true}, {0, true}}, 0, {}},
+        {"a second add 2.5 s after the first Return", {2.5}, {{4.8, true}, {0, true}}, 0, {}},
+        {"a second add 0.3 s after a Return whose save fails", {0.3}, {{5.5, false}, {0, true}}, 0, {"title one"}},
         {"a third add while the first save fails", {0.3, 0.5}, {{5.5, false}, {2.5, true}, {0, true}}, 0,
             {"title one"}},
         {"a second add straight after a save refused at once", {0.3}, {{0, false}, {0, true}}, 0, {"title one"}},
@@ -691,7 +639,8 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
     ASSERT_NE(terminal.window(), 0u);
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
     const QStringList titles {"title one", "title two", "title three"};
-    const QByteArray after = "abcdefghij";
+    // Typed on well past the limit.
+    const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123";
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -718,7 +667,7 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
                 ? QStringLiteral(" keydown Return sleep %1 keyup Return").arg(c.holdLastReturn)
                 : QStringLiteral(" key Return");
         }
-        script += QStringLiteral(" type --delay 100 '%1'").arg(QString::fromLatin1(after));
+        script += QStringLiteral(" type --delay 150 '%1'").arg(QString::fromLatin1(after));
         QProcess typist;
         typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
         ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 30000));
@@ -862,12 +811,7 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         submitted << text;
         return std::nullopt;
     };
-    panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
-        if (text.contains('@')) {
-            return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
-        }
-        return std::nullopt;
-    };
+    warnAboutTimes();
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
 
     for (const Case& c : cases) {
