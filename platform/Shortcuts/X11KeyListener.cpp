@@ -186,7 +186,7 @@ X11KeyListener::~X11KeyListener()
             if (press.afterWaits()) {
                 giveBackAfter(press, true);
             }
-            if (press.waitsForWindow() && !press.closed() && press.released) {
+            if (press.mayGoBack() && press.released) {
                 giveBackTitle(press);
             }
             press.stage = Press::Stage::done;
@@ -341,13 +341,13 @@ void X11KeyListener::release()
         if (press == nullptr) {
             return;
         }
-        if (press->closed()) {
+        if (press->mayGoBack()) {
+            press->released = true;
+        } else {
             // Ended by a closing key, it is brindo's all the same: asked for
             // again a moment later, once the drag that kept its window shut
             // may be over.
             press->reportAgainAt = Clock::now() + kReportAgainAfter;
-        } else {
-            press->released = true;
         }
     });
 }
@@ -697,7 +697,7 @@ void X11KeyListener::route(const xcb_key_press_event_t& key, bool repeat)
         keep(newest->title, key);
         if (press && isClosingKey(key.detail)) {
             // The title is whole: from here on it only waits for its window.
-            newest->stage = Press::Stage::waiting;
+            newest->stage = Press::Stage::closed;
             newest->closer = key.detail;
             newest->closedAt = Clock::now();
             closers_[key.detail] = true;
@@ -965,7 +965,7 @@ void X11KeyListener::giveBackDue(Clock::time_point now)
         if (press.afterWaits() && now >= press.closedAt + timeout()) {
             giveBackAfter(press, true);
         }
-        if (press.waitsForWindow() && !press.closed()) {
+        if (press.mayGoBack()) {
             // Handled, and no window asked for them since: nobody will.
             const bool nobodyWill = press.window == XCB_NONE && press.handled && now >= press.handledAt + timeout();
             if (press.released || nobodyWill) {
@@ -1007,7 +1007,7 @@ std::optional<X11KeyListener::Clock::time_point> X11KeyListener::nextDue() const
         if (press.afterWaits()) {
             consider(press.closedAt + timeout());
         }
-        if (press.waitsForWindow() && !press.closed() && press.window == XCB_NONE && press.handled) {
+        if (press.mayGoBack() && press.window == XCB_NONE && press.handled) {
             consider(press.handledAt + timeout());
         }
         if (press.reportAgainAt) {
@@ -1071,6 +1071,12 @@ bool X11KeyListener::readyForKeys(xcb_window_t window)
 
 void X11KeyListener::giveBackTitle(Press& press)
 {
+    // Never a title a closing key ended: that one is brindo's alone.
+    if (press.closed()) {
+        press.title.clear();
+        press.stage = Press::Stage::done;
+        return;
+    }
     // With the server to ourselves, no other program's typing comes between
     // what was read last and what is typed again, nor moves the focus.
     grabServer();

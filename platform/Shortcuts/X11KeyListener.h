@@ -18,14 +18,21 @@
 
 namespace brindo {
 
-// The global shortcuts' own X connection, read by a thread of its own so that
-// nothing waits for the main thread. It keeps the passive grabs of the
-// shortcuts, reports each new press of one to the main thread, and keeps the
-// rule KeyboardHold states: what is typed after a press of a shortcut that
-// holds the keyboard, up to the key that closes its window, is that window's
-// alone; what is typed after that key goes back to where it was typed.
+// The rule it keeps, for the shortcuts that hold the keyboard:
 //
-// Each such press is a Press, and the stage it is in says where its keys may
+// What is typed from a press of such a shortcut to the key that closes its
+// window (Return, Enter on the keypad, Escape) is that window's alone: it
+// reaches no other program, whatever brindo is busy with and for however
+// long, goes to the window once and in order, and is never typed anywhere
+// else. What is typed after a closing key goes, in order and once, to the
+// window the user typed in, or to the one clicked meanwhile, 2 s after that
+// key at the latest; no key is left down.
+//
+// It is the global shortcuts' own X connection, read by a thread of its own
+// so that nothing waits for the main thread: it keeps the passive grabs of
+// the shortcuts and reports each new press of one to the main thread.
+//
+// Each press is a Press, and the stage it is in says where its keys may
 // go. Its title (the keys up to and with the closing key) only ever goes to
 // the window that asked for it, as sent events; no stage gives it back as
 // typed once a closing key is among it. What follows the closing key is kept
@@ -121,9 +128,13 @@ private:
             // The newest press, its title still being typed: the keyboard
             // is held for it, however long its window takes.
             typing,
-            // Its title is whole (a closing key ended it, or a later press
-            // began) and waits for its window.
+            // A later press began before any closing key: its title waits
+            // for its window as it is, and goes back if no window will come.
             waiting,
+            // A closing key ended its title before the window had it: it
+            // waits for a window, without the keyboard, for as long as that
+            // takes, and there is no way from here to going back.
+            closed,
             // The window has the title, up to its closing key, and answers.
             answering,
             // No window takes it, and no closing key ended it: its title
@@ -167,7 +178,12 @@ private:
         bool closed() const { return closer != 0; }
         // Keys after its closing key may still come, and wait.
         bool afterWaits() const { return closed() && !afterGone; }
-        bool waitsForWindow() const { return stage == Stage::typing || stage == Stage::waiting; }
+        bool waitsForWindow() const
+        {
+            return stage == Stage::typing || stage == Stage::waiting || stage == Stage::closed;
+        }
+        // What may still go back as typed: a title no closing key ended.
+        bool mayGoBack() const { return stage == Stage::typing || stage == Stage::waiting; }
     };
 
     // Whether and how this connection holds the keyboard: not at all, with
