@@ -1033,6 +1033,15 @@ bool X11KeyListener::handOver(std::size_t index)
             return false;
         }
     }
+    if (presses_[index].closed()) {
+        // Without the focus, unless another window of the same program has
+        // it: its toolkit would hand the keys to that one.
+        const xcb_window_t focused = focus();
+        const uint32_t clientBits = ~xcb_get_setup(connection_)->resource_id_mask;
+        if (focused != window && isUsersWindow(focused) && (focused & clientBits) == (window & clientBits)) {
+            focusOn(window);
+        }
+    }
     Press& press = presses_[index];
     for (const xcb_key_press_event_t& key : std::exchange(press.title, {})) {
         sendTo(window, key);
