@@ -226,6 +226,18 @@ std::optional<StorageError> lockFailure(InstanceLock& lock)
     return std::nullopt;
 }
 
+// Tries the lock with file modes binding as they bind any user (the tests
+// may run as root), then lets it go: what tryLock threw, and whether it took
+// the lock.
+void tryLockAsAUser(InstanceLock& lock, std::optional<StorageError>& error, bool& taken)
+{
+    const test::FileModesBind modesBind;
+    ASSERT_TRUE(modesBind.binds());
+    error = lockFailure(lock);
+    taken = lock.isLocked();
+    lock.unlock();
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -374,13 +386,7 @@ TEST(InstanceLock, aDataFolderWhoseModesRefuseThisUserSaysWhatItRefuses)
         InstanceLock lock(data);
         std::optional<StorageError> error;
         bool taken = false;
-        {
-            const test::FileModesBind modesBind;
-            ASSERT_TRUE(modesBind.binds());
-            error = lockFailure(lock);
-            taken = lock.isLocked();
-            lock.unlock();
-        }
+        ASSERT_NO_FATAL_FAILURE(tryLockAsAUser(lock, error, taken));
         ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         if (*c.reason == '\0') {
@@ -422,13 +428,7 @@ TEST(InstanceLock, aLockFileWhoseModesRefuseThisUserSaysWhatItRefuses)
         InstanceLock lock(dir.path());
         std::optional<StorageError> error;
         bool taken = false;
-        {
-            const test::FileModesBind modesBind;
-            ASSERT_TRUE(modesBind.binds());
-            error = lockFailure(lock);
-            taken = lock.isLocked();
-            lock.unlock();
-        }
+        ASSERT_NO_FATAL_FAILURE(tryLockAsAUser(lock, error, taken));
 
         if (*c.reason == '\0') {
             EXPECT_FALSE(error.has_value()) << error->description().toStdString();
