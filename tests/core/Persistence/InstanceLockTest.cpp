@@ -226,6 +226,34 @@ std::optional<StorageError> lockFailure(InstanceLock& lock)
     return std::nullopt;
 }
 
+// Tries the lock with file modes binding as they bind any user (the tests
+// may run as root), then lets it go: what tryLock threw, and whether it took
+// the lock.
+void tryLockAsAUser(InstanceLock& lock, std::optional<StorageError>& error, bool& taken)
+{
+    const test::FileModesBind modesBind;
+    ASSERT_TRUE(modesBind.binds());
+    error = lockFailure(lock);
+    taken = lock.isLocked();
+    lock.unlock();
+}
+
+// Checks what tryLockAsAUser saw: the lock taken where `reason` is empty,
+// otherwise refused as read-only, in `folder`, for that reason.
+void expectTakenOrRefused(
+    const std::optional<StorageError>& error, bool taken, const QString& folder, const QString& reason)
+{
+    if (reason.isEmpty()) {
+        EXPECT_FALSE(error.has_value()) << error->description().toStdString();
+        EXPECT_TRUE(taken);
+        return;
+    }
+    ASSERT_TRUE(error.has_value()) << "the lock was taken";
+    EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
+    EXPECT_EQ(error->description(), QStringLiteral("could not take the lock in %1: %2").arg(folder, reason));
+    EXPECT_FALSE(taken);
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -374,25 +402,10 @@ TEST(InstanceLock, aDataFolderWhoseModesRefuseThisUserSaysWhatItRefuses)
         InstanceLock lock(data);
         std::optional<StorageError> error;
         bool taken = false;
-        {
-            const test::FileModesBind modesBind;
-            ASSERT_TRUE(modesBind.binds());
-            error = lockFailure(lock);
-            taken = lock.isLocked();
-            lock.unlock();
-        }
+        ASSERT_NO_FATAL_FAILURE(tryLockAsAUser(lock, error, taken));
         ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        if (*c.reason == '\0') {
-            EXPECT_FALSE(error.has_value()) << error->description().toStdString();
-            EXPECT_TRUE(taken);
-            continue;
-        }
-        ASSERT_TRUE(error.has_value()) << "the lock was taken";
-        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
-        EXPECT_EQ(error->description(),
-                  QStringLiteral("could not take the lock in %1: %2").arg(data, QLatin1String(c.reason)));
-        EXPECT_FALSE(taken);
+        ASSERT_NO_FATAL_FAILURE(expectTakenOrRefused(error, taken, data, QLatin1String(c.reason)));
     }
 }
 
@@ -422,24 +435,10 @@ TEST(InstanceLock, aLockFileWhoseModesRefuseThisUserSaysWhatItRefuses)
         InstanceLock lock(dir.path());
         std::optional<StorageError> error;
         bool taken = false;
-        {
-            const test::FileModesBind modesBind;
-            ASSERT_TRUE(modesBind.binds());
-            error = lockFailure(lock);
-            taken = lock.isLocked();
-            lock.unlock();
-        }
+        ASSERT_NO_FATAL_FAILURE(tryLockAsAUser(lock, error, taken));
 
-        if (*c.reason == '\0') {
-            EXPECT_FALSE(error.has_value()) << error->description().toStdString();
-            EXPECT_TRUE(taken);
-            continue;
-        }
-        ASSERT_TRUE(error.has_value()) << "the lock was taken";
-        EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
-        EXPECT_EQ(error->description(), QStringLiteral("could not take the lock in %1: %2")
-                                            .arg(dir.path(), QString::fromLatin1(c.reason).arg(path)));
-        EXPECT_FALSE(taken);
+        const QString reason = *c.reason == '\0' ? QString() : QString::fromLatin1(c.reason).arg(path);
+        ASSERT_NO_FATAL_FAILURE(expectTakenOrRefused(error, taken, dir.path(), reason));
     }
 }
 

@@ -9,22 +9,9 @@
 #include "app/Tour/TourController.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/TaskStore.h"
-#include "platform/Alerts/FakeAlerts.h"
-#include "platform/Appearance/FakeAppearance.h"
-#include "platform/Desktop/WatcherServices.h"
-#include "platform/Http/FakeHttpFetch.h"
-#include "platform/Idle/FakeIdleTime.h"
-#include "platform/Log/Logger.h"
-#include "platform/LoginItem/LoginItemService.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Power/PowerEvents.h"
-#include "platform/Shortcuts/GlobalShortcuts.h"
-#include "platform/Shortcuts/ShortcutSettings.h"
-#include "platform/TimeZone/FakeTimeZoneChanges.h"
-#include "platform/Urls/FakeUrlOpener.h"
-#include "platform/Windows/FakeWindowList.h"
-#include "platform/Windows/FakeWorkspaceNotifications.h"
 #include "support/Snapshot.h"
+#include "x11/support/FakeDesktopServices.h"
 #include "x11/support/PointerHand.h"
 #include "x11/support/RealServices.h"
 
@@ -33,7 +20,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,10 +178,6 @@ protected:
         display = QGuiApplication::primaryScreen()->geometry();
         windowSystem = X11WindowSystem::fromQt();
         ASSERT_TRUE(windowSystem);
-        watchers.windows = std::make_unique<FakeWindowList>();
-        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
-        watchers.idle = std::make_unique<FakeIdleTime>();
-        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
         // The pointer rests away from every window of ours.
         QCursor::setPos(display.left() + 5, display.center().y());
     }
@@ -208,16 +190,14 @@ protected:
 
     AppDelegate& launch(std::map<QString, QString> settings)
     {
-        AppDelegate::Services services{clock, queue, screens, pointer, measurer, power, alerts, loginItems, shortcuts,
-            http, urls, appearance, watchers, AppInfo{}, windowSystem,
+        AppDelegate::Services services = fakes.services(*this,
             [settings]() -> std::unique_ptr<TaskRepository> {
                 auto repository = SQLiteTaskRepository::inMemory();
                 for (const auto& [key, value] : settings) {
                     repository->setSetting(key, value);
                 }
                 return repository;
-            },
-            [] { return QDateTime::currentDateTimeUtc(); }};
+            });
         delegate = std::make_unique<AppDelegate>(std::move(services));
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
         return *delegate;
@@ -233,17 +213,7 @@ protected:
 
     QRect display;
     std::unique_ptr<Monitors> monitors;
-    FakePowerEvents power;
-    FakeAlerts alerts;
-    FakeLoginItemService loginItems;
-    QTemporaryDir settingsFolder;
-    FakeLogger log;
-    ShortcutSettings shortcutSettings{settingsFolder.filePath(QStringLiteral("shortcuts.conf")), log};
-    FakeGlobalShortcuts shortcuts{shortcutSettings, log};
-    FakeHttpFetch http;
-    FakeUrlOpener urls;
-    FakeAppearance appearance;
-    WatcherServices watchers;
+    test::FakeDesktopServices fakes;
     std::unique_ptr<AppDelegate> delegate;
 };
 

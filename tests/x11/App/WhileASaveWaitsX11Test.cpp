@@ -12,30 +12,16 @@
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/StoreFixtures.h"
 #include "core/TaskStore.h"
-#include "platform/Alerts/FakeAlerts.h"
-#include "platform/Appearance/FakeAppearance.h"
-#include "platform/Desktop/WatcherServices.h"
-#include "platform/Http/FakeHttpFetch.h"
-#include "platform/Idle/FakeIdleTime.h"
-#include "platform/Log/Logger.h"
-#include "platform/LoginItem/LoginItemService.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Power/PowerEvents.h"
-#include "platform/Shortcuts/GlobalShortcuts.h"
-#include "platform/Shortcuts/ShortcutSettings.h"
-#include "platform/TimeZone/FakeTimeZoneChanges.h"
-#include "platform/Urls/FakeUrlOpener.h"
-#include "platform/Windows/FakeWindowList.h"
-#include "platform/Windows/FakeWorkspaceNotifications.h"
 
 #include "support/Snapshot.h"
 #include "x11/support/Desktops.h"
+#include "x11/support/FakeDesktopServices.h"
 #include "x11/support/FrameGrabber.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,10 +75,6 @@ protected:
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         QCursor::setPos(desktop.width() / 2, desktop.height() * 2 / 3);
         background = std::make_unique<test::DesktopColour>(kDesktop);
-        watchers.windows = std::make_unique<FakeWindowList>();
-        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
-        watchers.idle = std::make_unique<FakeIdleTime>();
-        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
     }
 
     void TearDown() override
@@ -107,8 +89,7 @@ protected:
     // makes fail.
     AppDelegate& launch()
     {
-        AppDelegate::Services services{clock, queue, screens, pointer, measurer, power, alerts, loginItems, shortcuts,
-            http, urls, appearance, watchers, AppInfo{}, windowSystem,
+        AppDelegate::Services services = fakes.services(*this,
             [this]() -> std::unique_ptr<TaskRepository> {
                 auto inner = SQLiteTaskRepository::inMemory();
                 inner->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes"));
@@ -116,24 +97,13 @@ protected:
                 auto flaky = std::make_unique<fixtures::FlakyRepository>(std::move(inner));
                 repository = flaky.get();
                 return flaky;
-            },
-            [] { return QDateTime::currentDateTimeUtc(); }};
+            });
         delegate = std::make_unique<AppDelegate>(std::move(services));
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
         return *delegate;
     }
 
-    FakePowerEvents power;
-    FakeAlerts alerts;
-    FakeLoginItemService loginItems;
-    QTemporaryDir settingsFolder;
-    FakeLogger log;
-    ShortcutSettings shortcutSettings{settingsFolder.filePath(QStringLiteral("shortcuts.conf")), log};
-    FakeGlobalShortcuts shortcuts{shortcutSettings, log};
-    FakeHttpFetch http;
-    FakeUrlOpener urls;
-    FakeAppearance appearance;
-    WatcherServices watchers;
+    test::FakeDesktopServices fakes;
     fixtures::FlakyRepository* repository = nullptr;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<test::DesktopColour> background;

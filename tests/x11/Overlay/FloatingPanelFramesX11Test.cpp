@@ -19,30 +19,16 @@
 #include "app/Overlay/Rows/TaskRowView.h"
 #include "core/Persistence/SQLiteTaskRepository.h"
 #include "core/TaskStore.h"
-#include "platform/Alerts/FakeAlerts.h"
-#include "platform/Appearance/FakeAppearance.h"
-#include "platform/Desktop/WatcherServices.h"
-#include "platform/Http/FakeHttpFetch.h"
-#include "platform/Idle/FakeIdleTime.h"
-#include "platform/Log/Logger.h"
-#include "platform/LoginItem/LoginItemService.h"
 #include "platform/Panels/Panel.h"
-#include "platform/Power/PowerEvents.h"
-#include "platform/Shortcuts/GlobalShortcuts.h"
-#include "platform/Shortcuts/ShortcutSettings.h"
-#include "platform/TimeZone/FakeTimeZoneChanges.h"
-#include "platform/Urls/FakeUrlOpener.h"
-#include "platform/Windows/FakeWindowList.h"
-#include "platform/Windows/FakeWorkspaceNotifications.h"
 
 #include "x11/support/Desktops.h"
+#include "x11/support/FakeDesktopServices.h"
 #include "x11/support/FrameGrabber.h"
 #include "x11/support/PointerHand.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -258,15 +244,6 @@ ToastUnderList toastUnderList(const Frame& frame, int x, QRgb desktopColour)
 // services this test does not touch; its list starts with two tasks.
 class UndoUnderTheListFramesX11Test : public FloatingPanelFramesX11Test {
 protected:
-    void SetUp() override
-    {
-        FloatingPanelFramesX11Test::SetUp();
-        watchers.windows = std::make_unique<FakeWindowList>();
-        watchers.workspace = std::make_unique<FakeWorkspaceNotifications>();
-        watchers.idle = std::make_unique<FakeIdleTime>();
-        watchers.timeZone = std::make_unique<FakeTimeZoneChanges>();
-    }
-
     void TearDown() override
     {
         delegate.reset();
@@ -275,15 +252,13 @@ protected:
 
     AppDelegate& launch()
     {
-        AppDelegate::Services services{clock, queue, screens, pointer, measurer, power, alerts, loginItems, shortcuts,
-            http, urls, appearance, watchers, AppInfo{}, windowSystem,
+        AppDelegate::Services services = fakes.services(*this,
             []() -> std::unique_ptr<TaskRepository> {
                 auto repository = SQLiteTaskRepository::inMemory();
                 repository->setSetting(QStringLiteral("tour.seen"), QStringLiteral("yes"));
                 repository->setSetting(QStringLiteral("checkin.on"), QStringLiteral("off"));
                 return repository;
-            },
-            [] { return QDateTime::currentDateTimeUtc(); }};
+            });
         delegate = std::make_unique<AppDelegate>(std::move(services));
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
         for (const char* title : {"write intro", "call the bank"}) {
@@ -316,17 +291,7 @@ protected:
             kWaitMs);
     }
 
-    FakePowerEvents power;
-    FakeAlerts alerts;
-    FakeLoginItemService loginItems;
-    QTemporaryDir settingsFolder;
-    FakeLogger log;
-    ShortcutSettings shortcutSettings{settingsFolder.filePath(QStringLiteral("shortcuts.conf")), log};
-    FakeGlobalShortcuts shortcuts{shortcutSettings, log};
-    FakeHttpFetch http;
-    FakeUrlOpener urls;
-    FakeAppearance appearance;
-    WatcherServices watchers;
+    test::FakeDesktopServices fakes;
     std::unique_ptr<AppDelegate> delegate;
 };
 
