@@ -1125,9 +1125,22 @@ void X11KeyListener::giveBackAfter(Press& press, bool focusBack)
         typeBack(Keys(from, to), targets[i].second, focused);
     }
     // The keys before a click went back where they were typed: the focus
-    // ends where the user clicked last, as the window manager left it.
-    if (!clicks.empty() && focused != targets.back().second && isViewable(targets.back().second)) {
-        focusOn(targets.back().second);
+    // ends where the user clicked last, as the window manager left it, also
+    // when that click came after a later press's closing key.
+    std::optional<xcb_window_t> userIsIn;
+    if (!clicks.empty()) {
+        userIsIn = targets.back().second;
+    }
+    bool later = false;
+    for (const Press& other : presses_) {
+        later = later || &other == &press;
+        if (later && &other != &press && !other.clicks.empty()) {
+            const xcb_window_t clicked = clickedWindow(other.clicks.back().second, focused);
+            userIsIn = isUsersWindow(clicked) ? clicked : origin;
+        }
+    }
+    if (userIsIn && focused != *userIsIn && isViewable(*userIsIn)) {
+        focusOn(*userIsIn);
     }
     ungrabServer();
 }

@@ -688,35 +688,66 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
 }
 
 // Keys typed after a Return brindo is slow to answer go where they were
-// typed until the user clicks another window, and from then on to that one.
+// typed until the user clicks another window, and from then on to that one;
+// the keyboard stays there when keys typed before the click go back later,
+// so that the next add is typed from there too.
 TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnGoToTheWindowClickedMeanwhile)
 {
+    struct Case {
+        const char* name;
+        // Typed after the first add's Return; %1 stands for the click.
+        QString typing;
+        QByteArray typedInGets;
+        QByteArray clickedGets;
+        QStringList submitted;
+    };
+    const Case cases[] = {
+        {"one add", "type --args 1 --delay 100 abc %1 sleep 0.3 type --args 1 --delay 100 def", "abc", "def",
+            {"call back"}},
+        {"a click after a second add, then a third from the window clicked",
+            // The third Control-T after the first add's keys went back, before the second's.
+            "type --args 1 --delay 100 abc sleep 0.5 key ctrl+t type --args 1 --delay 10 'second' key Return "
+            "type --args 1 --delay 100 d %1 sleep 0.3 type --args 1 --delay 100 ef sleep 1 "
+            "key ctrl+t type --args 1 --delay 10 'third' key Escape type --args 1 --delay 100 gh",
+            "abcd", "efgh", {"call back", "second"}},
+    };
     test::TerminalRecorder typedIn(QStringLiteral("brindo-test-click-typed-in"), QStringLiteral("80x10+300+500"));
     test::TerminalRecorder clicked(QStringLiteral("brindo-test-click-clicked"), QStringLiteral("80x10+900+500"));
     ASSERT_NE(typedIn.window(), 0u);
     ASSERT_NE(clicked.window(), 0u);
-    ASSERT_TRUE(typedIn.takeFocus());
     const QPoint pointer = QCursor::pos();
     QStringList submitted;
     panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
         submitted << text;
-        busyFor(3.5);
+        if (submitted.size() == 1) {
+            busyFor(3.5);
+        }
         return std::nullopt;
     };
     HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
 
-    const QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return "
-                                          "type --args 1 --delay 100 abc mousemove --window %1 40 40 click 1 sleep 0.3 "
-                                          "type --args 1 --delay 100 def")
-                               .arg(clicked.window());
-    QProcess typist;
-    typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.bytes().size() >= 3; }, kWaitMs));
-    EXPECT_EQ(typedIn.bytes(), "abc");
-    EXPECT_EQ(clicked.bytes(), "def");
-    EXPECT_EQ(submitted, QStringList{"call back"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(typedIn.takeFocus());
+        const QByteArray typedInBefore = typedIn.bytes();
+        const QByteArray clickedBefore = clicked.bytes();
+        const QString click = QStringLiteral("mousemove --window %1 40 40 click 1").arg(clicked.window());
+        const QString script =
+            QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return ")
+            + c.typing.arg(click);
+        QProcess typist;
+        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return clicked.bytes().size() - clickedBefore.size() >= c.clickedGets.size(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        EXPECT_EQ(typedIn.bytes().mid(typedInBefore.size()), c.typedInGets);
+        EXPECT_EQ(clicked.bytes().mid(clickedBefore.size()), c.clickedGets);
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+    }
     QCursor::setPos(pointer);
 }
 
