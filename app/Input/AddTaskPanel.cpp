@@ -321,14 +321,7 @@ void AddTaskPanel::closeWithReturn(bool makeCurrent, bool earlier)
     // Typed before the shortcut of the opening under way: what follows is
     // that opening's, and this text waits for a later one.
     if (earlier) {
-        if (warned) {
-            keep(text, refusal->warning);
-        }
-        letKeysAfterGo();
-        startOver();
-        if (onRefusedAfterLeaving) {
-            onRefusedAfterLeaving(refusal->elsewhere);
-        }
+        setAside(settling);
         return;
     }
     // Asked of the hold only now: the owner may have taken longer than the
@@ -453,21 +446,27 @@ void AddTaskPanel::startAnew()
         settled_->cancel();
     }
     if (settling_) {
-        // The user pressed the shortcut before reading why: told elsewhere,
-        // and what was typed after the key goes back.
-        const Settling settling = *std::exchange(settling_, std::nullopt);
-        if (settling.warned) {
-            keep(settling.text, settling.refusal.warning);
-        }
-        letKeysAfterGo();
-        if (onRefusedAfterLeaving) {
-            onRefusedAfterLeaving(settling.refusal.elsewhere);
-        }
-    } else if (!showsKept_ && !field()->text().isEmpty()) {
+        // The user pressed the shortcut before reading why.
+        setAside(*std::exchange(settling_, std::nullopt));
+        return;
+    }
+    if (!showsKept_ && !field()->text().isEmpty()) {
         // Seen, and left for another task: kept for a later opening.
         keep(field()->text(), warnedText_ ? std::optional(view_->warning()) : std::nullopt);
     }
     startOver();
+}
+
+void AddTaskPanel::setAside(const Settling& settling)
+{
+    if (settling.warned) {
+        keep(settling.text, settling.refusal.warning);
+    }
+    letKeysAfterGo();
+    startOver();
+    if (onRefusedAfterLeaving) {
+        onRefusedAfterLeaving(settling.refusal.elsewhere);
+    }
 }
 
 std::optional<QString> AddTaskPanel::unsavedText() const

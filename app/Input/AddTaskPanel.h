@@ -196,6 +196,10 @@ private:
     void finishSettling();
     // Closes, keeping the text, and the user is told elsewhere.
     void leaveKeeping(const Settling& settling);
+    // Keeps the text for a later opening, lets what was typed after its
+    // closing key go back and starts over for the opening under way; the
+    // user is told elsewhere.
+    void setAside(const Settling& settling);
     // The last closing key is answered: what was typed after it goes back.
     void letKeysAfterGo();
     // Empty again, for the opening under way.

@@ -130,13 +130,7 @@ void Panel::orderFront()
 void Panel::orderOut()
 {
     ++keyRequests_;
-    // Also when the toolkit has not heard yet that the focus came: taken off
-    // the screen with it, the panel would leave it to nobody, and the keys
-    // to whatever window the pointer is over.
-    if (isKey() || (!savedFocus_.isEmpty() && hasSystemFocus())) {
-        windowSystem_->restoreFocus(savedFocus_);
-        savedFocus_ = {};
-    }
+    resignKey();
     orderedIn_ = false;
     applyVisibility();
 }
@@ -250,7 +244,10 @@ void Panel::rememberFocus()
 
 void Panel::resignKey()
 {
-    if (!isKey()) {
+    // Also when the toolkit has not heard yet that the focus came: taken off
+    // the screen with it, the panel would leave it to nobody, and the keys
+    // to whatever window the pointer is over.
+    if (!isKey() && (savedFocus_.isEmpty() || !hasSystemFocus())) {
         return;
     }
     windowSystem_->restoreFocus(savedFocus_);

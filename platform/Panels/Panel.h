@@ -99,7 +99,8 @@ public:
     // Takes keyboard focus when the configuration allows it and the panel
     // shows; returns whether it asked for focus. Focus arrives asynchronously.
     bool makeKey();
-    // Gives focus back to the window that had it before makeKey().
+    // Gives focus back to the window that had it before makeKey() or
+    // rememberFocus(), when the panel has it.
     void resignKey();
     // The keyboard focus comes to the panel from elsewhere (another part of
     // the program gives it): it goes back, as after makeKey(), to the window

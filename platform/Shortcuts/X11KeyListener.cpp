@@ -182,7 +182,8 @@ X11KeyListener::~X11KeyListener()
         // No window opens any more: what followed closing keys goes back, in
         // order, and so do titles no window was to take; the rest were
         // brindo's and go nowhere.
-        for (Press& press : presses_) {
+        for (std::size_t index = 0; index < presses_.size(); ++index) {
+            Press& press = presses_[index];
             if (press.afterWaits()) {
                 giveBackAfter(press, true);
             }
@@ -495,7 +496,8 @@ bool X11KeyListener::answerFor(xcb_window_t window, bool staysOpen)
 void X11KeyListener::withdrawFrom(xcb_window_t window)
 {
     ungrabClosingKeys(window);
-    for (Press& press : presses_) {
+    for (std::size_t index = 0; index < presses_.size(); ++index) {
+        Press& press = presses_[index];
         if (press.window != window) {
             continue;
         }
@@ -960,8 +962,10 @@ void X11KeyListener::settle()
 void X11KeyListener::giveBackDue(Clock::time_point now)
 {
     // In the order typed: a press's keys go back only once what was typed
-    // before them for another window has.
-    for (Press& press : presses_) {
+    // before them for another window has. By index: reading the keys up to
+    // now may add a press.
+    for (std::size_t index = 0; index < presses_.size(); ++index) {
+        Press& press = presses_[index];
         if (press.afterWaits() && now >= press.closedAt + timeout()) {
             giveBackAfter(press, true);
         }

@@ -122,6 +122,21 @@ protected:
         shape = Rect(top.midX() - 150, top.maxY() - 32, 300, 32);
     }
 
+    // The owner takes every text, and `submitted` lists them.
+    void takeEverySubmission(QStringList& submitted)
+    {
+        panel->onSubmit = [&submitted](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+            submitted << text;
+            return std::nullopt;
+        };
+    }
+    // Control-T opens the panel, as the application does.
+    std::unique_ptr<HotkeyController> openOnControlT(std::function<void()> onMarkDone = [] {})
+    {
+        return std::make_unique<HotkeyController>(
+            *shortcuts, [this] { panel->show(shape, AddTaskPanel::kShowDelay); }, std::move(onMarkDone));
+    }
+
     // A text with a time in it warns, as one whose time has passed does.
     void warnAboutTimes()
     {
@@ -161,7 +176,7 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
         return std::nullopt;
     };
     panel->onDismiss = [&] { ++dismissed; };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
 
     // Typed straight after the shortcut, before the panel has faded in.
     ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
@@ -261,11 +276,8 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
 TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKeysAgain)
 {
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
 
     QStringList typed;
     for (int add = 1; add <= 6; ++add) {
@@ -306,11 +318,8 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
     test::KeyWitness other(QStringLiteral("brindo-test-again-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,11 +371,8 @@ TEST_F(AddTaskPanelX11Test, aTitleTypedWhileBrindoIsBusyPastTheLimitReachesTheFi
     ASSERT_NE(other.window(), 0u);
     ASSERT_TRUE(other.takeFocus());
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
 
     const QString typing = QStringLiteral("xdotool key ctrl+t type --delay 12 stretch && sleep %1 && xdotool type xyz")
                                .arg(KeyboardHold::kTimeoutSeconds + 0.5);
@@ -410,11 +416,8 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachThePr
     test::KeyWitness other(QStringLiteral("brindo-test-after-return-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
 
     const QStringList after{"a", "b", "c", "d", "e", "f", "g", "h"};
     for (const Case& c : cases) {
@@ -469,13 +472,10 @@ TEST_F(AddTaskPanelX11Test, aReturnThatWarnsKeepsTheFieldOpenOnlyWhenNothingWasT
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
     QStringList told;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
+    takeEverySubmission(submitted);
     panel->onRefusedAfterLeaving = [&](const QString& elsewhere) { told << elsewhere; };
     warnAboutTimes();
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,7 +536,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-slow-answer-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
     const QPoint pointer = QCursor::pos();
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
     // 36 keys, 100 ms apart (xdotool waits half its delay after a press and
     // half after its release): typing goes on well past the limit.
     const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -637,7 +637,7 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-adds-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
     const QStringList titles {"title one", "title two", "title three"};
     // Typed on well past the limit.
     const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123";
@@ -724,7 +724,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnGoToTheWindowClickedMeanwhile)
         }
         return std::nullopt;
     };
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -768,8 +768,7 @@ TEST_F(AddTaskPanelX11Test, aShortcutOnAClosingKeyKeepsWorkingAfterAddsClosedByI
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-shortcut-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
     int dones = 0;
-    HotkeyController controller(
-        *shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [&] { ++dones; });
+    const auto controller = openOnControlT([&] { ++dones; });
     panel->onSubmit = [&](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> { return std::nullopt; };
 
     for (const Case& c : cases) {
@@ -838,12 +837,9 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
+    takeEverySubmission(submitted);
     warnAboutTimes();
-    HotkeyController controller(*shortcuts, [&] { panel->show(shape, AddTaskPanel::kShowDelay); }, [] {});
+    const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -910,10 +906,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterControlTDuringADragReachTheTerminalInO
     KeyboardHold& hold = shortcuts->keyboardHold();
     bool dragging = true;
     QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
+    takeEverySubmission(submitted);
     HotkeyController controller(
         *shortcuts,
         [&] {
@@ -1062,10 +1055,7 @@ TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
 
     QStringList submitted;
     int dismissed = 0;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        return std::nullopt;
-    };
+    takeEverySubmission(submitted);
     panel->onDismiss = [&] { ++dismissed; };
     panel->show(shape, AddTaskPanel::kShowDelay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
