@@ -47,6 +47,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
@@ -621,6 +622,11 @@ void AppDelegate::buildTrayMenu(QMenu& menu)
 
 void AppDelegate::quit()
 {
+    // A title being typed ends here: the keyboard is the user's for what
+    // the quit may ask.
+    if (addPanel_) {
+        addPanel_->close();
+    }
     // Asked for here, the quit can ask back: a task typed but not saved is
     // tried once more, and when it still cannot be saved the user chooses.
     if (const std::optional<QString> failure = saveUnsavedTasks()) {
@@ -807,8 +813,9 @@ void AppDelegate::installTourHooks()
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     // A shortcut recorder that listens takes every key as the one to record.
-    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() != nullptr
-        && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
+    // The add field has its keys without being the active window.
+    const bool ours = QApplication::activeWindow() != nullptr || (addPanel_ && watched == static_cast<QObject*>(addPanel_->field()));
+    if (event->type() == QEvent::KeyPress && ours && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Comma) {
             openSettings();
@@ -1280,7 +1287,7 @@ void AppDelegate::installAddPanelCallbacks()
     };
     // The panel closed on a text it did not add, the user typing elsewhere:
     // told by the character, where a change's result shows.
-    addPanel_->onRefusedAfterLeaving = [self](const QString& elsewhere) {
+    addPanel_->onNotAdded = [self](const QString& elsewhere) {
         if (self && self->notch_) {
             self->toldUnsaved_ = elsewhere;
             self->undoToast_->showFailure(elsewhere, self->toastAnchor(), self->notch_->notchCenterX());

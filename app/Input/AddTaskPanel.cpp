@@ -5,20 +5,24 @@
 #include "platform/Motion/ReduceMotion.h"
 #include "platform/Shortcuts/KeyboardHold.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWindow>
 
 namespace brindo {
 
 namespace {
 
-// Above the character, taking keys, placed exactly where asked.
+// Above the character, placed exactly where asked. Its keys come from the
+// keyboard hold: it never takes the focus from the user's window.
 PanelConfiguration addPanelConfiguration()
 {
-    return {PanelLevel::status, true, false, KeyPolicy::always};
+    return {PanelLevel::status, true, false, KeyPolicy::never};
 }
 
 // The short fades take the window system's default curve.
@@ -47,18 +51,14 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     setOutline([this] { return visibleOutline(); });
     view_->field()->installEventFilter(this);
     connect(view_->field(), &QLineEdit::textEdited, this, &AddTaskPanel::textEdited);
-    // The toolkit lets a window go a moment after it lost the focus, also
-    // when the focus has come back to it since (shown again straight after
-    // it hid): only a focus really gone closes the panel.
-    onResignKey = [this] {
-        // Keys that came without the focus never had it to lose.
-        if (blind_ && !stayed_ && !settling_) {
-            return;
-        }
-        if (!isVisible() || !hasSystemFocus()) {
-            dismiss();
-        }
-    };
+    if (keyboardHold_) {
+        QPointer<AddTaskPanel> self(this);
+        keyboardHold_->onClickedAway = [self](QWidget& window) {
+            if (self && &window == self.data()) {
+                self->close();
+            }
+        };
+    }
     applyDirection();
     applyPalette();
 }
@@ -68,8 +68,8 @@ AddTaskPanel::~AddTaskPanel()
     if (fadeIn_) {
         fadeIn_->cancel();
     }
-    if (settled_) {
-        settled_->cancel();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
     }
 }
 
@@ -104,11 +104,7 @@ Rect AddTaskPanel::openFrame() const
 void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
 {
     if (isOpen_) {
-        // Pressed again after a closing key the panel stayed for (or is
-        // about to): what follows is a new task.
-        if (settling_ || stayed_) {
-            startAnew();
-        }
+        // Pressed again inside the title: what follows goes on in this field.
         takeKeyboard(false);
         return;
     }
@@ -118,24 +114,22 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     areaOpen_ = areaOpen;
     revealed_ = false;
     blind_ = false;
-    stayed_ = false;
     showsKept_ = false;
     keptShownAt_.reset();
     shapeFrame_ = shape;
     field()->clear();
     clearWarning();
-    // Still fading out from the last add, without a compositor: taken off
-    // the screen it would lose the keyboard, and this opening with it.
+    // Still fading out from the last add, without a compositor: cut to
+    // nothing until it is revealed, it goes on at once.
     setAlpha(cutsToShape() ? 1 : 0);
     setFrame(openFrame());
     outlineChanged();
     orderFront();
-    // Without a compositor an unblended panel is off the screen until it is
-    // half opaque, and a window off the screen takes no keys: it goes on at
-    // once, cut to nothing until it is revealed.
     if (cutsToShape()) {
         setAlpha(1);
     }
+    // Its keys may come to another window of ours that has the focus.
+    QCoreApplication::instance()->installEventFilter(this);
     // A kept text comes back with why it was not saved, unless what was
     // typed for this opening came first: that is a new task.
     keptPending_ = !kept_.empty();
@@ -187,9 +181,8 @@ void AddTaskPanel::revealWhenReady()
     if (!isOpen_ || revealed_ || !delayPassed_ || !areaOpen_) {
         return;
     }
-    // Keys that came without the focus are from a user who went on typing
-    // elsewhere: the panel shows only to say why it did not add them.
-    if (blind_ && !settling_ && !stayed_) {
+    // A title that ended before the panel could show is taken unseen.
+    if (blind_) {
         return;
     }
     if (keptPending_) {
@@ -202,32 +195,35 @@ void AddTaskPanel::revealWhenReady()
 
 void AddTaskPanel::takeKeyboard(bool opening)
 {
-    // The keys held since the shortcut come first, once the panel shows; the
-    // hold gives the focus with them while they are still being typed.
-    if (keyboardHold_) {
-        if (const std::optional<KeyboardHold::Opening> pressed = keyboardHold_->handTo(*this)) {
-            openedAt_ = pressed->pressTime;
-            if (opening) {
-                blind_ = pressed->closed;
-            } else if (!pressed->closed) {
-                blind_ = false;
-            }
-            if (pressed->typedAhead || pressed->closed) {
-                keptPending_ = false;
-            }
-            rememberFocus();
-            field()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    makeKey();
     field()->setFocus(Qt::OtherFocusReason);
+    showCaret(true);
+    if (!keyboardHold_) {
+        return;
+    }
+    // The keys held since the shortcut come first, once the panel shows,
+    // and then as they are typed.
+    if (const std::optional<KeyboardHold::Opening> pressed = keyboardHold_->handTo(*this)) {
+        openedAt_ = pressed->pressTime;
+        if (opening) {
+            blind_ = pressed->closed;
+        } else if (!pressed->closed) {
+            blind_ = false;
+        }
+        if (pressed->typedAhead || pressed->closed) {
+            keptPending_ = false;
+        }
+        return;
+    }
+    // Opened with no press waiting: typing is the field's from now on.
+    if (opening) {
+        keyboardHold_->holdFor(*this);
+    }
 }
 
-bool AddTaskPanel::typedBeforeOpening(const QKeyEvent& key) const
+void AddTaskPanel::showCaret(bool shown)
 {
-    // Window-system times count milliseconds and wrap around.
-    return openedAt_ && static_cast<qint32>(static_cast<quint32>(key.timestamp()) - *openedAt_) < 0;
+    QFocusEvent focus(shown ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(field(), &focus);
 }
 
 void AddTaskPanel::showKeptText()
@@ -283,97 +279,57 @@ void AddTaskPanel::setPalette(const Palette& palette)
 
 void AddTaskPanel::returnPressed(bool makeCurrent)
 {
-    closeWithReturn(makeCurrent, false);
+    closeWithReturn(makeCurrent);
 }
 
 void AddTaskPanel::escapePressed()
 {
-    closeWithEscape(false);
+    closeWithEscape();
 }
 
-void AddTaskPanel::closeWithReturn(bool makeCurrent, bool earlier)
+void AddTaskPanel::close()
 {
-    // One submission per opening: the field keeps the keyboard while the
-    // panel fades out, and a Return that bounces or repeats must not add the
-    // task again.
-    if (!isOpen_ || settling_) {
+    dismiss();
+}
+
+void AddTaskPanel::closeWithReturn(bool makeCurrent)
+{
+    // One submission per opening: a Return that bounces or repeats must not
+    // add the task again.
+    if (!isOpen_) {
         return;
     }
     const QString text = field()->text();
     std::optional<Refusal> refusal;
-    bool warned = false;
     if ((!warnedText_ || *warnedText_ != text) && warningBeforeAdding) {
         refusal = warningBeforeAdding(text);
-        warned = refusal.has_value();
     }
     // Handed over while still open, so that a text that cannot be taken is kept.
     if (!refusal && onSubmit) {
         refusal = onSubmit(text, makeCurrent);
     }
     if (!refusal) {
-        endOpening(earlier);
+        letKeptGo();
+        dismiss();
         return;
     }
-    if (!warned) {
-        keep(text, refusal->warning);
+    // What follows the Return is the user's, typed elsewhere: the field
+    // closes on the text all the same, keeping it, and the user is told.
+    keep(text, refusal->warning);
+    dismiss();
+    if (onNotAdded) {
+        onNotAdded(refusal->elsewhere);
     }
-    const Settling settling {text, *refusal, warned};
-    // Typed before the shortcut of the opening under way: what follows is
-    // that opening's, and this text waits for a later one.
-    if (earlier) {
-        setAside(settling);
-        return;
-    }
-    // Asked of the hold only now: the owner may have taken longer than the
-    // hold waits, the keyboard has gone back to where the user types on, or
-    // keys were typed after the Return for there.
-    if (keyboardHold_ && !keyboardHold_->awaitsAnswer(*this)) {
-        leaveKeeping(settling);
-        return;
-    }
-    showWarning(text, refusal->warning);
-    if (!keyboardHold_) {
-        stayed_ = true;
-        return;
-    }
-    // Seen at once, and stayed for only once the user could read it with
-    // nothing typed meanwhile.
-    settling_ = settling;
-    delayPassed_ = true;
-    revealWhenReady();
-    QPointer<AddTaskPanel> self(this);
-    settled_ = queue_.after(kReadSeconds, [self] {
-        if (self) {
-            self->finishSettling();
-        }
-    });
 }
 
-void AddTaskPanel::closeWithEscape(bool earlier)
+void AddTaskPanel::closeWithEscape()
 {
     if (!isOpen_) {
         return;
     }
-    // Let go of while it still says why: nothing more to tell.
-    if (settling_) {
-        if (settled_) {
-            settled_->cancel();
-        }
-        settling_.reset();
-    }
-    // Escape lets a text that could not be saved go; losing the focus does not.
-    endOpening(earlier);
-}
-
-void AddTaskPanel::endOpening(bool earlier)
-{
+    // Escape lets a text that could not be saved go; a click elsewhere does not.
     letKeptGo();
-    if (earlier) {
-        letKeysAfterGo();
-        startOver();
-    } else {
-        dismiss();
-    }
+    dismiss();
 }
 
 void AddTaskPanel::keep(const QString& text, const std::optional<QString>& reason)
@@ -386,87 +342,6 @@ void AddTaskPanel::keep(const QString& text, const std::optional<QString>& reaso
         showsKept_ = true;
     }
     keptShownAt_.reset();
-}
-
-void AddTaskPanel::finishSettling()
-{
-    if (!settling_) {
-        return;
-    }
-    if (!isOpen_) {
-        settling_.reset();
-        return;
-    }
-    // Read from when the closing key came up: keys typed just after letting
-    // go of a key held down were meant before anything here could be seen.
-    if (keyboardHold_) {
-        const std::optional<double> up = keyboardHold_->closingKeyUpFor(*this);
-        if (!up || *up < kReadSeconds) {
-            QPointer<AddTaskPanel> self(this);
-            settled_ = queue_.after(up ? kReadSeconds - *up : kReadSeconds, [self] {
-                if (self) {
-                    self->finishSettling();
-                }
-            });
-            return;
-        }
-    }
-    const Settling settling = *std::exchange(settling_, std::nullopt);
-    if (keyboardHold_ && !keyboardHold_->answer(*this, true)) {
-        leaveKeeping(settling);
-        return;
-    }
-    // What is typed from now on is an edit of the text shown, with the
-    // keyboard focus the hold gave.
-    stayed_ = true;
-    blind_ = false;
-}
-
-void AddTaskPanel::leaveKeeping(const Settling& settling)
-{
-    if (settling.warned) {
-        keep(settling.text, settling.refusal.warning);
-    }
-    dismiss();
-    if (onRefusedAfterLeaving) {
-        onRefusedAfterLeaving(settling.refusal.elsewhere);
-    }
-}
-
-void AddTaskPanel::letKeysAfterGo()
-{
-    if (keyboardHold_) {
-        keyboardHold_->answer(*this, false);
-    }
-}
-
-void AddTaskPanel::startAnew()
-{
-    if (settled_) {
-        settled_->cancel();
-    }
-    if (settling_) {
-        // The user pressed the shortcut before reading why.
-        setAside(*std::exchange(settling_, std::nullopt));
-        return;
-    }
-    if (!showsKept_ && !field()->text().isEmpty()) {
-        // Seen, and left for another task: kept for a later opening.
-        keep(field()->text(), warnedText_ ? std::optional(view_->warning()) : std::nullopt);
-    }
-    startOver();
-}
-
-void AddTaskPanel::setAside(const Settling& settling)
-{
-    if (settling.warned) {
-        keep(settling.text, settling.refusal.warning);
-    }
-    letKeysAfterGo();
-    startOver();
-    if (onRefusedAfterLeaving) {
-        onRefusedAfterLeaving(settling.refusal.elsewhere);
-    }
 }
 
 std::optional<QString> AddTaskPanel::unsavedText() const
@@ -504,16 +379,6 @@ void AddTaskPanel::letKeptGo()
     }
 }
 
-void AddTaskPanel::startOver()
-{
-    field()->clear();
-    clearWarning();
-    showsKept_ = false;
-    keptPending_ = false;
-    keptShownAt_.reset();
-    stayed_ = false;
-}
-
 void AddTaskPanel::putWarning(const QString& text, const QString& warning)
 {
     warnedText_ = text;
@@ -521,18 +386,23 @@ void AddTaskPanel::putWarning(const QString& text, const QString& warning)
     warningLabel()->show();
 }
 
-void AddTaskPanel::showWarning(const QString& text, const QString& warning)
-{
-    putWarning(text, warning);
-    slide(openFrame());
-    if (onOpenFrameChange) {
-        onOpenFrameChange();
-    }
-}
-
 bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field() && event->type() == QEvent::KeyPress) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != windowHandle()
+        && qobject_cast<QWindow*>(watched) != nullptr
+        && (static_cast<QKeyEvent*>(event)->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
+        // Sent to this panel, but the toolkit hands keys to the window of
+        // ours that has the focus (the settings window, say): they are the
+        // field's all the same.
+        QCoreApplication::sendEvent(field(), event);
+        return true;
+    }
+    if (watched == field() && type == QEvent::MouseButtonPress && isOpen_ && keyboardHold_) {
+        // Chosen with a click: what is typed from now up to a closing key is its own.
+        keyboardHold_->holdFor(*this);
+    }
+    if (watched == field() && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (keptPending_) {
             // Typed before the kept text could show: a new task.
@@ -543,18 +413,14 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
             // task, and the kept text waits on.
             takeOutKeptText();
         }
-        // Typed before the shortcut that opened the panel again while it was
-        // open, Return and Escape end the last opening, not this one: the
-        // panel stays, empty, for the keys that follow the shortcut.
-        const bool earlier = typedBeforeOpening(*key);
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // With or without Alt, as the field editor's two newline commands.
-            closeWithReturn(key->modifiers().testFlag(Qt::ShiftModifier), earlier);
+            closeWithReturn(key->modifiers().testFlag(Qt::ShiftModifier));
             return true;
         case Qt::Key_Escape:
-            closeWithEscape(earlier);
+            closeWithEscape();
             return true;
         default:
             break;
@@ -622,29 +488,21 @@ void AddTaskPanel::dismiss()
     if (!isOpen_) {
         return;
     }
-    if (settled_) {
-        settled_->cancel();
-    }
-    if (settling_) {
-        // Closed before the user could read why (the focus went): kept, and
-        // told elsewhere.
-        const Settling settling = *std::exchange(settling_, std::nullopt);
-        leaveKeeping(settling);
-        return;
-    }
     isOpen_ = false;
-    stayed_ = false;
     if (fadeIn_) {
         fadeIn_->cancel();
     }
-    // Keys held for it that it has not had go back to where they were typed.
+    showCaret(false);
+    QCoreApplication::instance()->removeEventFilter(this);
+    // Done with its keys: a title still being typed ends, and presses it
+    // asked for and has not had open a field anew.
     if (keyboardHold_) {
         keyboardHold_->withdraw(*this);
     }
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {
-        // A show() during the fade opened the panel again: it stays, keyed
-        // and visible, and no dismissal is reported for it.
+        // A show() during the fade opened the panel again: it stays, and no
+        // dismissal is reported for it.
         if (!self || self->isOpen_) {
             return;
         }

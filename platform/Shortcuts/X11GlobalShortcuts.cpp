@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <xcb/xcb_keysyms.h>
 
@@ -92,15 +93,23 @@ X11KeyListener& X11GlobalShortcuts::listener()
         const xcb_setup_t* setup = xcb_connection_has_error(own) == 0 ? xcb_get_setup(own) : nullptr;
         const xcb_window_t root = setup != nullptr ? xcb_setup_roots_iterator(setup).data->root : XCB_NONE;
         std::weak_ptr<bool> alive = alive_;
-        listener_ = std::make_unique<X11KeyListener>(own, root, [this, alive](const Shortcut& shortcut, bool held) {
-            if (alive.lock()) {
-                listener_->handling(held);
-                pressed(shortcut);
-                // A window for the held keys has asked for them by now, or
-                // asks soon; nobody else will.
-                listener_->handled(held);
-            }
-        });
+        listener_ = std::make_unique<X11KeyListener>(
+            own, root,
+            [this, alive](const Shortcut& shortcut, bool held) {
+                if (alive.lock()) {
+                    listener_->handling(held);
+                    pressed(shortcut);
+                    // A window for the held keys has asked for them by now,
+                    // or asks soon; nobody else will.
+                    listener_->handled(held);
+                }
+            },
+            [this, alive](xcb_window_t window) {
+                QWidget* widget = alive.lock() ? QWidget::find(window) : nullptr;
+                if (widget != nullptr && listener_->onClickedAway) {
+                    listener_->onClickedAway(*widget);
+                }
+            });
     }
     return *listener_;
 }

@@ -13,49 +13,36 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace brindo {
 
-// The rule it keeps, for the shortcuts that hold the keyboard:
-//
-// What is typed from a press of such a shortcut to the key that closes its
-// window (Return, Enter on the keypad, Escape) is that window's alone: it
-// reaches no other program, whatever brindo is busy with and for however
-// long, goes to the window once and in order, and is never typed anywhere
-// else. What is typed after a closing key goes, in order and once, to the
-// window the user typed in, or to the one clicked meanwhile, 2 s after that
-// key at the latest; no key is left down.
+// The rule it keeps, for the shortcuts that hold the keyboard: from such a
+// shortcut's press to the press of the key that ends its title (Return,
+// Enter on the keypad, Escape) every key is brindo's; from that key's press
+// on the keyboard is the user's, and nothing is ever typed again.
 //
 // It is the global shortcuts' own X connection, read by a thread of its own
 // so that nothing waits for the main thread: it keeps the passive grabs of
 // the shortcuts and reports each new press of one to the main thread.
 //
-// Each press is a Press, and the stage it is in says where its keys may
-// go. Its title (the keys up to and with the closing key) only ever goes to
-// the window that asked for it, as sent events; no stage gives it back as
-// typed once a closing key is among it. What follows the closing key is kept
-// apart (after), and only that goes back, typed again through XTEST into the
-// window it was typed in (or the one clicked meanwhile), once the window
-// answers or 2 s after the key. The keyboard is taken at the press with the
-// press's own time (the passive grab froze it there), so not one key slips
-// past, and held while a press is being typed or keys after a closing key
-// wait; a brindo stopped in a debugger keeps it until Escape or Return and
-// 2 s more.
+// The X server keeps the rule. A holding shortcut's passive grab freezes
+// the keyboard at its press; the thread makes that grab its own there, still
+// synchronous, so every key typed next waits in the server and comes here
+// one at a time (AllowEvents). At a closing key's press the thread lets go
+// of the keyboard at once, whatever the main thread is doing: what was typed
+// after it, queued behind it, goes to the window with the focus, in order.
+// The closing key's repeats are swallowed by a grab of that one key, let go
+// of at each repeat so that what waits behind it goes on, and removed when
+// the key comes up. A closed connection (brindo killed) frees it all.
 //
-// A window asks for a press's keys (claim) and gets them once the server
-// shows it mapped: with the keyboard frozen for a moment, so that what is
-// typed meanwhile waits in the server behind them, and the keyboard focus
-// given to it (one the window manager leaves alone) while the title is
-// still open. A title that ends in a closing key comes without the focus:
-// the user has moved on. A window given keys has Return, Enter and Escape
-// grabbed on it, so that the keyboard freezes at such a key typed into it
-// and what follows waits for its answer. While a closing key stays down its
-// repeats are its own and go nowhere: taken with it while the keyboard is
-// held, and after it is let go through a grab of that one key until its
-// release, seen through XInput 2's raw events or, when that grab held the
-// keyboard at the release, told by the server's keymap.
+// A title goes to the window that asked for it as sent events, without the
+// keyboard focus: in order, once the window shows, then key by key. A later
+// press's title waits until the window is done with the closing key of the
+// one before (withdraw). A click outside the window while its title is being
+// typed ends the title and gives the keyboard back from the click on.
 class X11KeyListener final : public KeyboardHold {
 public:
     // One passive grab: a key code with a core modifier mask.
@@ -70,10 +57,11 @@ public:
     // new press of a grabbed shortcut, told whether keys are held after it,
     // and once more for a held press whose window closed before it had its
     // keys; handling() and handled() are due around its handlers.
+    // `onClickedAway` runs on the main thread with the window whose title a
+    // click elsewhere ended.
     X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
-        std::function<void(const Shortcut&, bool holdsKeys)> onPress);
-    // What was typed after a closing key goes back; titles no window took
-    // are let go, never typed anywhere.
+        std::function<void(const Shortcut&, bool holdsKeys)> onPress,
+        std::function<void(xcb_window_t window)> onClickedAway);
     ~X11KeyListener() override;
     X11KeyListener(const X11KeyListener&) = delete;
     X11KeyListener& operator=(const X11KeyListener&) = delete;
@@ -100,10 +88,8 @@ public:
     std::optional<quint32> serverTime() override;
     // Waits until the thread has taken the window's request.
     std::optional<Opening> handTo(QWidget& window) override;
+    bool holdFor(QWidget& window) override;
     void release() override;
-    bool awaitsAnswer(QWidget& window) override;
-    std::optional<double> closingKeyUpFor(QWidget& window) override;
-    bool answer(QWidget& window, bool staysOpen) override;
     void withdraw(QWidget& window) override;
     void setDragging(bool dragging) override;
     // Main thread: the handlers of a reported press run now, until
@@ -119,76 +105,32 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // The keys typed after one press of a shortcut that holds them, or
-    // after a closing key typed into a window given keys.
+    // after a window was chosen with a click.
     struct Press {
-        // Where its keys are. The title moves only to the window that asked
-        // for it; only `after`, and the title of a press no closing key
-        // ended, ever go back.
-        enum class Stage {
-            // The newest press, its title still being typed: the keyboard
-            // is held for it, however long its window takes.
-            typing,
-            // A later press began before any closing key: its title waits
-            // for its window as it is, and goes back if no window will come.
-            waiting,
-            // A closing key ended its title before the window had it: it
-            // waits for a window, without the keyboard, for as long as that
-            // takes, and there is no way from here to going back.
-            closed,
-            // The window has the title, up to its closing key, and answers.
-            answering,
-            // No window takes it, and no closing key ended it: its title
-            // goes back as typed.
-            goingBack,
-            // Handed over or given back; forgotten once handled too.
-            done,
-        };
-        Stage stage = Stage::typing;
         Shortcut shortcut;
         xcb_timestamp_t time = 0;
-        // The window with the focus at the press, and where that window's
-        // keys came from when it is one of ours.
-        xcb_window_t typedIn = XCB_NONE;
-        xcb_window_t origin = XCB_NONE;
-        // Up to and with the closing key: the window's alone.
+        // Held for a window the user chose: it had the title from the start.
+        bool chosen = false;
+        // Not yet sent to its window.
         Keys title;
-        // The closing key that ended it (0: none yet), when it was read, and
-        // when it came up.
-        xcb_keycode_t closer = 0;
-        Clock::time_point closedAt;
-        std::optional<Clock::time_point> closerUpAt;
-        // Typed after the closing key, its own repeats and release left
-        // out, and the clicks among them: where in `after` each came, and
-        // the top-level window under the pointer then.
-        Keys after;
-        std::vector<std::pair<std::size_t, xcb_window_t>> clicks;
-        // `after` has gone back (or the window kept the keyboard): what is
-        // typed later is not this press's.
-        bool afterGone = false;
-        // The window that asked for the title.
+        // A closing key ended it.
+        bool closed = false;
+        // Its title is whole: a closing key or a later press ended it.
+        bool ended = false;
+        // The window that asked for it, and whether that window has had
+        // some of it.
         xcb_window_t window = XCB_NONE;
+        bool delivered = false;
+        // Sent whole, closing key and all: the window has yet to be done
+        // with it (withdraw), and later titles for it wait.
+        bool answering = false;
+        bool done = false;
         // Its handlers have run, at handledAt.
         bool handled = false;
         Clock::time_point handledAt;
-        // No window opens for it.
-        bool released = false;
         // Reported to the main thread again then: its window closed first.
         std::optional<Clock::time_point> reportAgainAt;
-
-        bool closed() const { return closer != 0; }
-        // Keys after its closing key may still come, and wait.
-        bool afterWaits() const { return closed() && !afterGone; }
-        bool waitsForWindow() const
-        {
-            return stage == Stage::typing || stage == Stage::waiting || stage == Stage::closed;
-        }
-        // What may still go back as typed: a title no closing key ended.
-        bool mayGoBack() const { return stage == Stage::typing || stage == Stage::waiting; }
     };
-
-    // Whether and how this connection holds the keyboard: not at all, with
-    // what is typed coming here, or frozen, with it waiting in the server.
-    enum class Keyboard { free, held, frozen };
 
     void run();
     // Queues `command` for the thread; runs it here once the thread is gone.
@@ -201,121 +143,67 @@ private:
     // Those already read; whether there were any.
     bool handleQueuedEvents();
     void handle(const xcb_generic_event_t& event);
-    // `sequence`: the event's full sequence number.
-    void handleKey(const xcb_key_press_event_t& key, uint32_t sequence);
-    // Where a key read while the keyboard is ours belongs.
-    void route(const xcb_key_press_event_t& key, bool repeat);
-    // Whether `key` belongs to the key whose repeats go nowhere: while it
-    // is swallowed, or sent before the grab that swallowed it ended.
-    bool swallows(const xcb_key_press_event_t& key, uint32_t sequence) const;
-    // A key came up, wherever its release went.
-    void rawRelease(xcb_keycode_t keycode);
-    // A closing key that went to a window came up, or down again repeating.
-    void closerUp(xcb_keycode_t keycode, bool up);
-    // A pointer button went down, wherever it went.
-    void rawClick(uint32_t button);
+    void handleKey(const xcb_key_press_event_t& key);
+    // A key typed while the keyboard is held for a title.
+    void route(const xcb_key_press_event_t& key);
+    // The keyboard goes on: to the next key while it is held, to whoever
+    // has the focus when a grab of one key took it.
+    void passOn();
     const Grab* matching(const xcb_key_press_event_t& key) const;
     bool holds(const Shortcut& shortcut) const;
     xcb_void_cookie_t passiveGrab(const Grab& grab);
     void report(const Shortcut& shortcut, bool holdsKeys);
-    // A press of a shortcut that holds the keyboard: whether its keys are held.
-    bool hold(const Shortcut& shortcut, xcb_timestamp_t time);
+    // A press of a holding shortcut at `time`: whether its keys are held.
+    bool startPress(const Shortcut& shortcut, xcb_timestamp_t time);
     // A drag of ours runs: the pointer's button that drags is still down.
     bool dragging();
-    // A key that may close a window, pressed in it through our grab on it.
-    void holdAfterClosingKey(const xcb_key_press_event_t& key);
-    void keep(Keys& keys, const xcb_key_press_event_t& key);
     bool isClosingKey(xcb_keycode_t keycode) const;
     // Return, Enter and Escape as the keyboard map has them now.
     void loadClosingKeys();
+    // As a sent event, marked as held.
+    void sendTo(xcb_window_t window, xcb_key_press_event_t key);
+
+    // The press whose title is being typed now; none while the keyboard is free.
+    Press* typing();
+    // The oldest press no window has asked for.
+    Press* unclaimed();
+    std::optional<Opening> claim(xcb_window_t window);
+    bool holdForWindow(xcb_window_t window);
+    void withdrawFrom(xcb_window_t window);
+    // A press no window will take: its keys are dropped, and the keyboard
+    // let go of when its title was still being typed.
+    void drop(Press& press);
+    // Moves the presses on: titles to their windows, in order, and presses
+    // reported again or dropped when due.
+    void settle();
+    void deliver();
+    std::optional<Clock::time_point> nextDue() const;
+    bool isViewable(xcb_window_t window);
+    void watch(xcb_window_t window, bool on);
+    // A pointer button went down, wherever it went.
+    void rawClick(uint32_t button);
+    // Whether `window` belongs to the same program as `other`.
+    bool sameProgram(xcb_window_t window, xcb_window_t other) const;
+
+    // Made explicit and synchronous at `time`, or now when that time is past.
+    bool takeKeyboard(xcb_timestamp_t time);
+    // Lets the next key typed come.
+    void allowNext();
+    void letGo();
+    bool isDownNow(xcb_keycode_t keycode);
+    // A closing key down as the keyboard is let go of: its repeats go
+    // nowhere until it comes up.
+    void swallow(xcb_keycode_t keycode);
+    void stopSwallowing(xcb_keycode_t keycode);
     // On the root, with every modifier combination no other program holds.
     void grabWithAnyModifiers(xcb_keycode_t keycode);
-    void grabClosingKeys(xcb_window_t window);
-    void ungrabClosingKeys(xcb_window_t window);
-    // As a sent event: with no mask to the window's own client, else to
-    // those that listen for `mask` on it.
-    void sendTo(xcb_window_t window, xcb_key_press_event_t key, uint32_t mask = XCB_EVENT_MASK_NO_EVENT);
-    // Lets a keyboard frozen by a passive grab's press go on.
-    void allowKeyboard(xcb_timestamp_t time);
-
-    // The oldest press no window has asked for: the one a window's request
-    // or a release answers.
-    Press* unclaimed();
-    // The press whose closing key `window` answers.
-    Press* answering(xcb_window_t window);
-    std::optional<Opening> claim(xcb_window_t window);
-    bool mayStay(const Press& press) const;
-    bool answerFor(xcb_window_t window, bool staysOpen);
-    void withdrawFrom(xcb_window_t window);
-    // Moves the presses on, in order, and lets go of the keyboard once
-    // nothing needs it.
-    void settle();
-    // Titles and what followed closing keys that go back now, in the order
-    // typed.
-    void giveBackDue(Clock::time_point now);
-    // Titles to the windows that asked, in order.
-    void handOverReady();
-    std::optional<Clock::time_point> nextDue() const;
-    // The title of presses_[index] goes to its window when it shows;
-    // whether it went.
-    bool handOver(std::size_t index);
-    bool readyForKeys(xcb_window_t window);
-    // The title of a press no window takes goes back as typed.
-    void giveBackTitle(Press& press);
-    // What was typed after the press's closing key goes back: before a
-    // click to where the press was typed, after it to the window clicked.
-    // `focusBack`: the focus goes back to where the keys came from also
-    // when none were typed (the window lets go, or the limit came).
-    void giveBackAfter(Press& press, bool focusBack);
-    // `keys` typed again into `target`, the focus moved there first.
-    void typeBack(const Keys& keys, xcb_window_t target, xcb_window_t& focused);
-    // Whether a window with the focus is one the user is in: not ours, not
-    // none or the root.
-    bool isUsersWindow(xcb_window_t window) const;
-    // The window a click on the top-level window `top` gave the keyboard:
-    // the focus when it lies within, else the program's window within.
-    xcb_window_t clickedWindow(xcb_window_t top, xcb_window_t focused);
-    // Nested: the server is let go at the outermost end.
-    void grabServer();
-    void ungrabServer();
-    // Through XTEST into the window with the focus, as typed, each key
-    // released again. The keyboard must be free, or let go first.
-    void typeAgain(const Keys& keys, bool letGoFirst = false);
-    bool isViewable(xcb_window_t window);
-    // Down as the server has it now.
-    bool isDownNow(xcb_keycode_t keycode);
-    // Whether any press's keys still wait.
-    bool waiting() const;
-    // Whether a press needs the keyboard held: its title is being typed, or
-    // what follows its closing key waits.
-    bool needsKeyboard() const;
-    xcb_window_t focus();
-    void focusOn(xcb_window_t window);
-    void watch(xcb_window_t window, bool on);
-    bool takeKeyboard(uint8_t keyboardMode, xcb_timestamp_t time);
-    // The keyboard a grab of ours froze at the key of `time`.
-    bool takeFrozenKeyboard(xcb_timestamp_t time);
-    // Every key typed until now read, with the keyboard still coming here
-    // when ours; answers the window with the focus.
-    xcb_window_t readAll();
-    // Frozen, with every key typed before read.
-    void freeze();
-    void thaw();
-    void letGo();
-    // Keys read with no press to keep them (typed the moment a grab of
-    // ours took the keyboard) are typed again where the keyboard is now.
-    void passOnStrays();
-    // A closing key still down as the keyboard is let go of: its repeats go
-    // nowhere until it is released.
-    void swallowClosingKey();
-    void stopSwallowing();
-    // Raw releases come while a closing key may be down, raw clicks while
-    // keys after a closing key wait.
+    // Raw releases while a key is swallowed, raw clicks while a title is typed.
     void selectRawEvents();
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
     std::function<void(const Shortcut&, bool)> onPress_;
+    std::function<void(xcb_window_t)> onClickedAway_;
     int wake_ = -1;
 
     std::mutex mutex_;
@@ -327,39 +215,25 @@ private:
 
     // The thread's own from here on.
     bool stopping_ = false;
-    bool fakeInput_ = false;
     // XInput 2's major opcode; 0 without it.
     uint8_t inputOpcode_ = 0;
+    uint32_t rawSelected_ = 0;
     std::vector<Grab> grabs_;
     std::vector<Shortcut> holdingShortcuts_;
     bool dragging_ = false;
+    // The keyboard is held, synchronously, for the newest press's title.
+    bool held_ = false;
     // The window-system time of the last key read, and when it was read.
     std::optional<xcb_timestamp_t> lastKeyTime_;
-    xcb_atom_t wmState_ = XCB_NONE;
     Clock::time_point lastKeyReadAt_;
     // Per key code, to tell a new press from auto-repeat.
     std::map<xcb_keycode_t, KeyTimes> keys_;
     std::deque<Press> presses_;
-    Keys strays_;
-    Keyboard keyboard_ = Keyboard::free;
-    // A window asked for keys, was mapped or took the focus.
-    bool windowsChanged_ = false;
-    // Return, Enter and Escape, and the windows they are grabbed on.
+    // Windows that asked for keys and show.
+    std::set<xcb_window_t> viewable_;
     std::vector<xcb_keycode_t> closingKeys_;
-    std::map<xcb_window_t, std::vector<xcb_keycode_t>> closingGrabs_;
-    // Where the keys a window was given were typed.
-    std::map<xcb_window_t, xcb_window_t> origins_;
-    // Closing keys that went to windows, and whether each is down: their
-    // repeats and releases are theirs, until pressed anew.
-    std::map<xcb_keycode_t, bool> closers_;
-    // The key whose repeats go nowhere now; 0 when none.
-    xcb_keycode_t swallowed_ = 0;
-    // The key last swallowed, and the sequence number of the request that
-    // ended that: its events sent before then still go nowhere.
-    xcb_keycode_t wasSwallowed_ = 0;
-    uint32_t swallowEnded_ = 0;
-    uint32_t rawSelected_ = 0;
-    int serverGrabs_ = 0;
+    // Closing keys still down after their titles ended.
+    std::set<xcb_keycode_t> swallowing_;
 
     std::atomic<bool> waiting_ = false;
     std::thread thread_;
