@@ -572,8 +572,10 @@ std::optional<QString> AppDelegate::saveUnsavedTasks()
     while (store_ && addPanel_ && addPanel_->unsavedText()) {
         const auto store = store_;
         const QString text = *addPanel_->unsavedText();
-        if (std::optional<QString> failure =
-                runStoreAction(QStringLiteral("added"), [store, text] { store->add(text, false); })) {
+        const QString label = QStringLiteral("added");
+        if (std::optional<QString> failure = runStoreAction(label, [store, text] { store->add(text, false); })) {
+            // Kept for the next opening, which says why this try failed.
+            addPanel_->setUnsavedReason(failureText(label, *failure));
             return failure;
         }
         addPanel_->forgetUnsaved();

@@ -372,6 +372,13 @@ void AddTaskPanel::forgetUnsaved()
     keptShownAt_.reset();
 }
 
+void AddTaskPanel::setUnsavedReason(const QString& reason)
+{
+    if (!kept_.empty()) {
+        kept_.front().reason = reason;
+    }
+}
+
 void AddTaskPanel::letKeptGo()
 {
     if (showsKept_) {

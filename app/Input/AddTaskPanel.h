@@ -127,6 +127,8 @@ public:
     // The owner has taken that kept text after all, or the user let it go:
     // the next opening shows the one kept before it, if any.
     void forgetUnsaved();
+    // It was tried again and failed for `reason`: shown with that from now on.
+    void setUnsavedReason(const QString& reason);
     const Rect& shapeFrame() const { return shapeFrame_; }
     // Where the panel lies while open: against the shape, 36 high, or 54
     // while a warning shows.
