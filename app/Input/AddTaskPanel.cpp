@@ -119,12 +119,15 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     shapeFrame_ = shape;
     field()->clear();
     clearWarning();
-    // Still fading out from the last add, without a compositor: cut to
-    // nothing until it is revealed, it goes on at once.
+    // Still fading out from the last add, without a compositor: it stays on
+    // the screen rather than leave it for a moment.
     setAlpha(cutsToShape() ? 1 : 0);
     setFrame(openFrame());
     outlineChanged();
     orderFront();
+    // Without a compositor an unblended panel is off the screen until it is
+    // half opaque, and the hold sends keys only to a window that shows: it
+    // goes on at once, cut to nothing until it is revealed.
     if (cutsToShape()) {
         setAlpha(1);
     }
