@@ -253,7 +253,8 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
         when = None
         if with_time:
             if passed is None:
-                past_note = "no reminder time had passed in brindo's day yet: the titles are drawn without one"
+                past_note = ("titles drawn without their past time: none has passed in brindo's day yet, "
+                             "or the day turns within a quarter of an hour")
             else:
                 when = past_time(fraction, form, passed)
         closing = rng.choices(["Return", "KP_Enter", "Escape"], weights=[5, 3, 2])[0]
