@@ -33,7 +33,8 @@ the recorded bytes are kept. Everything started is ended at the end, also when
 interrupted or when BRINDO_E2E_TIME_LIMIT seconds have passed.
 
 A past time is drawn only when one has passed in brindo's day (04:00 to 04:00
-local time), so just after 04:00 a seed draws its titles without one.
+local time), so just after 04:00, and in the quarter hour before it, a seed
+draws its titles without one.
 
 Usage: scenarios.py [--bin PATH] [--artefacts DIR] [--seed N | --seeds A,B,C | --minutes M]
                     [--busy K] [--keep-going] [--shots] [--verbose] [--draw]
