@@ -1,26 +1,40 @@
 #!/usr/bin/env python3
 """Seeded random scenarios of adds on the real brindo, under X.
 
-Each scenario is drawn from its seed alone: a burst of one to four adds
-(Control-T, a title typed at once, closed by Return, keypad Enter or Escape,
+Each scenario is drawn from its seed alone: a burst of one to six adds
+(Control-T, a title typed at once, now and then with a Control-T inside it or
+a reminder time already past today, closed by Return, keypad Enter or Escape,
 tapped or held), the user typing on between them into the window they are in,
 now and then a click on the recording terminal or on a second recording
 window, and one storage condition for the burst: none, another program holding
 the database for a while (shorter or longer than brindo's 5 s wait), or a
-data folder brindo may not write. Both windows are xterms that record every
-byte they are given; an xterm takes only keys typed from a keyboard. Once
-brindo has settled and every kept text has been taken back (Control-T, a look,
-Return), what a user may expect is checked:
+data folder brindo may not write. A plain scenario has no storage condition,
+closing keys held 1-2 s and its adds 1-5 s apart. Both windows are xterms that
+record every byte they are given, sent events included, so that a title sent
+to the wrong window shows there too. Once brindo has settled and every kept
+text has been taken back (Control-T, a look, Return), what a user may expect
+is checked:
 
-1. each window holds exactly the keys typed on into it, in order, once;
-2. each title closed with Return or keypad Enter is stored exactly once, an
-   Escape-closed one never, and nothing else is stored;
-3. no key is left down.
+1. each window holds exactly the keys typed on into it, in order, once, and
+   each key was there at once, not a while after it was typed;
+2. the add field closed, and the keyboard is with the window the user was
+   last in (the terminal, or the window clicked last);
+3. each title closed with Return or keypad Enter is stored exactly once, an
+   Escape-closed one never, and nothing else is stored; one with a reminder
+   time already past is not stored before it is taken back, and then without
+   a reminder;
+4. the X server saw no key pressed but the checker's own: brindo types nothing;
+5. no key is down and no modifier set, once the scenario is over and again
+   2 s later.
 
 A failing scenario prints its seed, what was drawn, what was expected and
 found, and the command that runs it again; its screenshots, brindo's log and
 the recorded bytes are kept. Everything started is ended at the end, also when
 interrupted or when BRINDO_E2E_TIME_LIMIT seconds have passed.
+
+A past time is drawn only when one has passed in brindo's day (04:00 to 04:00
+local time), so just after 04:00, and in the quarter hour before it, a seed
+draws its titles without one.
 
 Usage: scenarios.py [--bin PATH] [--artefacts DIR] [--seed N | --seeds A,B,C | --minutes M]
                     [--busy K] [--keep-going] [--shots] [--verbose] [--draw]
@@ -28,6 +42,7 @@ Usage: scenarios.py [--bin PATH] [--artefacts DIR] [--seed N | --seeds A,B,C | -
 
 import argparse
 import atexit
+import collections
 import difflib
 import json
 import os
@@ -45,12 +60,20 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional
 
-# The seeds CI runs: between them every storage condition, each closing key
-# tapped and held, clicks on both windows, and one to four adds.
-CI_SEEDS = [9, 12, 14, 23, 61, 64, 77, 79]
+# The seeds CI runs, about three minutes in all (a past time is drawn whenever one has passed):
+#   2    one add, keypad Enter tapped, nothing in the way
+#   26   a short lock, a past time, clicks on both windows, Return held and tapped
+#   29   a long lock, a Control-T inside a title, keypad Enter tapped and held
+#   61   a short lock near brindo's 5 s wait, five adds, two past times, an Escape
+#   68   six adds, a past time, clicks on the other window, Return tapped and held
+#   123  plain: a past time, clicks on both windows
+#   231  a read-only folder, a past time, a Control-T inside a title, clicks on both windows
+#   269  plain: Escape held, clicks on both windows
+CI_SEEDS = [2, 26, 29, 61, 68, 123, 231, 269]
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
+XSTATE = HERE / "xstate.py"
 
 TYPED_ON = "abcdefghijklmnopqrstuvwxyz0123456789"
 CONSONANTS = "bcdfghjklmnprstvz"
@@ -63,8 +86,15 @@ WINDOW_NAMES = {"terminal": "the terminal", "other": "the other window"}
 # and its field at the top centre.
 GEOMETRY = {"terminal": "80x10+300+500", "other": "80x10+1150+700"}
 # Quiet this long with nothing arriving, the focus where it is and no key
-# down: brindo has settled.
+# down: brindo has settled. Keys are not expected to come late; this only
+# makes sure that nothing more comes.
 QUIET_SECONDS = 3.0
+# A key typed on is in its window this soon after it was typed, however busy
+# brindo is: the X server hands it straight on.
+AT_ONCE_SECONDS = 1.0
+# brindo's day begins at 04:00 local time.
+DAY_STARTS = 4 * 60
+MINUTES_A_DAY = 24 * 60
 
 
 def log(text: str = "") -> None:
@@ -84,7 +114,7 @@ class Click:
 
 @dataclass
 class Add:
-    title: str
+    title: str  # what is stored
     lead: float  # seconds from Control-T to the title's first key
     title_ms: int  # a key of the title every this many ms
     closing: str  # the key's X name
@@ -92,10 +122,21 @@ class Add:
     keys: list  # typed on after the closing key: (character, ms to the next key)
     rest: float  # seconds after those keys before the next Control-T (or the end)
     clicks: list = field(default_factory=list)
+    split: Optional[int] = None  # a Control-T after this many letters of the title
+    when: Optional[str] = None  # a reminder time already past today, as typed: "@4:05am"
 
     @property
     def kept(self) -> bool:
         return self.closing != "Escape"
+
+    @property
+    def typed(self) -> str:
+        return self.title + (f" {self.when}" if self.when else "")
+
+    def title_text(self) -> str:
+        if self.split is None:
+            return f"\"{self.typed}\""
+        return f"\"{self.typed[:self.split]}\", Control-T, \"{self.typed[self.split:]}\""
 
     def closing_text(self) -> str:
         name = CLOSING_NAMES[self.closing]
@@ -108,6 +149,8 @@ class Scenario:
     adds: list
     storage: str
     lock_seconds: Optional[float]
+    plain: bool = False
+    past_note: str = ""
 
     def storage_text(self) -> str:
         if self.storage == "none":
@@ -117,12 +160,14 @@ class Scenario:
         return f"storage: another program holds the database {self.lock_seconds:.2f} s from just before the burst"
 
     def describe(self) -> str:
-        lines = [f"seed {self.seed}: {len(self.adds)} add(s); {self.storage_text()}"]
+        lines = [f"seed {self.seed}: {'plain, ' if self.plain else ''}{len(self.adds)} add(s); {self.storage_text()}"]
+        if self.past_note:
+            lines.append(f"  {self.past_note}")
         for number, add in enumerate(self.adds, 1):
             typed = "".join(c for c, _ in add.keys)
             pace = f"{min(ms for _, ms in add.keys)}-{max(ms for _, ms in add.keys)} ms a key" if add.keys else ""
             lines.append(
-                f"  add {number}: Control-T, \"{add.title}\" at {add.title_ms} ms a key from {add.lead:.3f} s after it,"
+                f"  add {number}: Control-T, {add.title_text()} at {add.title_ms} ms a key from {add.lead:.3f} s after it,"
                 f" {add.closing_text()}; then types on \"{typed}\" ({len(add.keys)} keys{', ' + pace if pace else ''})"
                 f" and waits {add.rest:.2f} s" + ("" if number < len(self.adds) else " (the end)"))
             for click in add.clicks:
@@ -154,24 +199,74 @@ def draw_typing(rng: random.Random, seconds: float):
     return keys, seconds - spent / 1000
 
 
-def draw(seed: int) -> Scenario:
+def passed_minutes(now: Optional[float] = None) -> Optional[int]:
+    """How many minutes of brindo's day lie safely in the past; None when none do.
+
+    A time counts as passed two minutes after it, and none is drawn in the
+    last quarter of an hour before 04:00, when the day would turn during the scenario.
+    """
+    local = time.localtime(now)
+    into_day = (local.tm_hour * 60 + local.tm_min - DAY_STARTS) % MINUTES_A_DAY
+    if into_day < 2 or into_day > MINUTES_A_DAY - 15:
+        return None
+    return into_day - 1
+
+
+def past_time(fraction: float, form: int, passed: int) -> str:
+    """A reminder time `fraction` of the way into what has passed of the day, written one of three ways."""
+    minute = (DAY_STARTS + int(fraction * passed)) % MINUTES_A_DAY
+    hour, rest = divmod(minute, 60)
+    half = hour % 12 or 12
+    noon = "am" if hour < 12 else "pm"
+    if form == 0:
+        return f"@{half}:{rest:02d}{noon}"
+    if form == 1:
+        return f"@{hour}:{rest:02d}"
+    # On the hour, which is earlier still: a bare hour only from 13 on.
+    return f"@{hour}" if hour >= 13 else f"@{half}{noon}"
+
+
+def draw(seed: int, now: Optional[float] = None) -> Scenario:
     rng = random.Random(seed)
-    count = rng.randint(1, 4)
-    storage = rng.choice(STORAGE)
-    lock = None
-    if storage == "short lock":
-        lock = rng.uniform(1.0, 4.8)
-    elif storage == "long lock":
-        lock = rng.uniform(6.0, 20.0)
+    plain = rng.random() < 0.35
+    if plain:
+        # The path users walk most: nothing in the way, the closing key held a
+        # moment, the next add a few seconds later.
+        count = rng.randint(2, 6)
+        storage, lock = "none", None
+    else:
+        count = rng.randint(1, 6)
+        storage = rng.choice(STORAGE)
+        lock = None
+        if storage == "short lock":
+            lock = rng.uniform(1.0, 4.8)
+        elif storage == "long lock":
+            lock = rng.uniform(6.0, 20.0)
+    passed = passed_minutes(now)
+    past_note = ""
     adds = []
     for number, title in enumerate(draw_titles(rng, count), 1):
         lead = rng.uniform(0.0, 0.1)
         title_ms = rng.randint(10, 60)
+        # Drawn alike whether or not a time has passed, so that the rest of the seed stays the same.
+        with_time, fraction, form = rng.random() < 0.15, rng.random(), rng.randrange(3)
+        split_here, split = rng.random() < 0.1, rng.randint(2, len(title) - 2)
+        when = None
+        if with_time:
+            if passed is None:
+                past_note = ("titles drawn without their past time: none has passed in brindo's day yet, "
+                             "or the day turns within a quarter of an hour")
+            else:
+                when = past_time(fraction, form, passed)
         closing = rng.choices(["Return", "KP_Enter", "Escape"], weights=[5, 3, 2])[0]
-        hold = rng.uniform(0.5, 3.0) if rng.random() < 0.35 else None
-        # The gap runs from the closing key to the next Control-T; after the
-        # last add the user still types on a while.
-        gap = rng.uniform(0.05, 5.0) if number < count else rng.uniform(0.5, 4.0)
+        if plain:
+            hold = rng.uniform(1.0, 2.0)
+            gap = rng.uniform(1.0, 5.0) if number < count else rng.uniform(0.5, 4.0)
+        else:
+            hold = rng.uniform(0.5, 3.0) if rng.random() < 0.35 else None
+            # The gap runs from the closing key to the next Control-T; after the
+            # last add the user still types on a while.
+            gap = rng.uniform(0.05, 5.0) if number < count else rng.uniform(0.5, 4.0)
         keys, rest = draw_typing(rng, gap)
         clicks = []
         if len(keys) >= 2 and rng.random() < 0.4:
@@ -179,8 +274,9 @@ def draw(seed: int) -> Scenario:
             for after in places:
                 clicks.append(Click(after, rng.choices(["other", "terminal"], weights=[3, 2])[0],
                                     rng.uniform(0.2, 0.8), rng.uniform(0.3, 0.8)))
-        adds.append(Add(title, lead, title_ms, closing, hold, keys, rest, clicks))
-    return Scenario(seed, adds, storage, lock)
+        adds.append(Add(title, lead, title_ms, closing, hold, keys, rest, clicks,
+                        split if split_here else None, when))
+    return Scenario(seed, adds, storage, lock, plain, past_note)
 
 
 # ---------------------------------------------------------------------------
@@ -284,34 +380,92 @@ def xdotool(*args, timeout: float = 20) -> str:
     return out.strip() if status == 0 else ""
 
 
-def keyboards() -> list:
-    _, out = PROCESSES.run(["xinput", "list"])
-    return re.findall(r"id=(\d+)\s+\[slave\s+keyboard", out)
-
-
-def keys_down() -> list:
-    """The keycodes any slave keyboard holds down; None when none could be read."""
-    ids = keyboards()
-    if not ids:
+def x_state() -> Optional[dict]:
+    """What the X server holds of the keyboard: keys down, modifiers; None when it could not be read."""
+    status, out = PROCESSES.run([sys.executable, str(XSTATE)], timeout=10)
+    try:
+        return json.loads(out) if status == 0 else None
+    except ValueError:
         return None
-    down = []
-    for device in ids:
-        _, out = PROCESSES.run(["xinput", "query-state", device])
-        down += re.findall(r"key\[(\d+)\]=down", out)
-    return down
+
+
+def state_problems(state: Optional[dict]) -> list:
+    """What a user would find wrong in that state: keys down, modifiers set."""
+    if state is None:
+        return ["the keyboard's state could not be read"]
+    problems = []
+    if state["keys"]:
+        problems.append("keys down: " + ", ".join(f"{state['names'].get(str(c), '?')} ({c})" for c in state["keys"]))
+    for what, mask in (("in effect", state["mods"]), ("pressed", state["base"]), ("latched", state["latched"]),
+                       ("locked", state["locked"]), ("in the pointer's state", state["pointer_mods"])):
+        if mask:
+            problems.append(f"modifiers {what}: {modifier_names(mask)}")
+    return problems
+
+
+def modifier_names(mask: int) -> str:
+    names = ["Shift", "Lock", "Control", "Mod1 (Alt)", "Mod2 (Num Lock)", "Mod3", "Mod4 (Super)", "Mod5 (AltGr)"]
+    return "+".join(name for bit, name in enumerate(names) if mask & (1 << bit))
+
+
+def keys_down() -> Optional[list]:
+    """The keycodes the X server holds down; None when they could not be read."""
+    state = x_state()
+    return None if state is None else state["keys"]
 
 
 def no_key_down() -> bool:
     return keys_down() == []
 
 
-def release_keys(codes) -> None:
-    """Lets go of keys left down, so the next scenario starts clean."""
-    _, table = PROCESSES.run(["xmodmap", "-pke"])
-    names = dict(re.findall(r"keycode\s+(\d+)\s*=\s*(\S+)", table))
-    for code in set(codes):
-        if code in names:
-            xdotool("keyup", names[code])
+def release_keys(state: Optional[dict]) -> None:
+    """Lets go of keys left down and unlocks locked modifiers, so the next scenario starts clean."""
+    if not state:
+        return
+    for code in state["keys"]:
+        name = state["names"].get(str(code))
+        if name and name != "?":
+            xdotool("keyup", name)
+    # Caps Lock and Num Lock are the ones a stray press locks.
+    if state["locked"] & 0x02:
+        xdotool("key", "Caps_Lock")
+    if state["locked"] & 0x10:
+        xdotool("key", "Num_Lock")
+
+
+class Keymap:
+    """Which keycodes xdotool presses for a key name or a character, from the server's own table."""
+
+    def __init__(self):
+        _, table = PROCESSES.run(["xmodmap", "-pke"])
+        self.levels = {}
+        for code, symbols in re.findall(r"^keycode[ \t]+(\d+)[ \t]*=[ \t]*(.*)$", table, re.M):
+            self.levels[int(code)] = symbols.split()
+        self.shift = self.code("Shift_L")
+        self.control = self.code("Control_L")
+
+    def code(self, name: str) -> Optional[int]:
+        for level in (0, 1):
+            for code in sorted(self.levels):
+                symbols = self.levels[code]
+                if len(symbols) > level and symbols[level] == name:
+                    return code
+        return None
+
+    def character(self, character: str) -> list:
+        """The presses xdotool makes to type it: Shift first where the character needs it."""
+        name = {" ": "space", "@": "at", ":": "colon"}.get(character, character)
+        for code in sorted(self.levels):
+            if self.levels[code][:1] == [name]:
+                return [code]
+        for code in sorted(self.levels):
+            if self.levels[code][1:2] == [name]:
+                return [self.shift, code]
+        raise ValueError(f"no key types {character!r}")
+
+    def name(self, code: Optional[int]) -> str:
+        symbols = self.levels.get(code) or ["no symbol"]
+        return f"{symbols[0]} ({code})"
 
 
 def focused_window() -> str:
@@ -347,6 +501,7 @@ class Stretch:
     marks: list = field(default_factory=list)  # (offset, label) inside it, for the timeline
     shots: list = field(default_factory=list)  # (offset, name) inside it, with --shots
     text: list = field(default_factory=list)
+    typed_on: list = field(default_factory=list)  # (offset, number of the typed-on key) of each key it types on
 
 
 @dataclass
@@ -362,6 +517,7 @@ def type_one(character: str, ms: int) -> list:
 
 def plan(scenario: Scenario) -> list:
     steps, stretch = [], Stretch()
+    typed_on = 0  # typed-on keys of the burst so far
     for number, add in enumerate(scenario.adds, 1):
         stretch.marks.append((stretch.seconds, f"add {number}: Control-T"))
         stretch.args += ["key", "ctrl+t"]
@@ -369,9 +525,15 @@ def plan(scenario: Scenario) -> list:
         if add.lead >= 0.001:
             stretch.args += ["sleep", f"{add.lead:.3f}"]
             stretch.seconds += add.lead
-        stretch.args += ["type", "--args", "1", "--delay", str(2 * add.title_ms), add.title]
-        stretch.seconds += len(add.title) * add.title_ms / 1000
-        stretch.text.append(f"Control-T, \"{add.title}\"")
+        pieces = [add.typed] if add.split is None else [add.typed[:add.split], add.typed[add.split:]]
+        for index, piece in enumerate(pieces):
+            if index:
+                stretch.marks.append((stretch.seconds, f"add {number}: Control-T inside the title"))
+                stretch.args += ["key", "ctrl+t"]
+                stretch.seconds += 0.02
+            stretch.args += ["type", "--args", "1", "--delay", str(2 * add.title_ms), piece]
+            stretch.seconds += len(piece) * add.title_ms / 1000
+        stretch.text.append(f"Control-T, {add.title_text()}")
         stretch.marks.append((stretch.seconds, f"add {number}: {add.closing_text()}"))
         stretch.shots.append((stretch.seconds - 0.03, f"add-{number}-typed"))
         if add.hold:
@@ -391,9 +553,11 @@ def plan(scenario: Scenario) -> list:
                 steps.append(stretch)
                 steps.append(ClickStep(clicks[index], number))
                 stretch, typed = Stretch(), ""
+            stretch.typed_on.append((stretch.seconds, typed_on))
             stretch.args += type_one(character, ms)
             stretch.seconds += ms / 1000
             typed += character
+            typed_on += 1
         if typed:
             stretch.text.append(f"types on \"{typed}\"")
         if add.rest >= 0.001:
@@ -402,6 +566,25 @@ def plan(scenario: Scenario) -> list:
             stretch.text.append(f"waits {add.rest:.2f} s")
     steps.append(stretch)
     return [s for s in steps if not isinstance(s, Stretch) or s.args]
+
+
+def burst_presses(scenario: Scenario, keymap: Keymap) -> collections.Counter:
+    """Every key press the burst makes, by keycode, modifiers included."""
+    presses = collections.Counter()
+
+    def press(*codes):
+        presses.update(codes)
+
+    for add in scenario.adds:
+        press(keymap.control, keymap.code("t"))
+        if add.split is not None:
+            press(keymap.control, keymap.code("t"))
+        for character in add.typed:
+            press(*keymap.character(character))
+        press(keymap.code(add.closing))
+        for character, _ in add.keys:
+            press(*keymap.character(character))
+    return presses
 
 
 @dataclass
@@ -461,6 +644,18 @@ class Run:
         self.started = None
         self.stop_watching = threading.Event()
         self.watcher = None
+        self.arrivals = {which: [] for which in self.recorded}  # (seconds, size) each time a window got bytes
+        self.typed_at = {}  # number of a typed-on key: about when it was typed, in seconds
+        # The X server's own record of key presses, whoever made them.
+        self.keymap = None
+        self.key_watcher = None
+        self.key_lock = threading.Lock()
+        self.pressed = []  # (seconds, keycode)
+        self.heard = threading.Event()
+        self.own_presses = collections.Counter()  # the checker's presses outside the burst
+        self.settled_focus = None
+        self.field_open = False
+        self.rows_settled = None
 
     # -- helpers --------------------------------------------------------
 
@@ -488,8 +683,21 @@ class Run:
         return out.strip() if status == 0 else None
 
     def tasks(self):
-        rows = self.sql("SELECT title FROM tasks ORDER BY id;", json_mode=True)
+        rows = self.rows()
         return None if rows is None else [row["title"] for row in rows]
+
+    def rows(self):
+        # A reminder is still to come while its minute is set and it has not been nudged: a task
+        # added with a time already past keeps its minute, marked as nudged, or none at all.
+        return self.sql("SELECT title, scheduled_minute AS minute, scheduled_nudged AS nudged FROM tasks "
+                        "ORDER BY id;", json_mode=True)
+
+    def press(self, *keys) -> None:
+        """Presses keys (xdotool names; "ctrl+t" for Control-T) one after another, and counts them."""
+        for key in keys:
+            for name in key.split("+"):
+                self.own_presses[self.keymap.code({"ctrl": "Control_L"}.get(name, name))] += 1
+            xdotool("key", key)
 
     def got(self, which: str) -> bytes:
         try:
@@ -555,7 +763,9 @@ class Run:
         self.recorded[which].write_bytes(b"")
         with open(self.work / f"xterm-{which}.log", "wb") as out:
             self.xterms[which] = PROCESSES.start(
-                ["xterm", "-title", title, "-geometry", GEOMETRY[which], "-e", "sh", "-c",
+                # Sent events too: a title sent to the wrong window is recorded like a typed one.
+                ["xterm", "-xrm", "XTerm*allowSendEvents: true", "-title", title, "-geometry", GEOMETRY[which],
+                 "-e", "sh", "-c",
                  'stty raw -echo && exec cat >"$0"', str(self.recorded[which])],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         if not eventually(10, lambda: bool(self.window_of(title))):
@@ -609,7 +819,48 @@ class Run:
             return "a key was down before the burst"
         if self.got("terminal") or self.got("other"):
             return "the recording windows got bytes before the burst"
+        self.keymap = Keymap()
+        if None in (self.keymap.shift, self.keymap.control):
+            return "the keyboard table has no Shift or Control"
+        if not self.watch_keys():
+            return "the X server's key presses could not be watched"
         return None
+
+    def watch_keys(self) -> bool:
+        """Hears every key press the X server takes in, from xdotool or anyone else; true once it hears."""
+        # Line by line, so that nothing waits in a buffer when it ends.
+        self.key_watcher = PROCESSES.start(["stdbuf", "-oL", "xinput", "test-xi2", "--root"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL)
+
+        def read():
+            press = False
+            for line in self.key_watcher.stdout:
+                text = line.decode(errors="replace").strip()
+                if text.startswith("EVENT type"):
+                    self.heard.set()
+                    # Raw presses: once for each press, none for the server's own repeats.
+                    press = "(RawKeyPress)" in text
+                elif press and text.startswith("detail:"):
+                    with self.key_lock:
+                        self.pressed.append((self.at(), int(text.split()[1])))
+                    press = False
+
+        threading.Thread(target=read, daemon=True).start()
+
+        def nudge():
+            # A pointer's move is heard too, and presses nothing.
+            xdotool("mousemove", 201, 800)
+            xdotool("mousemove", 200, 800)
+            return self.heard.wait(0.5)
+
+        return eventually(10, nudge)
+
+    def end_key_watch(self) -> None:
+        if self.key_watcher is not None and self.key_watcher.poll() is None:
+            # Whatever the server took in just before is read first.
+            time.sleep(0.3)
+        PROCESSES.end([self.key_watcher])
 
     # -- storage conditions ---------------------------------------------
 
@@ -677,6 +928,7 @@ class Run:
                 if len(data) > sizes[which]:
                     self.event(f"{WINDOW_NAMES[which]} gets {data[sizes[which]:]!r}")
                     sizes[which] = len(data)
+                    self.arrivals[which].append((self.at(), len(data)))
             if time.monotonic() >= next_focus:
                 now = focused_window()
                 if now != focus:
@@ -722,6 +974,8 @@ class Run:
                                      f"at {ended:.3f} s")
             # Where each drawn moment fell, about: xdotool ran a little slower or faster throughout.
             stretch = (ended - began) / step.seconds if step.seconds > 0 else 1.0
+            for offset, number in step.typed_on:
+                self.typed_at[number] = began + offset * stretch
             for offset, label in step.marks:
                 self.timeline.append((began + offset * stretch, f"  about then: {label}"))
         if scenario.storage == "read-only":
@@ -757,9 +1011,13 @@ class Run:
                 quiet_since, last = time.monotonic(), state
             elif state[3] and time.monotonic() - quiet_since >= QUIET_SECONDS:
                 self.event("brindo has settled")
-                return
+                break
             time.sleep(0.1)
-        self.notes.append("brindo did not settle within 60 s (bytes kept arriving, the focus moved or a key stayed down)")
+        else:
+            self.notes.append("brindo did not settle within 60 s (bytes kept arriving, the focus moved or a key stayed down)")
+        self.settled_focus = focused_window()
+        self.field_open = self.brindo_has_focus()
+        self.rows_settled = self.rows()
 
     def take_back(self) -> None:
         wanted = [add.title for add in self.scenario.adds if add.kept]
@@ -770,10 +1028,9 @@ class Run:
 
         rounds, bound = 0, len(wanted) + 2
         if self.brindo_has_focus():
-            self.notes.append("the add field was still open once brindo had settled; its Return takes back what it holds")
             self.shot("settled-field-open")
             before = self.tasks()
-            xdotool("key", "Return")
+            self.press("Return")
             rounds += 1
             eventually(5, self.brindo_lacks_focus)
             eventually(3, lambda: self.tasks() != before)
@@ -784,13 +1041,14 @@ class Run:
             if not eventually(5, self.brindo_lacks_focus):
                 self.notes.append(f"take-back {rounds}: the add field stayed open")
                 break
-            xdotool("key", "ctrl+t")
+            self.press("ctrl+t")
             if not eventually(5, self.brindo_has_focus):
                 self.notes.append(f"take-back {rounds}: Control-T opened no field")
                 break
+            # A look at the field: the kept text, and why it was not added, under it.
             time.sleep(1.0)
             self.shot(f"take-back-{rounds}")
-            xdotool("key", "Return")
+            self.press("Return")
             closed = eventually(5, self.brindo_lacks_focus)
             stored = eventually(3, lambda: self.tasks() != before)
             self.event(f"take-back {rounds}: Control-T, Return; the field "
@@ -798,13 +1056,24 @@ class Run:
             if not stored:
                 self.notes.append(f"take-back {rounds}: Control-T and Return stored nothing")
                 break
-        # Whatever the take-back's own keys set off has arrived.
-        eventually(5, no_key_down)
+        # Whatever the take-back's own keys set off has arrived; no key is waited for.
         time.sleep(1.0)
 
     # -- the rule -------------------------------------------------------
 
+    def last_window(self) -> str:
+        window = "terminal"
+        for add in self.scenario.adds:
+            for click in add.clicks:
+                window = click.target
+        return window
+
     def judge(self) -> None:
+        # The keyboard as the scenario leaves it, and again a while later.
+        left = [("once the scenario was over", x_state())]
+        time.sleep(2.0)
+        left.append(("2 s later", x_state()))
+        self.end_key_watch()
         if self.brindo.poll() is not None:
             self.failures.append(f"brindo ended during the scenario, with status {self.brindo.returncode}"
                                  " (its log is kept)")
@@ -818,30 +1087,90 @@ class Run:
                 self.failures.append(
                     f"1. {WINDOW_NAMES[which]}: expected {expected!r}, found {found!r}\n"
                     + describe_bytes(expected, found, mine, titles, keys, which))
-        rows = self.tasks()
-        if rows is None:
-            self.failures.append("2. the tasks could not be read")
-        else:
-            problems = []
-            for number, add in enumerate(self.scenario.adds, 1):
-                count = rows.count(add.title)
-                if add.kept and count != 1:
-                    problems.append(f"add {number} (\"{add.title}\", {add.closing_text()}) is stored {count} times")
-                if not add.kept and count:
-                    problems.append(f"add {number} (\"{add.title}\", Escape) is stored {count} times")
-            typed = "".join(k.character for k in keys)
-            for row in rows:
-                if row not in titles:
-                    problems.append(f"a task that is no title is stored: {row!r} ({explain_row(row, titles, typed)})")
+            else:
+                late = self.late(which, keys)
+                if late:
+                    self.failures.append(f"1. {WINDOW_NAMES[which]} got its keys late: {late}")
+        last = self.last_window()
+        if self.field_open:
+            self.failures.append("2. the add field was still open once brindo had settled (a closing key closes it)")
+        elif self.settled_focus != self.window[last]:
+            self.failures.append(f"2. once brindo had settled the keyboard was with "
+                                 f"{self.windows.name(self.settled_focus)}, not with {WINDOW_NAMES[last]} where "
+                                 f"the user was last")
+        self.judge_stored(titles, keys)
+        self.judge_presses()
+        for when, state in left:
+            problems = state_problems(state)
             if problems:
-                self.failures.append(f"2. expected stored once each: {[t for t, a in zip(titles, self.scenario.adds) if a.kept]}"
-                                     f", found {rows}\n" + "\n".join(f"     - {p}" for p in problems))
-        if not eventually(5, no_key_down):
-            down = keys_down() or []
-            _, table = PROCESSES.run(["xmodmap", "-pke"])
-            names = dict(re.findall(r"keycode\s+(\d+)\s*=\s*(\S+)", table))
-            self.failures.append("3. keys left down: " + ", ".join(f"{names.get(c, '?')} ({c})" for c in down))
-            release_keys(down)
+                self.failures.append(f"5. {when}: " + "; ".join(problems))
+        release_keys(left[-1][1])
+
+    def late(self, which: str, keys: list) -> str:
+        """The first key typed on into a window that came there a while after it was typed; "" if none."""
+        count = 0
+        for number, key in enumerate(keys):
+            if key.window != which:
+                continue
+            count += 1
+            typed = self.typed_at.get(number)
+            if typed is None:
+                continue
+            arrived = next((t for t, size in self.arrivals[which] if size >= count), None)
+            if arrived is None or arrived > typed + AT_ONCE_SECONDS:
+                return (f"\"{key.character}\", key {count} of its keys (typed on after the closing key of add "
+                        f"{key.add}), typed at about {typed:.3f} s, came only at "
+                        + (f"{arrived:.3f} s" if arrived is not None else "no time seen")
+                        + f", more than {AT_ONCE_SECONDS:.1f} s later")
+        return ""
+
+    def judge_stored(self, titles: list, keys: list) -> None:
+        rows = self.rows()
+        if rows is None:
+            self.failures.append("3. the tasks could not be read")
+            return
+        stored = [row["title"] for row in rows]
+        settled = [row["title"] for row in self.rows_settled or []]
+        problems = []
+        for number, add in enumerate(self.scenario.adds, 1):
+            count = stored.count(add.title)
+            if add.kept and count != 1:
+                problems.append(f"add {number} (\"{add.typed}\", {add.closing_text()}) is stored {count} times")
+            if not add.kept and count:
+                problems.append(f"add {number} (\"{add.typed}\", Escape) is stored {count} times")
+            if add.kept and add.when and add.title in settled:
+                problems.append(f"add {number} (\"{add.typed}\") was stored before it was taken back, though its "
+                                f"time had passed")
+        typed = "".join(k.character for k in keys)
+        for row in rows:
+            if row["title"] not in titles:
+                problems.append(f"a task that is no title is stored: {row['title']!r} "
+                                f"({explain_row(row['title'], titles, typed)})")
+            elif row["minute"] is not None and not row["nudged"]:
+                hour, minute = divmod(row["minute"], 60)
+                problems.append(f"\"{row['title']}\" is stored with a reminder still to come at "
+                                f"{hour:02d}:{minute:02d}")
+        if problems:
+            wanted = [add.title for add in self.scenario.adds if add.kept]
+            self.failures.append(f"3. expected stored once each, without a reminder: {wanted}, found {stored}\n"
+                                 + "\n".join(f"     - {p}" for p in problems))
+
+    def judge_presses(self) -> None:
+        with self.key_lock:
+            pressed = list(self.pressed)
+        seen = collections.Counter(code for _, code in pressed)
+        made = burst_presses(self.scenario, self.keymap) + self.own_presses
+        extra = seen - made
+        if extra:
+            when = ", ".join(f"{t:.3f} s" for t, code in pressed if code in extra)
+            self.failures.append(
+                "4. the X server took in key presses the checker did not make (brindo typed them): "
+                + ", ".join(f"{self.keymap.name(code)} x{count}" for code, count in extra.items())
+                + f" (presses of those keys came at {when})")
+        unheard = made - seen
+        if unheard:
+            self.notes.append("the X server's record lacks presses the checker made: "
+                              + ", ".join(f"{self.keymap.name(c)} x{n}" for c, n in unheard.items()))
 
     # -- the end --------------------------------------------------------
 
@@ -856,6 +1185,7 @@ class Run:
         if self.watcher is not None:
             self.watcher.join(timeout=5)
         self.end_hold()
+        self.end_key_watch()
         self.stop_brindo()
         PROCESSES.end(list(self.xterms.values()))
         for pid, name in with_home(str(self.home)):
@@ -1098,7 +1428,7 @@ def main() -> int:
             signal.signal(number, signal.SIG_IGN)
         PROCESSES.end_all()
         # A stop between a key's press and its release leaves it down for whatever runs next.
-        release_keys(keys_down() or [])
+        release_keys(x_state())
         for pid, _ in with_home(str(busy_home)):
             os.kill(pid, signal.SIGKILL)
         shutil.rmtree(busy_home, ignore_errors=True)
