@@ -47,6 +47,8 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     , keyboardHold_(keyboardHold)
 {
     setAccessibleName(QStringLiteral("add a task"));
+    // Found by its name, as it never has the focus to be found by.
+    setWindowTitle(QStringLiteral("brindo add a task"));
     setContentView(view_);
     setOutline([this] { return visibleOutline(); });
     view_->field()->installEventFilter(this);

@@ -708,11 +708,12 @@ class Run:
     def focus_is(self, which: str) -> bool:
         return focused_window() == self.window[which]
 
-    def brindo_has_focus(self) -> bool:
-        return self.windows.name(focused_window()) == "brindo"
+    def field_is_open(self) -> bool:
+        # The field never has the keyboard focus: it is found by its name.
+        return bool(self.window_of("brindo add a task"))
 
-    def brindo_lacks_focus(self) -> bool:
-        return not self.brindo_has_focus()
+    def field_is_closed(self) -> bool:
+        return not self.field_is_open()
 
     def activate(self, which: str) -> bool:
         # --sync waits without end if the window manager refuses.
@@ -1016,7 +1017,7 @@ class Run:
         else:
             self.notes.append("brindo did not settle within 60 s (bytes kept arriving, the focus moved or a key stayed down)")
         self.settled_focus = focused_window()
-        self.field_open = self.brindo_has_focus()
+        self.field_open = self.field_is_open()
         self.rows_settled = self.rows()
 
     def take_back(self) -> None:
@@ -1027,29 +1028,29 @@ class Run:
             return [t for t in wanted if t not in rows]
 
         rounds, bound = 0, len(wanted) + 2
-        if self.brindo_has_focus():
+        if self.field_is_open():
             self.shot("settled-field-open")
             before = self.tasks()
             self.press("Return")
             rounds += 1
-            eventually(5, self.brindo_lacks_focus)
+            eventually(5, self.field_is_closed)
             eventually(3, lambda: self.tasks() != before)
             self.event(f"take-back: Return in the open field; stored now: {self.tasks()}")
         while missing() and rounds < bound:
             rounds += 1
             before = self.tasks()
-            if not eventually(5, self.brindo_lacks_focus):
+            if not eventually(5, self.field_is_closed):
                 self.notes.append(f"take-back {rounds}: the add field stayed open")
                 break
             self.press("ctrl+t")
-            if not eventually(5, self.brindo_has_focus):
+            if not eventually(5, self.field_is_open):
                 self.notes.append(f"take-back {rounds}: Control-T opened no field")
                 break
             # A look at the field: the kept text, and why it was not added, under it.
             time.sleep(1.0)
             self.shot(f"take-back-{rounds}")
             self.press("Return")
-            closed = eventually(5, self.brindo_lacks_focus)
+            closed = eventually(5, self.field_is_closed)
             stored = eventually(3, lambda: self.tasks() != before)
             self.event(f"take-back {rounds}: Control-T, Return; the field "
                        + ("closed" if closed else "stayed open") + f"; stored now: {self.tasks()}")
