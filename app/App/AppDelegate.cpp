@@ -814,14 +814,16 @@ void AppDelegate::installTourHooks()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every event of the program passes here, also while the add panel is
+    // being destroyed: the field is asked for only for a key press.
+    if (event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
     // A shortcut recorder that listens takes every key as the one to record.
-    // The add field has its keys without being the active window. Asked of
-    // key presses alone: other events come while the field is being destroyed.
-    const auto ours = [this, watched] {
-        return QApplication::activeWindow() != nullptr
-            || (addPanel_ && watched == static_cast<QObject*>(addPanel_->field()));
-    };
-    if (event->type() == QEvent::KeyPress && ours() && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
+    // The add field has its keys without being the active window.
+    const bool ours = QApplication::activeWindow() != nullptr
+        || (addPanel_ && watched == static_cast<QObject*>(addPanel_->field()));
+    if (ours && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Comma) {
             openSettings();

@@ -31,6 +31,36 @@ Animation fadeAnimation()
     return Animation::standard(AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
 }
 
+// The hold sends the panel its keys, but the toolkit hands them to the window
+// of ours that has the focus (the settings window, say): while the panel is
+// open, this filter on the whole application passes the ones the hold marked
+// on to the field. It is not the panel itself, which filters the field's own
+// events: on the application too, it would handle each of them twice.
+class HeldKeyRelay final : public QObject {
+public:
+    explicit HeldKeyRelay(AddTaskPanel& panel)
+        : QObject(&panel)
+        , panel_(panel)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != panel_.windowHandle()
+            && qobject_cast<QWindow*>(watched) != nullptr
+            && (static_cast<QKeyEvent*>(event)->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
+            QCoreApplication::sendEvent(panel_.field(), event);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    AddTaskPanel& panel_;
+};
+
 } // namespace
 
 const QString& AddTaskPanel::placeholder()
@@ -44,6 +74,7 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     : Panel(addPanelConfiguration(), screens, std::move(windowSystem))
     , queue_(queue)
     , view_(new AddTaskPanelView)
+    , heldKeys_(new HeldKeyRelay(*this))
     , keyboardHold_(keyboardHold)
 {
     setAccessibleName(QStringLiteral("add a task"));
@@ -71,7 +102,7 @@ AddTaskPanel::~AddTaskPanel()
         fadeIn_->cancel();
     }
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->removeEventFilter(this);
+        app->removeEventFilter(heldKeys_);
     }
 }
 
@@ -134,7 +165,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
         setAlpha(1);
     }
     // Its keys may come to another window of ours that has the focus.
-    QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(heldKeys_);
     // A kept text comes back with why it was not saved, unless what was
     // typed for this opening came first: that is a new task.
     keptPending_ = !kept_.empty();
@@ -401,15 +432,6 @@ void AddTaskPanel::putWarning(const QString& text, const QString& warning)
 bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != windowHandle()
-        && qobject_cast<QWindow*>(watched) != nullptr
-        && (static_cast<QKeyEvent*>(event)->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
-        // Sent to this panel, but the toolkit hands keys to the window of
-        // ours that has the focus (the settings window, say): they are the
-        // field's all the same.
-        QCoreApplication::sendEvent(field(), event);
-        return true;
-    }
     if (watched == field() && type == QEvent::MouseButtonPress && isOpen_ && keyboardHold_) {
         // Chosen with a click: what is typed from now up to a closing key is its own.
         keyboardHold_->holdFor(*this);
@@ -505,7 +527,7 @@ void AddTaskPanel::dismiss()
         fadeIn_->cancel();
     }
     showCaret(false);
-    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(heldKeys_);
     // Done with its keys: a title still being typed ends, and presses it
     // asked for and has not had open a field anew.
     if (keyboardHold_) {

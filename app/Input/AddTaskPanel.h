@@ -184,6 +184,9 @@ private:
 
     MainQueue& queue_;
     AddTaskPanelView* view_;
+    // Passes the held keys that reach another window of ours on to the
+    // field, while the panel is open.
+    QObject* heldKeys_;
     std::optional<QString> warnedText_;
     struct Kept {
         QString text;

@@ -190,27 +190,28 @@ protected:
         return launch();
     }
 
-    // A fresh launch with the character at `spot` and a current task, the add
-    // field open with "buy milk" typed, and every save failing from then on.
-    AddTaskPanel& typeIntoTheAddFieldThenFillTheDisk(const char* spot)
+    // A fresh launch with the character at `spot` and a current task, whose
+    // add field closed on "buy milk", which could not be saved: the field
+    // keeps it, and every save fails from then on.
+    AddTaskPanel& keepATaskUnsavedBesideACurrentOne(const char* spot)
     {
         relaunchAt(spot);
         store().add(QStringLiteral("write report"), false);
         delegate->addTaskShortcut();
         queue.advance(1);
         AddTaskPanel& field = delegate->addPanel();
-        // The field keeps the keyboard while its save fails.
-        windowSystem->focusedWindow = &field;
         QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
         repository->failSaves = true;
+        field.returnPressed(false);
+        EXPECT_FALSE(field.isOpen());
+        EXPECT_EQ(field.unsavedText(), QStringLiteral("buy milk"));
+        queue.advance(1);
         return field;
     }
 
     // A fresh launch (the tour seen) whose add field was given `title`, every
-    // save failing from then on, and whose Return was answered only after
-    // the keyboard had gone back to the program in front: the field has
-    // closed, keeping the title. The main queue turns after it unless
-    // `thenTurn` is false.
+    // save failing from then on: its Return closed the field, which keeps
+    // the title. The main queue turns after it unless `thenTurn` is false.
     AddTaskPanel& keepATaskUnsaved(const QString& title, bool thenTurn = true)
     {
         relaunchAt("notch");
@@ -220,11 +221,7 @@ protected:
         // As a paste or an input method gives it: any script.
         field.field()->insert(title);
         repository->failSaves = true;
-        // Nothing waits on the field's answer any more.
-        windowSystem->focusedWindow = nullptr;
-        shortcuts.hold.awaiting = false;
         field.returnPressed(false);
-        shortcuts.hold.awaiting = true;
         EXPECT_FALSE(field.isOpen());
         EXPECT_EQ(field.unsavedText(), title);
         if (thenTurn) {
@@ -234,8 +231,7 @@ protected:
     }
     // A fresh launch (the tour seen) whose add field could not save any of
     // `titles`, each typed for a field of its own (its Control-T pressed
-    // before the last one's save failed) and each answered after the
-    // keyboard had gone back: all are kept, the newest first.
+    // before the last one's save failed): all are kept, the newest first.
     AddTaskPanel& keepTasksUnsaved(const QStringList& titles)
     {
         relaunchAt("notch");
@@ -243,8 +239,6 @@ protected:
         queue.advance(1);
         AddTaskPanel& field = delegate->addPanel();
         repository->failSaves = true;
-        windowSystem->focusedWindow = nullptr;
-        shortcuts.hold.awaiting = false;
         for (qsizetype index = 0; index < titles.size(); ++index) {
             if (index > 0) {
                 // Typed at once after the shortcut: a new task.
@@ -258,7 +252,6 @@ protected:
             field.returnPressed(false);
             EXPECT_FALSE(field.isOpen());
         }
-        shortcuts.hold.awaiting = true;
         shortcuts.hold.opening = {};
         queue.advance(1);
         QStringList newestFirst = titles;
@@ -891,52 +884,93 @@ TEST_F(AppDelegateTest, aChangeOffersUndoOnlyWhenItChangedSomethingThatCanBeUndo
     EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not rename the task: the task no longer exists"));
 }
 
-TEST_F(AppDelegateTest, aTaskThatCannotBeSavedKeepsTheAddPanelOpenWithItsTextAndSaysWhy)
+// A Return that adds nothing (the save failed, or the reminder's time has
+// already passed) closes the field all the same: nothing shows as added and
+// nothing saved changes, and the character says why at once, in the undo
+// toast's place. The next Control-T shows the text in the field with the
+// reason in its warning line; one Return then adds it.
+TEST_F(AppDelegateTest, aReturnThatAddsNothingClosesTheFieldSaysWhyAndTheNextControlTShowsIt)
 {
-    launch();
-    store().add(QStringLiteral("write report"), false);
-    const DayState before = store().state();
-    delegate->addTaskShortcut();
-    AddTaskPanel& panel = delegate->addPanel();
-    windowSystem->focusedWindow = &panel;
-    QTest::keyClicks(panel.field(), QStringLiteral("buy milk 30m"));
-    repository->failSaves = true;
+    struct Case {
+        const char* name;
+        QString typed;
+        bool diskFull;
+        QString told;
+        QString warning;
+        QString added;
+        QStringList logged;
+        QString snapshot;
+    };
+    const Case cases[] = {
+        {"not saved", QStringLiteral("buy milk 30m"), true,
+            QStringLiteral("i couldn't save \u201C\u2068buy milk 30m\u2069\u201D: the disk is full"),
+            QStringLiteral("i couldn't save this task: the disk is full"), QStringLiteral("buy milk"),
+            {QStringLiteral("Could not save the new task: could not save the day: the disk is full")},
+            QStringLiteral("add_panel_unsaved_in_place")},
+        {"a time already passed", QStringLiteral("call mum @9am"), false,
+            QStringLiteral("i didn't add \u201C\u2068call mum @9am\u2069\u201D: 9am already passed today"),
+            QStringLiteral("9am already passed today \u00B7 enter again to add anyway"), QStringLiteral("call mum"), {},
+            {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunchAt("notch");
+        store().add(QStringLiteral("write report"), false);
+        const DayState before = store().state();
+        log->lines.clear();
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        AddTaskPanel& panel = delegate->addPanel();
+        QTest::keyClicks(panel.field(), c.typed);
+        repository->failSaves = c.diskFull;
 
-    panel.returnPressed(true);
-    queue.advance(AddTaskPanel::kReadSeconds);
-    EXPECT_TRUE(panel.isOpen());
-    EXPECT_TRUE(notch().isInputOpen);
-    EXPECT_EQ(panel.field()->text(), QStringLiteral("buy milk 30m"));
-    EXPECT_EQ(panel.warningText(), QStringLiteral("i couldn't save this task: the disk is full"));
-    EXPECT_TRUE(panel.warningLabel()->isVisibleTo(&panel));
-    // As wide as the character's input area, the line has room for the reason.
-    EXPECT_EQ(panel.warningLabel()->text(), panel.warningText());
-    test::saveSnapshot(test::render(panel, 2), QStringLiteral("add_panel_unsaved_in_place"));
-    // Nothing shows as added that was not saved, and nothing saved changed.
-    EXPECT_EQ(store().state(), before);
-    EXPECT_EQ(notch().model().state.peek(), before);
-    EXPECT_EQ(savedToday(), before);
-    EXPECT_FALSE(toastShows());
-    ASSERT_EQ(log->lines.size(), 1u);
-    EXPECT_EQ(log->lines.front().message, QStringLiteral("Could not save the new task: could not save the day: the disk is full"));
+        panel.returnPressed(true);
+        EXPECT_FALSE(panel.isOpen());
+        EXPECT_FALSE(notch().isInputOpen);
+        EXPECT_EQ(panel.unsavedText(), c.typed);
+        ASSERT_TRUE(toastShows());
+        EXPECT_EQ(delegate->undoToast().failure(), c.told);
+        EXPECT_EQ(store().state(), before);
+        EXPECT_EQ(notch().model().state.peek(), before);
+        EXPECT_EQ(savedToday(), before);
+        QStringList logged;
+        for (const FakeLogger::Line& line : log->lines) {
+            logged << line.message;
+        }
+        EXPECT_EQ(logged, c.logged);
+        queue.advance(1);
 
-    // With room again, the same Return saves it and the panel closes.
-    repository->failSaves = false;
-    panel.returnPressed(true);
-    EXPECT_FALSE(panel.isOpen());
-    ASSERT_TRUE(store().state().currentTask());
-    EXPECT_EQ(store().state().currentTask()->title, QStringLiteral("buy milk"));
-    EXPECT_EQ(savedToday(), store().state());
-    EXPECT_TRUE(toastShows());
+        delegate->addTaskShortcut();
+        queue.advance(1);
+        ASSERT_TRUE(panel.isOpen());
+        EXPECT_EQ(panel.field()->text(), c.typed);
+        EXPECT_EQ(panel.warningText(), c.warning);
+        EXPECT_TRUE(panel.warningLabel()->isVisibleTo(&panel));
+        if (!c.snapshot.isEmpty()) {
+            // As wide as the character's input area, the line has room for the reason.
+            EXPECT_EQ(panel.warningLabel()->text(), panel.warningText());
+            test::saveSnapshot(test::render(panel, 2), c.snapshot);
+        }
+
+        // With room again, or warned already, one Return adds it, current with Shift.
+        repository->failSaves = false;
+        panel.returnPressed(true);
+        EXPECT_FALSE(panel.isOpen());
+        ASSERT_TRUE(store().state().currentTask());
+        EXPECT_EQ(store().state().currentTask()->title, c.added);
+        EXPECT_EQ(savedToday(), store().state());
+        EXPECT_EQ(panel.unsavedText(), std::nullopt);
+        EXPECT_TRUE(toastShows());
+        EXPECT_EQ(delegate->undoToast().failure(), std::nullopt);
+    }
 }
 
-// The save failed after the keyboard had gone back to the program in front,
-// where the user types on: the field closes at once, and the character says
-// which task was not saved and why, in the undo toast's place, without taking
-// the keyboard. The title is quoted on one line, cut to a toast's width, and
-// kept apart from the sentence whatever its script. The next Control-T shows
-// the text with the reason; its Return then saves it, once.
-TEST_F(AppDelegateTest, aTaskNotSavedAfterTheKeyboardWentBackIsToldByTheCharacterAndComesBackWithWhy)
+// The save failed, and the user types on elsewhere: the character says which
+// task was not saved and why, in the undo toast's place, without taking the
+// keyboard. The title is quoted on one line, cut to a toast's width, and kept
+// apart from the sentence whatever its script. The next Control-T shows the
+// text with the reason; its Return then saves it, once.
+TEST_F(AppDelegateTest, aTaskNotSavedIsToldByTheCharacterAndComesBackWithWhy)
 {
     struct Case {
         const char* name;
@@ -977,7 +1011,6 @@ TEST_F(AppDelegateTest, aTaskNotSavedAfterTheKeyboardWentBackIsToldByTheCharacte
         delegate->addTaskShortcut();
         queue.advance(1);
         ASSERT_TRUE(field.isOpen());
-        windowSystem->focusedWindow = &field;
         EXPECT_EQ(field.field()->text(), c.title);
         EXPECT_EQ(field.warningText(), QStringLiteral("i couldn't save this task: the disk is full"));
         EXPECT_TRUE(field.warningLabel()->isVisibleTo(&field));
@@ -1009,7 +1042,6 @@ TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatT
     delegate->addTaskShortcut();
     ASSERT_TRUE(field.isOpen());
     EXPECT_TRUE(field.field()->text().isEmpty());
-    windowSystem->focusedWindow = &field;
     field.field()->insert(QStringLiteral("second one"));
     repository->failSaves = false;
     field.returnPressed(false);
@@ -1031,7 +1063,7 @@ TEST_F(AppDelegateTest, aSecondAddSavedJustAfterTheFirstFailedLeavesTheWordThatT
 }
 
 // A failure told just before the next save starts, with no turn of the main
-// loop between (that add's keys waited for the first one's answer): the save
+// loop between (that add's keys waited for the first one's Return): the save
 // may wait seconds on another program, and the toolkit paints nothing while
 // it does, so the word is on the screen first. The toast shows whole, drawn
 // through the window system, and the character it is told beside with it;
@@ -1049,7 +1081,6 @@ TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
         shortcuts.hold.opening = {0, true, false};
         delegate->addTaskShortcut();
         shortcuts.hold.opening = {};
-        windowSystem->focusedWindow = &field;
         field.field()->insert(QStringLiteral("second one"));
         windowSystem->presented.clear();
         int saves = 0;
@@ -1378,10 +1409,10 @@ TEST_F(AppDelegateTest, anUndoOrAColourThatCannotBeSavedSaysSo)
     EXPECT_EQ(delegate->undoToast().failure(), QStringLiteral("i couldn't keep that colour: the disk is full"));
 }
 
-// Two messages never lie over each other: with the add field open and its
-// warning line saying why the task was not saved, another change's failure
-// shows past the field, whichever came first and wherever the character
-// sits, and follows the field as it shrinks and closes.
+// Two messages never lie over each other: with the add field open again and
+// its warning line saying why the task was not saved, another change's
+// failure shows past the field, whichever came first and wherever the
+// character sits, and follows the field as it shrinks and closes.
 TEST_F(AppDelegateTest, aFailureWhileTheAddFieldIsOpenShowsPastTheFieldNotOverIt)
 {
     struct Case {
@@ -1400,16 +1431,16 @@ TEST_F(AppDelegateTest, aFailureWhileTheAddFieldIsOpenShowsPastTheFieldNotOverIt
     const QString unsaved = QStringLiteral("i couldn't save this task: the disk is full");
     const QString notDone = QStringLiteral("i couldn't mark it done: the disk is full");
     for (const Case& k : cases) {
-        for (const bool addFailsFirst : {true, false}) {
-            SCOPED_TRACE(std::string(k.spot) + (addFailsFirst ? ", the add fails first" : ", the done fails first"));
-            AddTaskPanel& field = typeIntoTheAddFieldThenFillTheDisk(k.spot);
+        for (const bool fieldFirst : {true, false}) {
+            SCOPED_TRACE(std::string(k.spot) + (fieldFirst ? ", the field opens first" : ", the done fails first"));
+            AddTaskPanel& field = keepATaskUnsavedBesideACurrentOne(k.spot);
             UndoToastPanel& toast = delegate->undoToast();
-            if (addFailsFirst) {
-                field.returnPressed(false);
+            if (fieldFirst) {
+                delegate->addTaskShortcut();
                 delegate->markDoneShortcut();
             } else {
                 delegate->markDoneShortcut();
-                field.returnPressed(false);
+                delegate->addTaskShortcut();
             }
             queue.advance(0.5);
             ASSERT_TRUE(field.isOpen());
@@ -1457,15 +1488,16 @@ TEST_F(AppDelegateTest, aFailureWhileTheAddFieldIsOpenShowsPastTheFieldNotOverIt
     }
 }
 
-// With motion, the toast moves along the same slide as the field's warning
-// line, coming and going: at no frame does one cover the other.
+// With motion, the toast moves past the field as it opens with its warning
+// line, and along the same slide as that line goes: at no frame does one
+// cover the other.
 TEST_F(AppDelegateTest, theToastSlidesWithTheAddFieldsWarningLine)
 {
     for (const char* spot : {"notch", "bottomMiddle"}) {
         SCOPED_TRACE(spot);
         delegate.reset();
         ReduceMotion::setOverride(false);
-        AddTaskPanel& field = typeIntoTheAddFieldThenFillTheDisk(spot);
+        AddTaskPanel& field = keepATaskUnsavedBesideACurrentOne(spot);
         const Panel& toast = delegate->undoToast().panel();
         delegate->markDoneShortcut();
         queue.advance(0.5);
@@ -1480,9 +1512,9 @@ TEST_F(AppDelegateTest, theToastSlidesWithTheAddFieldsWarningLine)
             }
             EXPECT_EQ(overlapping, 0);
         };
-        field.returnPressed(false);
+        delegate->addTaskShortcut();
         ASSERT_TRUE(field.warnedText());
-        follow("the warning line comes");
+        follow("the field opens with its warning line");
         QTest::keyClick(field.field(), Qt::Key_Backspace);
         ASSERT_FALSE(field.warnedText());
         follow("the warning line goes");
@@ -1725,10 +1757,11 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
     EXPECT_TRUE(delegate->addPanel().isOpen());
 }
 
-// The keys the add shortcut's press held go to the field once it has the
-// keyboard; pressed while the character is being dragged, it opens nothing
-// and lets them go at once rather than at the hold's time-out. The hold is
-// told of the drag, so that it holds nothing while the drag lasts.
+// The keys the add shortcut's press held are claimed by the field, which
+// never takes the focus for them; pressed while the character is being
+// dragged, it opens nothing and lets them go at once rather than at the
+// hold's time-out. The hold is told of the drag, so that it holds nothing
+// while the drag lasts.
 TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
 {
     saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
@@ -1752,9 +1785,11 @@ TEST_F(AppDelegateTest, theKeysTheAddShortcutHeldGoToTheFieldOrAreLetGo)
 
     shortcuts.press(HotkeyController::defaultAddTask());
     ASSERT_TRUE(delegate->addPanel().isOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->addPanel().isKey(); }, 2000));
     EXPECT_EQ(shortcuts.hold.handedTo, std::vector<QWidget*>{&delegate->addPanel()});
+    EXPECT_TRUE(shortcuts.hold.heldFor.empty());
     EXPECT_EQ(shortcuts.hold.releases, 1);
+    queue.advance(1);
+    EXPECT_EQ(std::count(windowSystem->focused.begin(), windowSystem->focused.end(), &delegate->addPanel()), 0);
 }
 
 // Frame by frame after the add shortcut: the field is seen nowhere until the
@@ -1870,8 +1905,10 @@ TEST_F(AppDelegateTest, aPasteIsAddedAndRenamedWholeAndOnOneLine)
         EXPECT_EQ(field->text().size(), c.pasted.size());
         QTest::keyClick(field, Qt::Key_Return);
         queue.runUntilIdle();
-        // The warning for a time already past costs one more Return.
-        if (delegate->addPanel().isOpen()) {
+        // A time already past: the Return kept the text, which the next
+        // opening's Return adds.
+        if (delegate->addPanel().unsavedText()) {
+            delegate->addTaskShortcut();
             QTest::keyClick(field, Qt::Key_Return);
             queue.runUntilIdle();
         }
@@ -2174,8 +2211,9 @@ TEST_F(AppDelegateTest, quitBrindoEndsTheRunThroughTheQuitDoorWithTheRunningTime
 }
 
 // Control-Q quits through the same door while one of brindo's windows has
-// the keyboard, and only then: it is no global shortcut. A shortcut
-// recorder that listens records it instead.
+// the keyboard, or the add field has its keys (it is never the active
+// window), and only then: it is no global shortcut. A shortcut recorder
+// that listens records it instead.
 TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
 {
     saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
@@ -2196,13 +2234,12 @@ TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
         int quits;
     };
     const Case cases[] = {
-        {"the add field",
+        {"the add field, though no window is active",
             [&] {
                 delegate->addTaskShortcut();
                 queue.advance(1);
-                QWidget* field = focus(delegate->addPanel().field());
-                EXPECT_EQ(QApplication::activeWindow(), field->window());
-                return field;
+                QApplication::setActiveWindow(nullptr);
+                return delegate->addPanel().field();
             },
             1},
         {"the settings window",
@@ -2216,7 +2253,7 @@ TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
         {"no window of brindo's",
             [&] {
                 QApplication::setActiveWindow(nullptr);
-                return delegate->addPanel().field();
+                return static_cast<QWidget*>(&notch().panel());
             },
             0},
         {"a listening shortcut recorder", [&] { return focus(settingsRecorder()); }, 0},
@@ -2227,9 +2264,39 @@ TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
         ASSERT_NE(target, nullptr);
         EXPECT_EQ(quitRequestsWhileRunning([target] { QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier); }),
             c.quits);
+        // The quit closed the field before anything else.
+        EXPECT_FALSE(delegate->addPanel().isOpen());
     }
     // The recorder took the keys as the add shortcut.
     EXPECT_EQ(shortcuts.shortcut(HotkeyController::addTask), (Shortcut {Qt::Key_Q, Qt::ControlModifier}));
+}
+
+// A quit ends a title being typed before it asks anything: the field closes
+// and lets the keyboard go, adding nothing, and a kept text it showed stays
+// kept for the next Control-T when brindo is kept open.
+TEST_F(AppDelegateTest, aQuitClosesAnOpenAddFieldFirstKeepingWhatItShowed)
+{
+    AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("call the plumber"));
+    alerts.answers = {AppDelegate::kKeepBrindoOpen};
+    delegate->addTaskShortcut();
+    queue.advance(1);
+    ASSERT_TRUE(field.isOpen());
+    ASSERT_EQ(field.field()->text(), QStringLiteral("call the plumber"));
+    shortcuts.hold.withdrawnBy.clear();
+    int quits = 0;
+    const Subscription door = power.subscribe(PowerEvents::Event::quitRequested, [&quits] { ++quits; });
+
+    delegate->quit();
+    EXPECT_EQ(quits, 0);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_FALSE(field.isOpen());
+    EXPECT_EQ(shortcuts.hold.withdrawnBy, std::vector<QWidget*>{&field});
+    EXPECT_EQ(field.unsavedTexts(), QStringList{QStringLiteral("call the plumber")});
+    EXPECT_TRUE(store().state().tasks.isEmpty());
+    queue.advance(1);
+    delegate->addTaskShortcut();
+    queue.advance(1);
+    EXPECT_EQ(field.field()->text(), QStringLiteral("call the plumber"));
 }
 
 TEST_F(AppDelegateTest, theUpdateCheckKeepsItsDayInTheDatabase)
@@ -2396,20 +2463,33 @@ TEST_F(AppDelegateTest, aWindowOverTheTopCentreMovesTheCharacterOnceEachWay)
     }
 }
 
+// Also from the add field, which has its keys without being the active window.
 TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus)
 {
-    launch();
-    QWidget window;
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    ASSERT_NE(QApplication::activeWindow(), nullptr);
+    for (const bool fromTheField : {false, true}) {
+        SCOPED_TRACE(fromTheField ? "the add field" : "an active window of ours");
+        relaunchAt("notch");
+        QWidget window;
+        QWidget* target = &window;
+        if (fromTheField) {
+            delegate->addTaskShortcut();
+            queue.advance(1);
+            QApplication::setActiveWindow(nullptr);
+            target = delegate->addPanel().field();
+        } else {
+            window.show();
+            window.activateWindow();
+            QApplication::setActiveWindow(&window);
+            ASSERT_NE(QApplication::activeWindow(), nullptr);
+        }
 
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
-    QApplication::sendEvent(&window, &press);
-    ASSERT_NE(delegate->settingsWindow(), nullptr);
-    ASSERT_NE(delegate->settingsWindow()->view(), nullptr);
-    EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
+        QApplication::sendEvent(target, &press);
+        ASSERT_NE(delegate->settingsWindow(), nullptr);
+        ASSERT_NE(delegate->settingsWindow()->view(), nullptr);
+        EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
+        EXPECT_TRUE(delegate->addPanel().field()->text().isEmpty()) << "the comma is not typed";
+    }
 }
 
 // The recorder's note about keys the other shortcut holds names that

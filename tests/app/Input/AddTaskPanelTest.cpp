@@ -10,10 +10,13 @@
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -34,15 +37,12 @@ protected:
         ReduceMotion::setOverride(false);
         panel->onSubmit = [this](const QString& text, bool makeCurrent) -> std::optional<AddTaskPanel::Refusal> {
             log << QStringLiteral("submit(%1,%2)").arg(text, makeCurrent ? "current" : "later");
-            if (whileAnswering) {
-                whileAnswering();
-            }
             if (!refusal) {
                 return std::nullopt;
             }
             return AddTaskPanel::Refusal {*refusal, QStringLiteral("not saved: ") + text};
         };
-        panel->onRefusedAfterLeaving = [this](const QString& elsewhere) { log << "told(" + elsewhere + ")"; };
+        panel->onNotAdded = [this](const QString& elsewhere) { log << "told(" + elsewhere + ")"; };
         panel->willDismiss = [this] { log << "willDismiss"; };
         panel->onDismiss = [this] { log << "onDismiss"; };
         panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
@@ -54,31 +54,39 @@ protected:
     }
     void TearDown() override { ReduceMotion::setOverride(std::nullopt); }
 
-    // Opens the panel and waits until it has the keyboard.
+    // The shortcut pressed (a press waiting in the hold when the test says
+    // so): the panel opens against the character.
     void open(double delay = AddTaskPanel::kShowDelay, bool areaOpen = true)
     {
-        // The shortcut is pressed in another program's window.
-        if (!panel->isOpen()) {
-            if (!previous.isVisible()) {
-                previous.show();
-            }
-            previous.activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
-        }
         panel->show(kShape, delay, areaOpen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, 2000));
     }
     void type(const QString& text) { QTest::keyClicks(panel->field(), text); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(panel->field(), key, modifiers);
     }
-    // A key as the window system delivers it, at its time.
-    void pressAt(Qt::Key key, quint32 time)
+    // A mouse button goes down on the field.
+    void clickField()
     {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        event.setTimestamp(time);
+        const QPointF at(4, 4);
+        QMouseEvent event(QEvent::MouseButtonPress, at, panel->field()->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(panel->field(), &event);
+    }
+    // A text that could not be added, typed and closed on in an opening of
+    // its own: the next opening shows it with why.
+    void keepRefused(const QString& text, const QString& why)
+    {
+        refusal = why;
+        open();
+        type(text);
+        press(Qt::Key_Return);
+        refusal.reset();
+        ASSERT_FALSE(panel->isOpen());
+        ASSERT_EQ(panel->unsavedText(), text);
+        settle(AddTaskPanel::kFadeSeconds);
+        log.clear();
+        hold.withdrawnBy.clear();
     }
     // Lets every animation and delayed step of the next `seconds` run.
     void wait(double seconds)
@@ -89,6 +97,12 @@ protected:
     }
     // Past an animation of `seconds`: its last frame and completion have run.
     void settle(double seconds) { wait(seconds + 2 * AnimationDriver::kFrameInterval); }
+    void forgetAllKept()
+    {
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
+    }
 
     ManualMainQueue queue;
     AnimationDriver driver{queue, queue};
@@ -99,9 +113,6 @@ protected:
     QStringList log;
     // What the owner answers a submission: why it could not take the text.
     std::optional<QString> refusal;
-    // What happens in the world while the owner works on its answer.
-    std::function<void()> whileAnswering;
-    QWidget previous;
 };
 
 TEST_F(AddTaskPanelTest, opensInvisibleAlreadyTakingKeysAndFadesInAfterTheDelay)
@@ -164,243 +175,206 @@ TEST_F(AddTaskPanelTest, openedAgainstAnAreaStillOpeningItShowsOnlyOnceTheAreaHa
     }
 }
 
-// The keys typed between the shortcut and the panel having the keyboard wait
-// in the shortcut's hold: the panel asks for them as it opens, before it has
-// the keyboard, and again when opened while open.
-TEST_F(AddTaskPanelTest, theKeysHeldSinceTheShortcutAreAskedForAsItOpens)
+// The panel claims the keys of the shortcut press waiting in the hold as it
+// opens, and the next press's when opened while open (Control-T inside a
+// title). Opened with no press waiting, it has the keyboard held for it from
+// then on; opened again while open, it holds nothing anew.
+TEST_F(AddTaskPanelTest, itClaimsTheWaitingPressAsItOpensOrHasTheKeyboardHeldWhenNoneWaits)
 {
-    previous.show();
-    previous.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
-    hold.holding = true;
-    panel->show(kShape, AddTaskPanel::kShowDelay);
-    EXPECT_FALSE(panel->isKey());
-    EXPECT_EQ(hold.handedTo, std::vector<QWidget*>{panel.get()});
-    EXPECT_FALSE(hold.holding);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, 2000));
-
-    hold.holding = true;
-    panel->show(kShape, AddTaskPanel::kShowDelay);
-    EXPECT_EQ(hold.handedTo, (std::vector<QWidget*>{panel.get(), panel.get()}));
-    EXPECT_EQ(hold.releases, 0);
-}
-
-// Closing, the panel gives back whatever it asked for and has not had, by
-// Escape before it had the keyboard as by Return after it.
-TEST_F(AddTaskPanelTest, closingGivesBackTheHeldKeysItHasNotHad)
-{
-    hold.holding = true;
-    panel->show(kShape, AddTaskPanel::kShowDelay);
-    panel->escapePressed();
-    EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>{panel.get()});
+    const std::vector<QWidget*> once {panel.get()};
+    const std::vector<QWidget*> twice {panel.get(), panel.get()};
 
     hold.holding = true;
     open();
-    type("stretch");
-    press(Qt::Key_Return);
-    EXPECT_EQ(hold.withdrawnBy, (std::vector<QWidget*>{panel.get(), panel.get()}));
+    EXPECT_EQ(hold.handedTo, once);
+    EXPECT_FALSE(hold.holding);
+    EXPECT_TRUE(hold.heldFor.empty());
+
+    hold.holding = true;
+    open();
+    EXPECT_EQ(hold.handedTo, twice);
+    open();
+    EXPECT_EQ(hold.handedTo, twice);
+    EXPECT_TRUE(hold.heldFor.empty());
+    press(Qt::Key_Escape);
+    settle(AddTaskPanel::kFadeSeconds);
+
+    open();
+    EXPECT_EQ(hold.heldFor, once);
+    EXPECT_EQ(hold.handedTo, twice);
+    open();
+    EXPECT_EQ(hold.heldFor, once);
     EXPECT_EQ(hold.releases, 0);
 }
 
-// What is typed after a Return waits for the panel's answer. A Return that
-// adds closes the panel, and so does one that adds nothing (a warning, a
-// text the owner could not take) unless nothing was typed after it by the
-// time the user could read why: then the panel stays with it. Closing on it,
-// the panel keeps the text and has the user told elsewhere.
-TEST_F(AddTaskPanelTest, aReturnThatAddsNothingStaysOnlyWhenNothingWasTypedAfterItByTheTimeItCouldBeRead)
+// A click on the open field chooses it: what is typed from then up to a
+// closing key is its own. A closed field asks nothing.
+TEST_F(AddTaskPanelTest, aClickOnTheOpenFieldHasTheKeyboardHeldForIt)
 {
+    hold.holding = true;
+    open();
+    settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+    ASSERT_TRUE(hold.heldFor.empty());
+    clickField();
+    EXPECT_EQ(hold.heldFor, std::vector<QWidget*>{panel.get()});
+    type("x");
+    EXPECT_EQ(panel->field()->text(), "x");
+
+    press(Qt::Key_Escape);
+    settle(AddTaskPanel::kFadeSeconds);
+    clickField();
+    EXPECT_EQ(hold.heldFor.size(), 1u);
+}
+
+// Its keys come from the hold, never with the focus: the panel never asks
+// the window system for it, and nothing it does takes it from the user's
+// window, neither the keys, nor a click on the field, nor the shortcut again,
+// nor a kept text coming back, nor the closing key.
+TEST_F(AddTaskPanelTest, thePanelNeverTakesTheFocus)
+{
+    QWidget previous;
+    previous.show();
+    keepRefused("buy milk", "the disk is full");
+    for (const bool pressWaiting : {true, false}) {
+        SCOPED_TRACE(pressWaiting ? "a press waiting" : "no press waiting");
+        hold.holding = pressWaiting;
+        open();
+        EXPECT_FALSE(panel->canBecomeKey());
+        EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        // The offscreen platform activates every window it shows, whatever
+        // it accepts: the user's window has the focus again from here.
+        previous.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        clickField();
+        press(Qt::Key_End);
+        type("x");
+        hold.holding = true;
+        open();
+        type("y");
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::activeWindow(), &previous);
+        EXPECT_FALSE(panel->isKey());
+        press(Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::activeWindow(), &previous);
+        EXPECT_TRUE(windowSystem->focused.empty());
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+    EXPECT_EQ(log.filter("submit"), (QStringList{"submit(buy milkxy,later)", "submit(xy,later)"}));
+}
+
+// The hold sends the panel's keys to the panel, but the toolkit hands them to
+// whichever window of ours has the focus (the settings window, say): while
+// the panel is open, the ones the hold marked reach the field, and that
+// window's own keys stay its own.
+TEST_F(AddTaskPanelTest, heldKeysTheToolkitHandsToAnotherOfOurWindowsReachTheField)
+{
+    QWidget settings;
+    auto* settingsField = new QLineEdit(&settings);
+    settings.show();
+    settingsField->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    const auto send = [](QWindow* window, Qt::Key key, const QString& text, bool held) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, 0, 0, held ? KeyboardHold::kHeldKeyMark : 0, text);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+
+    open();
+    send(settings.windowHandle(), Qt::Key_A, "a", true);
+    send(settings.windowHandle(), Qt::Key_B, "b", false);
+    EXPECT_EQ(panel->field()->text(), "a");
+    EXPECT_EQ(settingsField->text(), "b");
+    // Sent to the panel's own window, a held key comes once.
+    send(panel->windowHandle(), Qt::Key_C, "c", true);
+    EXPECT_EQ(panel->field()->text(), "ac");
+    send(settings.windowHandle(), Qt::Key_Return, "\r", true);
+    EXPECT_EQ(log, (QStringList{"submit(ac,later)", "willDismiss"}));
+    EXPECT_EQ(settingsField->text(), "b");
+
+    // Closed, the panel takes no window's keys.
+    send(settings.windowHandle(), Qt::Key_D, "d", true);
+    EXPECT_EQ(panel->field()->text(), "ac");
+    EXPECT_EQ(settingsField->text(), "bd");
+    EXPECT_EQ(log.size(), 2);
+}
+
+// Every closing key ends the opening, and a click elsewhere too: the panel
+// closes and is done with its keys, once, whether the text was added, warned
+// of or refused. A text not added is kept, and the owner is to say why where
+// the user looks now. Nothing after the close adds or closes again.
+TEST_F(AddTaskPanelTest, everyClosingKeyClosesThePanelOnceWhateverBecameOfTheText)
+{
+    enum class Close { key, close, clickAway };
     struct Case {
         const char* name;
-        // Else the text warns.
+        QString text;
         std::optional<QString> refusal;
-        // Nothing typed after the Return, as it is read, and once it could be read.
-        bool awaitedAtOnce;
-        bool awaitedOnceRead;
-        bool stays;
+        Close how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList log;
+        bool kept;
     };
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
-        {"a warning, nothing typed after", std::nullopt, true, true, true},
-        {"a refusal, nothing typed after", full, true, true, true},
-        {"a warning, typed on at once", std::nullopt, true, false, false},
-        {"a refusal, typed on before it could be read", full, true, false, false},
-        {"a refusal after the keyboard went back", full, false, false, false},
+        {"Return, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
+            {"submit(stretch 30m,later)", "willDismiss"}, false},
+        {"keypad Enter, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
+            {"submit(stretch 30m,later)", "willDismiss"}, false},
+        {"Return, warned", "call mom @8am", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
+            {"willDismiss", "told(not added: call mom @8am)"}, true},
+        {"Return, refused", "buy milk", full, Close::key, Qt::Key_Return, Qt::NoModifier,
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
+        {"keypad Enter, refused", "buy milk", full, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
+        {"Escape", "draft", std::nullopt, Close::key, Qt::Key_Escape, Qt::NoModifier, {"willDismiss"}, false},
+        {"a click elsewhere", "draft", std::nullopt, Close::close, Qt::Key_unknown, Qt::NoModifier,
+            {"willDismiss"}, false},
+        {"a click the hold saw", "draft", std::nullopt, Close::clickAway, Qt::Key_unknown, Qt::NoModifier,
+            {"willDismiss"}, false},
     };
+    const std::vector<QWidget*> once {panel.get()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        hold.answers.clear();
         hold.withdrawnBy.clear();
-        hold.holding = true;
-        hold.awaiting = c.awaitedAtOnce;
-        open();
-        windowSystem->focusedWindow = panel.get();
         refusal = c.refusal;
-        const QString text = c.refusal ? QStringLiteral("buy milk") : QStringLiteral("call mom @8am");
-        type(text);
-        press(Qt::Key_Return);
-        // Said at once, in the field, while the panel waits.
-        EXPECT_EQ(panel->isSettling(), c.awaitedAtOnce);
-        if (c.awaitedAtOnce) {
-            EXPECT_TRUE(panel->isOpen());
-            EXPECT_EQ(panel->warningText(), c.refusal.value_or(kWarning));
-        }
-        hold.awaiting = c.awaitedOnceRead;
-        wait(AddTaskPanel::kReadSeconds);
-        EXPECT_FALSE(panel->isSettling());
-        EXPECT_EQ(panel->isOpen(), c.stays);
-        if (c.awaitedAtOnce) {
-            EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), true, c.stays}}));
-        } else {
-            EXPECT_TRUE(hold.answers.empty());
-        }
-        EXPECT_EQ(hold.withdrawnBy.size(), c.stays ? 0u : 1u);
-        // A refusal is kept in any case, a warning only when the panel closes on it.
-        const bool kept = c.refusal || !c.stays;
-        EXPECT_EQ(panel->unsavedText(), kept ? std::optional(text) : std::nullopt);
-        EXPECT_EQ(log.contains("told(not saved: buy milk)") || log.contains("told(not added: call mom @8am)"), !c.stays)
-            << log.join(", ").toStdString();
-        if (c.stays) {
-            EXPECT_TRUE(panel->isKey());
-            panel->escapePressed();
-        }
-        settle(AddTaskPanel::kFadeSeconds);
-        panel->forgetUnsaved();
-    }
-}
-
-// The shortcut pressed again straight after a Return, while the panel had not
-// yet read that Return: the Return, typed before the press, adds the text
-// typed before it, and the panel stays open, empty, for the keys after the
-// press. A Return from the press's time on ends the opening as ever.
-// Window-system times wrap around.
-TEST_F(AddTaskPanelTest, aReturnTypedBeforeTheShortcutThatOpenedItAgainAddsTheTextAndLeavesItOpen)
-{
-    struct Case {
-        quint32 pressTime;
-        quint32 returnTime;
-        bool typedBefore;
-    };
-    const Case cases[] = {
-        {1000, 990, true},
-        {1000, 1000, false},
-        {1000, 1010, false},
-        {5, 0xFFFFFFF0, true},
-        {0xFFFFFFF0, 5, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pressTime << " / " << c.returnTime);
-        log.clear();
-        hold.answers.clear();
-        open();
-        type("first");
         hold.holding = true;
-        hold.opening.pressTime = c.pressTime;
-        panel->show(kShape, AddTaskPanel::kShowDelay);
-        pressAt(Qt::Key_Return, c.returnTime);
-        if (c.typedBefore) {
-            EXPECT_EQ(log, QStringList{"submit(first,later)"});
-            EXPECT_TRUE(panel->isOpen());
-            EXPECT_EQ(panel->field()->text(), "");
-            // What was typed between the Return and the shortcut goes back.
-            EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), false, false}}));
-            type("second");
-            pressAt(Qt::Key_Return, c.pressTime + 10);
-            EXPECT_EQ(log, (QStringList{"submit(first,later)", "submit(second,later)", "willDismiss"}));
-        } else {
-            EXPECT_EQ(log, (QStringList{"submit(first,later)", "willDismiss"}));
+        open();
+        type(c.text);
+        // A click the hold saw outside another window is none of this panel's.
+        QWidget other;
+        hold.clickAway(other);
+        ASSERT_TRUE(panel->isOpen());
+        switch (c.how) {
+        case Close::key:
+            press(c.key, c.modifiers);
+            break;
+        case Close::close:
+            panel->close();
+            break;
+        case Close::clickAway:
+            hold.clickAway(*panel);
+            break;
         }
         EXPECT_FALSE(panel->isOpen());
-        settle(AddTaskPanel::kFadeSeconds);
-    }
-}
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(hold.withdrawnBy, once);
+        EXPECT_EQ(panel->unsavedText(), c.kept ? std::optional(c.text) : std::nullopt);
 
-// So does an Escape typed before the press: it lets the text before it go,
-// not the opening after it.
-TEST_F(AddTaskPanelTest, anEscapeTypedBeforeTheShortcutThatOpenedItAgainLeavesItOpenAndEmpty)
-{
-    open();
-    type("draft");
-    hold.holding = true;
-    hold.opening.pressTime = 500;
-    panel->show(kShape, AddTaskPanel::kShowDelay);
-    pressAt(Qt::Key_Escape, 499);
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(hold.answers, (std::vector<FakeKeyboardHold::Answer>{{panel.get(), false, false}}));
-    EXPECT_TRUE(panel->isOpen());
-    EXPECT_EQ(panel->field()->text(), "");
-    type("next");
-    pressAt(Qt::Key_Return, 510);
-    EXPECT_EQ(log, (QStringList{"submit(next,later)", "willDismiss"}));
-}
-
-// The toolkit lets a window go a moment after it lost the focus, also when
-// the focus has come back to it since: while the window system still gives
-// the panel the focus, the panel stays open. Losing it for real closes it.
-TEST_F(AddTaskPanelTest, aLossOfTheFocusTheWindowSystemDoesNotSeeLeavesItOpen)
-{
-    open();
-    type("draft");
-    windowSystem->focusedWindow = panel.get();
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isKey(); }, 2000));
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(panel->isOpen());
-
-    windowSystem->focusedWindow = &elsewhere;
-    open();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isKey(); }, 2000));
-    EXPECT_EQ(log, QStringList{"willDismiss"});
-    EXPECT_FALSE(panel->isOpen());
-}
-
-TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAndGrowsThePanelOnItsOpenSide)
-{
-    struct Case {
-        bool opensUp;
-        Rect open;
-        Rect warned;
-    };
-    const Case cases[] = {
-        {false, Rect(656, 864, 200, 36), Rect(656, 846, 200, 54)},
-        {true, Rect(656, 932, 200, 36), Rect(656, 932, 200, 54)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.opensUp ? "opens up" : "opens down");
-        log.clear();
-        panel->setOpensUp(c.opensUp);
-        open();
-        EXPECT_EQ(panel->frame(), c.open);
-        type("call mom @8am");
         press(Qt::Key_Return);
-        EXPECT_TRUE(log.isEmpty());
-        EXPECT_EQ(panel->warnedText(), "call mom @8am");
-        EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
-        EXPECT_EQ(panel->warningText(), kWarning);
-        // Too long for 200 px: cut at its end.
-        EXPECT_TRUE(panel->warningLabel()->text().endsWith(QChar(0x2026)));
-        settle(AddTaskPanel::kReadSeconds);
-        EXPECT_EQ(panel->frame(), c.warned);
-
-        // Any edit takes the warning back and asks again on the next Return.
-        type("!");
-        EXPECT_EQ(panel->warnedText(), std::nullopt);
-        EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
-        settle(AddTaskPanel::kSlideSeconds);
-        EXPECT_EQ(panel->frame(), c.open);
-        press(Qt::Key_Return);
-        EXPECT_TRUE(log.isEmpty());
-
-        settle(AddTaskPanel::kReadSeconds);
-        press(Qt::Key_Return);
-        EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
-        EXPECT_FALSE(panel->isOpen());
+        press(Qt::Key_Escape);
+        panel->close();
+        hold.clickAway(*panel);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(hold.withdrawnBy, once);
         settle(AddTaskPanel::kFadeSeconds);
         EXPECT_EQ(log.last(), "onDismiss");
         EXPECT_FALSE(panel->isOrderedIn());
+        forgetAllKept();
     }
 }
 
@@ -428,8 +402,8 @@ TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
     }
 }
 
-// The field keeps the keyboard while the panel fades out: a second Return
-// soon after the first (a bounce, or the key repeating) adds nothing more.
+// A second Return soon after the first (a bounce, or the key repeating) adds
+// nothing more: the opening ended at the first.
 TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
 {
     struct Case {
@@ -465,165 +439,159 @@ TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
     }
 }
 
-TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeStaysWithTheReasonAndComesBackAtTheNextOpening)
+// A warning costs one Return more, across two openings: the first Return
+// closes, keeping the text with its warning; the next opening shows them,
+// the panel grown on its open side by the warning line, and one Return adds
+// the text. An edit takes the warning back, and the next Return asks again.
+TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAtTheNextOpeningWhichGrowsOnItsOpenSide)
+{
+    struct Case {
+        bool opensUp;
+        Rect open;
+        Rect warned;
+    };
+    const Case cases[] = {
+        {false, Rect(656, 864, 200, 36), Rect(656, 846, 200, 54)},
+        {true, Rect(656, 932, 200, 36), Rect(656, 932, 200, 54)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opensUp ? "opens up" : "opens down");
+        log.clear();
+        panel->setOpensUp(c.opensUp);
+        open();
+        EXPECT_EQ(panel->frame(), c.open);
+        type("call mom @8am");
+        press(Qt::Key_Return);
+        EXPECT_EQ(log, (QStringList{"willDismiss", "told(not added: call mom @8am)"}));
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(panel->unsavedText(), "call mom @8am");
+        EXPECT_EQ(panel->unsavedReason(), kWarning);
+        settle(AddTaskPanel::kFadeSeconds);
+
+        log.clear();
+        open();
+        EXPECT_EQ(panel->field()->text(), "call mom @8am");
+        EXPECT_EQ(panel->warnedText(), "call mom @8am");
+        EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
+        EXPECT_EQ(panel->warningText(), kWarning);
+        // Too long for 200 px: cut at its end.
+        EXPECT_TRUE(panel->warningLabel()->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(panel->frame(), c.warned);
+
+        // Any edit takes the warning back, and the next Return asks again.
+        type("!");
+        EXPECT_EQ(panel->warnedText(), std::nullopt);
+        EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+        settle(AddTaskPanel::kSlideSeconds);
+        EXPECT_EQ(panel->frame(), c.open);
+        press(Qt::Key_Return);
+        EXPECT_EQ(log, (QStringList{"willDismiss", "told(not added: call mom @8am!)"}));
+        settle(AddTaskPanel::kFadeSeconds);
+
+        log.clear();
+        open();
+        EXPECT_EQ(panel->field()->text(), "call mom @8am!");
+        EXPECT_EQ(panel->frame(), c.warned);
+        press(Qt::Key_Return);
+        EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(panel->unsavedText(), std::nullopt);
+        settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_EQ(log.last(), "onDismiss");
+        EXPECT_FALSE(panel->isOrderedIn());
+    }
+}
+
+// A text the owner could not take comes back at the next opening with the
+// reason, the panel grown by the warning line; refused again, it is kept
+// once, not twice. A click elsewhere leaves it kept; taken, it is gone.
+TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeComesBackWithTheReasonUntilItIsTaken)
 {
     const QString why = QStringLiteral("i couldn't save this task: the disk is full");
-    refusal = why;
+    keepRefused("buy milk", why);
     open();
-    windowSystem->focusedWindow = panel.get();
-    type("buy milk");
-    press(Qt::Key_Return);
-    wait(AddTaskPanel::kReadSeconds);
-    EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
-    EXPECT_TRUE(panel->isOpen());
-    EXPECT_TRUE(panel->isKey());
     EXPECT_EQ(panel->field()->text(), "buy milk");
     EXPECT_EQ(panel->warningText(), why);
     EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
-    settle(AddTaskPanel::kSlideSeconds);
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
 
-    // Return again tries again; a refusal again changes nothing.
-    log.clear();
+    // Return again tries again; a refusal again closes, keeping it once.
+    refusal = why;
     press(Qt::Key_Return);
-    wait(AddTaskPanel::kReadSeconds);
-    EXPECT_EQ(log, QStringList{"submit(buy milk,later)"});
-    EXPECT_TRUE(panel->isOpen());
+    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}));
+    EXPECT_EQ(panel->unsavedTexts(), QStringList{"buy milk"});
+    EXPECT_EQ(panel->unsavedReason(), why);
+    settle(AddTaskPanel::kFadeSeconds);
 
-    // Closed by a click elsewhere (to make room on the disk, say), the text
-    // waits for the next opening, as last edited.
-    type("!");
-    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
-    QWidget elsewhere;
-    windowSystem->focusedWindow = &elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, 2000));
+    // Closed by a click elsewhere (to make room on the disk, say), it waits
+    // for the next opening.
+    open();
+    hold.clickAway(*panel);
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_EQ(panel->unsavedText(), "buy milk");
     settle(AddTaskPanel::kFadeSeconds);
     open();
-    EXPECT_EQ(panel->field()->text(), "buy milk!");
-    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
+    panel->close();
+    EXPECT_EQ(panel->unsavedText(), "buy milk");
+    settle(AddTaskPanel::kFadeSeconds);
 
-    // Taken, it is gone; so is a text let go with Escape.
+    // Taken, it is gone.
     refusal.reset();
     log.clear();
+    open();
+    EXPECT_EQ(panel->field()->text(), "buy milk");
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"submit(buy milk!,later)", "willDismiss"}));
+    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss"}));
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
     settle(AddTaskPanel::kFadeSeconds);
     open();
     EXPECT_TRUE(panel->field()->text().isEmpty());
-
-    refusal = why;
-    windowSystem->focusedWindow = panel.get();
-    type("call mom");
-    press(Qt::Key_Return);
-    wait(AddTaskPanel::kReadSeconds);
-    ASSERT_TRUE(panel->isOpen());
-    press(Qt::Key_Escape);
-    settle(AddTaskPanel::kFadeSeconds);
-    open();
-    EXPECT_TRUE(panel->field()->text().isEmpty());
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
 }
 
-// The owner's answer came after the keyboard had gone back to the program in
-// front (a save that waited on another program's lock, say): the user types
-// there and does not look here. A refusal then closes the panel at once,
-// keeping the text and the reason, and the owner is to tell the user
-// elsewhere; the queued loss of the focus changes nothing more. Still keyed,
-// the panel says why in its warning line as ever. The next opening shows the
-// kept text with its reason, and its Return submits, warned already.
-TEST_F(AddTaskPanelTest, aRefusalAfterTheKeyboardWentBackClosesAtOnceAndTheNextOpeningSaysWhy)
+// Warned first and then refused: the second opening's Return is the one
+// after the warning, so the owner is asked; what comes back next is the
+// refusal's reason, and one Return adds the text without a warning again.
+TEST_F(AddTaskPanelTest, aWarnedTextRefusedOnItsSecondReturnComesBackWithTheRefusal)
 {
     const QString why = QStringLiteral("i couldn't save this task: another program is using the task list");
-    for (const bool keyboardGoesBack : {false, true}) {
-        SCOPED_TRACE(keyboardGoesBack ? "the keyboard went back meanwhile" : "the panel kept the keyboard");
-        log.clear();
-        hold.withdrawnBy.clear();
-        hold.answers.clear();
-        hold.awaiting = true;
-        refusal = why;
-        open();
-        windowSystem->focusedWindow = panel.get();
-        whileAnswering = [&] {
-            if (keyboardGoesBack) {
-                hold.awaiting = false;
-                windowSystem->focusedWindow = &previous;
-                previous.activateWindow();
-            }
-        };
-        type("call mom @8am");
-        press(Qt::Key_Return);
-        wait(AddTaskPanel::kReadSeconds);
-        ASSERT_EQ(panel->warningText(), kWarning);
-        press(Qt::Key_Return);
-        whileAnswering = {};
-        EXPECT_EQ(panel->unsavedText(), "call mom @8am");
-        EXPECT_EQ(panel->unsavedReason(), why);
-        if (!keyboardGoesBack) {
-            wait(AddTaskPanel::kReadSeconds);
-            EXPECT_EQ(log, QStringList{"submit(call mom @8am,later)"});
-            EXPECT_TRUE(panel->isOpen());
-            EXPECT_EQ(panel->warningText(), why);
-            EXPECT_EQ(hold.answers.size(), 2u);
-            panel->escapePressed();
-            settle(AddTaskPanel::kFadeSeconds);
-            EXPECT_EQ(panel->unsavedText(), std::nullopt);
-            continue;
-        }
-        EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
-        EXPECT_FALSE(panel->isOpen());
-        // The keys typed after the Return are given back, not kept for the panel.
-        EXPECT_EQ(hold.answers.size(), 1u);
-        EXPECT_EQ(hold.withdrawnBy, std::vector<QWidget*>{panel.get()});
-        QTest::qWait(50);
-        settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log.size(), 4);
-        EXPECT_EQ(log.last(), "onDismiss");
-        EXPECT_FALSE(panel->isOrderedIn());
+    open();
+    type("call mom @8am");
+    press(Qt::Key_Return);
+    settle(AddTaskPanel::kFadeSeconds);
 
-        // The next opening: the text with its reason, the line there at once.
-        log.clear();
-        open();
-        windowSystem->focusedWindow = panel.get();
-        EXPECT_EQ(panel->field()->text(), "call mom @8am");
-        EXPECT_EQ(panel->warningText(), why);
-        EXPECT_TRUE(panel->warningLabel()->isVisibleTo(panel.get()));
-        EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
-        // Warned already, one Return submits it.
-        refusal.reset();
-        press(Qt::Key_Return);
-        EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss"}));
-        EXPECT_EQ(panel->unsavedText(), std::nullopt);
-        settle(AddTaskPanel::kFadeSeconds);
-    }
-    hold.awaiting = true;
+    log.clear();
+    refusal = why;
+    open();
+    ASSERT_EQ(panel->warningText(), kWarning);
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
+    EXPECT_EQ(panel->unsavedTexts(), QStringList{"call mom @8am"});
+    EXPECT_EQ(panel->unsavedReason(), why);
+    settle(AddTaskPanel::kFadeSeconds);
+
+    log.clear();
+    refusal.reset();
+    open();
+    EXPECT_EQ(panel->field()->text(), "call mom @8am");
+    EXPECT_EQ(panel->warningText(), why);
+    EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss"}));
+    EXPECT_EQ(panel->unsavedText(), std::nullopt);
 }
 
 // An edit of the kept text keeps it as edited, without the reason given for
-// the text before; Escape lets it go.
+// the text before, also past a click elsewhere; Escape lets it go.
 TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLetsItGo)
 {
-    refusal = QStringLiteral("i couldn't save this task: the disk is full");
-    open();
-    whileAnswering = [&] {
-        hold.awaiting = false;
-        previous.activateWindow();
-    };
-    type("buy milk");
-    press(Qt::Key_Return);
-    whileAnswering = {};
-    hold.awaiting = true;
-    ASSERT_FALSE(panel->isOpen());
-    settle(AddTaskPanel::kFadeSeconds);
-
+    keepRefused("buy milk", QStringLiteral("i couldn't save this task: the disk is full"));
     open();
     type("!");
     EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
     EXPECT_EQ(panel->unsavedText(), "buy milk!");
     EXPECT_EQ(panel->unsavedReason(), std::nullopt);
-    previous.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, 2000));
+    panel->close();
     settle(AddTaskPanel::kFadeSeconds);
     open();
     EXPECT_EQ(panel->field()->text(), "buy milk!");
@@ -631,10 +599,14 @@ TEST_F(AddTaskPanelTest, anEditedKeptTextComesBackWithoutTheOldReasonAndEscapeLe
     EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
 
     press(Qt::Key_Escape);
+    EXPECT_EQ(log, (QStringList{"willDismiss", "onDismiss", "willDismiss"}));
+    EXPECT_EQ(panel->unsavedText(), std::nullopt);
     settle(AddTaskPanel::kFadeSeconds);
     open();
     EXPECT_TRUE(panel->field()->text().isEmpty());
-    EXPECT_EQ(panel->unsavedReason(), std::nullopt);
+    EXPECT_EQ(panel->warnedText(), std::nullopt);
+    EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
 }
 
 // A kept text comes back as a later opening shows, unless keys were typed
@@ -666,15 +638,7 @@ TEST_F(AddTaskPanelTest, keysTypedBeforeAKeptTextCouldBeSeenAreANewTask)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        refusal = QStringLiteral("the disk is full");
-        hold.awaiting = false;
-        open();
-        type("first one");
-        press(Qt::Key_Return);
-        ASSERT_EQ(panel->unsavedText(), "first one");
-        settle(AddTaskPanel::kFadeSeconds);
-        refusal.reset();
-        hold.awaiting = true;
+        keepRefused("first one", "the disk is full");
 
         hold.holding = true;
         hold.opening = {1000, c.typedAhead, false};
@@ -697,18 +661,20 @@ TEST_F(AddTaskPanelTest, keysTypedBeforeAKeptTextCouldBeSeenAreANewTask)
         EXPECT_EQ(panel->unsavedText(), c.field == "x" ? QStringLiteral("first one") : c.field);
         panel->escapePressed();
         settle(AddTaskPanel::kFadeSeconds);
-        while (panel->unsavedText()) {
-            panel->forgetUnsaved();
-        }
+        forgetAllKept();
+        hold.opening = {};
+        hold.now.reset();
     }
 }
 
-// Refused texts are all kept, the newest shown first, each until it is taken.
-TEST_F(AddTaskPanelTest, eachRefusedTextIsKeptTheNewestShownFirst)
+// Texts not added are all kept, the newest shown first with its own reason,
+// each until it is taken.
+TEST_F(AddTaskPanelTest, eachTextNotAddedIsKeptTheNewestShownFirstWithItsReason)
 {
-    refusal = QStringLiteral("i couldn't save this task: another program is using the task list");
-    hold.awaiting = false;
-    for (const QString title : {"third one", "fourth one"}) {
+    const QString busy = QStringLiteral("i couldn't save this task: another program is using the task list");
+    const QString full = QStringLiteral("i couldn't save this task: the disk is full");
+    refusal = busy;
+    for (const QString& title : {QStringLiteral("third one"), QStringLiteral("fourth one @8am")}) {
         // Typed at once after the shortcut: a new task each time.
         hold.holding = true;
         hold.opening = {0, true, false};
@@ -718,154 +684,87 @@ TEST_F(AddTaskPanelTest, eachRefusedTextIsKeptTheNewestShownFirst)
         ASSERT_FALSE(panel->isOpen());
         settle(AddTaskPanel::kFadeSeconds);
     }
-    hold.awaiting = true;
+    refusal = full;
+    hold.holding = true;
+    open();
+    type("fifth one");
+    press(Qt::Key_Return);
+    settle(AddTaskPanel::kFadeSeconds);
     hold.opening = {};
-    EXPECT_EQ(panel->unsavedTexts(), (QStringList{"fourth one", "third one"}));
+    EXPECT_EQ(panel->unsavedTexts(), (QStringList{"fifth one", "fourth one @8am", "third one"}));
+
     refusal.reset();
-    for (const QString title : {"fourth one", "third one"}) {
-        SCOPED_TRACE(title.toStdString());
+    struct Shown {
+        QString title;
+        QString reason;
+    };
+    for (const Shown& shown : {Shown {"fifth one", full}, Shown {"fourth one @8am", kWarning}, Shown {"third one", busy}}) {
+        SCOPED_TRACE(shown.title.toStdString());
         open();
-        EXPECT_EQ(panel->field()->text(), title);
+        EXPECT_EQ(panel->field()->text(), shown.title);
+        EXPECT_EQ(panel->warningText(), shown.reason);
         press(Qt::Key_Return);
-        EXPECT_EQ(log.filter("submit").last(), "submit(" + title + ",later)");
+        EXPECT_EQ(log.filter("submit").last(), "submit(" + shown.title + ",later)");
         settle(AddTaskPanel::kFadeSeconds);
     }
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
 }
 
-// The shortcut pressed again after a Return that added nothing, whether the
-// panel stayed for it or still shows why and waits: what follows is a new
-// task, in an empty field. The text shown waits for a later opening, told
-// elsewhere when the user could not have read why yet.
-TEST_F(AddTaskPanelTest, theShortcutAgainAfterAReturnThatAddedNothingOpensANewTask)
+// Keys that ended in a closing key before the panel could show (the press
+// waiting came closed): the user has gone on typing elsewhere. The panel
+// never shows for them, whatever became of the text, and a text kept from
+// before stays out of the field and kept.
+TEST_F(AddTaskPanelTest, aTitleThatCameClosedNeverShowsThePanel)
 {
     struct Case {
         const char* name;
+        QString text;
         std::optional<QString> refusal;
-        bool stayedFirst;
+        Qt::Key closingKey;
+        bool keptBefore;
+        QStringList log;
     };
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
-        {"stayed for a refusal", full, true},
-        {"while a refusal shows", full, false},
-        {"stayed for a warning", std::nullopt, true},
-        {"while a warning shows", std::nullopt, false},
+        {"added", "buy milk", std::nullopt, Qt::Key_Return, false, {"submit(buy milk,later)", "willDismiss"}},
+        {"refused", "buy milk", full, Qt::Key_Return, false,
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}},
+        {"warned", "call @8am", std::nullopt, Qt::Key_Return, false, {"willDismiss", "told(not added: call @8am)"}},
+        {"escaped", "buy milk", std::nullopt, Qt::Key_Escape, false, {"willDismiss"}},
+        {"added, a text kept before", "buy milk", std::nullopt, Qt::Key_Return, true,
+            {"submit(buy milk,later)", "willDismiss"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
-        hold.answers.clear();
-        hold.holding = true;
-        open();
-        refusal = c.refusal;
-        const QString text = c.refusal ? QStringLiteral("buy milk") : QStringLiteral("call mom @8am");
-        type(text);
-        press(Qt::Key_Return);
-        if (c.stayedFirst) {
-            wait(AddTaskPanel::kReadSeconds);
-            ASSERT_TRUE(panel->isOpen());
-            ASSERT_FALSE(panel->isSettling());
+        if (c.keptBefore) {
+            keepRefused("first one", full);
         }
-        refusal.reset();
-        hold.holding = true;
-        panel->show(kShape, AddTaskPanel::kShowDelay);
-        EXPECT_TRUE(panel->isOpen());
-        EXPECT_EQ(panel->field()->text(), "");
-        EXPECT_FALSE(panel->warningLabel()->isVisibleTo(panel.get()));
-        EXPECT_EQ(panel->unsavedText(), text);
-        EXPECT_EQ(log.filter("told").size(), c.stayedFirst ? 0 : 1);
-        // Still waiting, the panel lets what was typed after the Return go back.
-        EXPECT_EQ(hold.answers.back(), (FakeKeyboardHold::Answer {panel.get(), c.stayedFirst, c.stayedFirst}));
-        type("second");
-        press(Qt::Key_Return);
-        EXPECT_EQ(log.filter("submit").last(), "submit(second,later)");
-        EXPECT_EQ(panel->unsavedText(), text);
-        settle(AddTaskPanel::kFadeSeconds);
-        panel->forgetUnsaved();
-    }
-}
-
-// Keys that ended in a closing key before the panel showed come without the
-// keyboard focus: the user has gone on typing elsewhere. The panel takes no
-// focus and shows only to say why it did not add them, staying then only
-// when nothing was typed after them.
-TEST_F(AddTaskPanelTest, keysThatCameClosedTakeNoFocusAndShowOnlyToSayWhy)
-{
-    struct Case {
-        const char* name;
-        std::optional<QString> refusal;
-        bool awaited;
-        bool shows;
-        bool stays;
-    };
-    const QString full = QStringLiteral("the disk is full");
-    const Case cases[] = {
-        {"added", std::nullopt, true, false, false},
-        {"refused, typed on", full, false, false, false},
-        {"refused, nothing typed after", full, true, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         log.clear();
-        previous.show();
-        previous.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+        refusal = c.refusal;
         hold.holding = true;
         hold.opening = {0, true, true};
-        hold.awaiting = c.awaited;
-        refusal = c.refusal;
-        panel->show(kShape, AddTaskPanel::kShowDelay);
+        open();
         settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
         EXPECT_EQ(panel->targetAlpha(), 0);
-        type("buy milk");
-        press(Qt::Key_Return);
-        settle(AddTaskPanel::kReadSeconds);
-        EXPECT_EQ(panel->isOpen(), c.stays);
-        EXPECT_EQ(panel->isKey(), c.stays);
-        EXPECT_EQ(panel->targetAlpha(), c.shows ? 1 : 0);
-        EXPECT_EQ(log.filter("told").size(), c.refusal && !c.stays ? 1 : 0);
-        if (panel->isOpen()) {
-            panel->escapePressed();
-        }
+        EXPECT_TRUE(panel->field()->text().isEmpty());
+        type(c.text);
+        press(c.closingKey);
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(log, c.log);
         settle(AddTaskPanel::kFadeSeconds);
-        while (panel->unsavedText()) {
-            panel->forgetUnsaved();
+        EXPECT_EQ(panel->alpha(), 0);
+        const bool notAdded = c.closingKey == Qt::Key_Return && (c.refusal || c.text.contains('@'));
+        EXPECT_EQ(panel->unsavedText().has_value(), c.keptBefore || notAdded);
+        if (c.keptBefore) {
+            EXPECT_EQ(panel->unsavedTexts(), QStringList{"first one"});
         }
+        forgetAllKept();
+        hold.opening = {};
     }
-    hold.opening = {};
-    hold.awaiting = true;
-}
-
-TEST_F(AddTaskPanelTest, escapeAndLosingTheFocusCloseWithoutSubmitting)
-{
-    open();
-    type("draft");
-    press(Qt::Key_Escape);
-    EXPECT_EQ(log, QStringList{"willDismiss"});
-    settle(AddTaskPanel::kFadeSeconds);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "onDismiss"}));
-    EXPECT_FALSE(panel->isOrderedIn());
-
-    log.clear();
-    open();
-    type("draft");
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, 2000));
-    EXPECT_EQ(log, QStringList{"willDismiss"});
-    EXPECT_FALSE(panel->isOpen());
-    settle(AddTaskPanel::kFadeSeconds);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "onDismiss"}));
-
-    // A closed panel ignores Escape.
-    press(Qt::Key_Escape);
-    EXPECT_EQ(log.size(), 2);
 }
 
 // Opened again while still fading out: without a compositor too, where
-// the panel must not leave the screen for a moment (and lose the keyboard
-// with it, which would close it again).
+// the panel must not leave the screen for a moment.
 TEST_F(AddTaskPanelTest, openingDuringTheDismissFadeIsNotUndoneByThatFade)
 {
     for (const bool compositing : {true, false}) {
@@ -879,7 +778,6 @@ TEST_F(AddTaskPanelTest, openingDuringTheDismissFadeIsNotUndoneByThatFade)
         ASSERT_TRUE(panel->isVisible());
         panel->show(kShape, AddTaskPanel::kShowDelay);
         EXPECT_TRUE(panel->isVisible());
-        EXPECT_TRUE(panel->isKey());
         settle(AddTaskPanel::kFadeSeconds);
 
         // The old fade ended: the panel stays open, on screen and taking keys.
@@ -907,18 +805,23 @@ TEST_F(AddTaskPanelTest, closingBeforeTheDelayEndsNeverShowsIt)
     EXPECT_FALSE(panel->isOrderedIn());
 }
 
-TEST_F(AddTaskPanelTest, openingWhileOpenOnlyTakesTheFocusAgain)
+// Control-T inside a title: the open field goes on with what it has, where it is.
+TEST_F(AddTaskPanelTest, openingWhileOpenKeepsTheTextAndThePlace)
 {
     open();
     type("half @9");
     const Rect frame = panel->frame();
+    hold.holding = true;
     panel->show(Rect(0, 0, 300, 32), AddTaskPanel::kShowDelay);
     EXPECT_EQ(panel->field()->text(), "half @9");
     EXPECT_EQ(panel->frame(), frame);
+    type("pm");
+    press(Qt::Key_Return);
+    EXPECT_EQ(log, (QStringList{"willDismiss", "told(not added: half @9pm)"}));
 }
 
 // The character moved (the screens changed): the open panel lies against it
-// again at once, with its text, its warning and the keyboard; a slide of the
+// again at once, with its text, its warning and its keys; a slide of the
 // warning line that still ends in the right place goes on.
 TEST_F(AddTaskPanelTest, anOpenPanelFollowsTheCharacterAtOnceKeepingItsTextWarningAndKeys)
 {
@@ -927,27 +830,34 @@ TEST_F(AddTaskPanelTest, anOpenPanelFollowsTheCharacterAtOnceKeepingItsTextWarni
     EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36)) << "a closed panel ignores it";
     type("call @8am");
     press(Qt::Key_Return);
-    wait(AddTaskPanel::kSlideSeconds / 2);
-    panel->follow(kShape);
-    EXPECT_NE(panel->frame(), panel->targetFrame()) << "the warning line still slides in";
-    settle(AddTaskPanel::kSlideSeconds);
-    EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
+    settle(AddTaskPanel::kFadeSeconds);
 
+    open();
+    ASSERT_EQ(panel->frame(), Rect(656, 846, 200, 54));
     panel->setOpensUp(true);
     panel->follow(Rect(1000, 8, 260, 30));
-    EXPECT_EQ(panel->frame(), Rect(1000, 38, 260, 54)) << "above it now, with the warning line";
-    EXPECT_TRUE(panel->isKey());
+    EXPECT_EQ(panel->frame(), Rect(1000, 38, 260, 54)) << "below it now, with the warning line";
+    EXPECT_EQ(panel->warnedText(), "call @8am");
+
     type("!");
     EXPECT_EQ(panel->field()->text(), "call @8am!");
+    wait(AddTaskPanel::kSlideSeconds / 2);
+    panel->follow(Rect(1000, 8, 260, 30));
+    EXPECT_NE(panel->frame(), panel->targetFrame()) << "the warning line still slides out";
     settle(AddTaskPanel::kSlideSeconds);
     EXPECT_EQ(panel->frame(), Rect(1000, 38, 260, 36));
 }
 
-TEST_F(AddTaskPanelTest, reopeningAfterAWarningStartsPlainAndEmpty)
+// Escape on a kept text shown again lets it go: the next opening is plain
+// and empty.
+TEST_F(AddTaskPanelTest, reopeningAfterEscapingAWarnedTextStartsPlainAndEmpty)
 {
     open();
     type("call @8am");
     press(Qt::Key_Return);
+    wait(1);
+    open();
+    ASSERT_EQ(panel->warnedText(), "call @8am");
     press(Qt::Key_Escape);
     wait(1);
     open();
@@ -963,11 +873,14 @@ TEST_F(AddTaskPanelTest, underReduceMotionTheWarningJumpsButTheFadesStillRun)
     open();
     type("call @8am");
     press(Qt::Key_Return);
+    settle(AddTaskPanel::kFadeSeconds);
+    open();
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
-    // Shown at once to say why.
-    wait(AddTaskPanel::kFadeSeconds / 2);
+    wait(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds / 2);
     EXPECT_GT(panel->alpha(), 0.0);
     EXPECT_LT(panel->alpha(), 1.0);
+    type("!");
+    EXPECT_EQ(panel->frame(), Rect(656, 864, 200, 36));
 }
 
 TEST_F(AddTaskPanelTest, takesTheOverlaysPaletteAndDirection)
@@ -1015,11 +928,15 @@ TEST_F(AddTaskPanelTest, rendersSquareAgainstTheCharacterAndRoundedAway)
         fresh->onSubmit = [&c](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> {
             return c.warning ? std::optional(AddTaskPanel::Refusal {*c.warning, *c.warning}) : std::nullopt;
         };
-        fresh->show(kShape, 0);
-        windowSystem->focusedWindow = fresh.get();
+        // A warning shows at the opening after the Return it answered.
         if (c.warning) {
+            fresh->show(kShape, 0);
             QTest::keyClicks(fresh->field(), "call mom @8am");
             fresh->returnPressed(false);
+            wait(1);
+        }
+        fresh->show(kShape, 0);
+        if (c.warning) {
             EXPECT_EQ(fresh->warningText(), *c.warning) << c.name;
         }
         wait(1);
