@@ -1200,6 +1200,31 @@ TEST_F(AppDelegateTest, aQuitTriesATaskKeptUnsavedOnceAndNeverLosesItWithoutAWor
     }
 }
 
+// A kept task tried again at a quit fails for another reason than the first
+// time (the disk was full, now another program holds the list): kept open,
+// brindo shows it at the next Control-T with the reason of that last try.
+TEST_F(AppDelegateTest, aKeptTaskTriedAgainAtAQuitComesBackWithWhyThatTryFailed)
+{
+    alerts.answers = {AppDelegate::kKeepBrindoOpen};
+    AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("call the plumber"));
+    ASSERT_TRUE(field.unsavedReason().has_value());
+    EXPECT_TRUE(field.unsavedReason()->contains(QStringLiteral("the disk is full")));
+    repository->onSave = [] {
+        throw StorageError(StorageError::Kind::busy, QStringLiteral("could not save the day: it is busy"));
+    };
+
+    delegate->quit();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(alerts.shown.front().informativeText.contains(StorageError(StorageError::Kind::busy, {}).reason()));
+    repository->onSave = [] {};
+    delegate->addTaskShortcut();
+    queue.advance(1);
+    EXPECT_EQ(field.field()->text(), QStringLiteral("call the plumber"));
+    EXPECT_TRUE(field.warningText().contains(StorageError(StorageError::Kind::busy, {}).reason()))
+        << field.warningText().toStdString();
+    EXPECT_FALSE(field.warningText().contains(QStringLiteral("the disk is full")));
+}
+
 // A quit that would lose several kept tasks names every one of them, the
 // newest first, one a line and cut to fit, the first few and how many more;
 // the alert fits a small screen whatever the titles, and only a deliberate
