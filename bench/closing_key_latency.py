@@ -257,7 +257,11 @@ def focused_window():
     return int(text) if text.isdigit() else None
 
 
-def brindo_has_focus():
+def field_open():
+    # A field that takes the keyboard focus, or one found by its name, which
+    # has its keys without the focus.
+    if window_ids("--onlyvisible", "--name", "^brindo add a task$"):
+        return True
     window = focused_window()
     return window is not None and '"brindo"' in run(["xprop", "-id", str(window), "WM_CLASS"])
 
@@ -431,14 +435,14 @@ def title_for(index):
 
 def one_add(args, keyboard, terminal, processes, db, index):
     """One add; answers the Return's press time in ns, or None when the
-    add could not be typed (its field never took the keyboard)."""
+    add could not be typed (no field opened for it)."""
     title = title_for(index)
     letter = AFTER_LETTERS[index % len(AFTER_LETTERS)]
     holder = Holder(processes, db) if args.lock_seconds > 0 else None
     try:
         keyboard.ctrl_t()
-        if not eventually(5, brindo_has_focus):
-            log("add %d: the field never took the keyboard" % index)
+        if not eventually(5, field_open):
+            log("add %d: no field opened" % index)
             keyboard.tap("Escape")
             return None, title, letter, holder
         keyboard.type_text(title)
@@ -467,12 +471,12 @@ def settle(args, keyboard, terminal, processes, db, title, holder):
     if not eventually(1.5, lambda: stored_count(db, title) >= 1, 0.1):
         # Its save failed on the lock: the text is kept and would come back
         # at the next Control-T. Escape at that field lets it go.
-        eventually(5, lambda: not brindo_has_focus())
+        eventually(5, lambda: not field_open())
         keyboard.ctrl_t()
-        if eventually(5, brindo_has_focus):
+        if eventually(5, field_open):
             time.sleep(0.6)
             keyboard.tap("Escape")
-    eventually(5, lambda: not brindo_has_focus())
+    eventually(5, lambda: not field_open())
     if not terminal.focus():
         log("the terminal did not get the keyboard back")
     eventually(5, lambda: not keyboard.keys_down())
@@ -552,7 +556,7 @@ def bench(args, work):
         for index in range(1, args.adds + 1):
             if brindo.poll() is not None:
                 raise RuntimeError("brindo ended during the run (status %s)" % brindo.returncode)
-            eventually(5, lambda: not brindo_has_focus())
+            eventually(5, lambda: not field_open())
             terminal.focus()
             sent, title, letter, holder = one_add(args, keyboard, terminal, processes, db, index)
             if sent is None:
