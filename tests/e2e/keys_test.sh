@@ -214,23 +214,29 @@ nothing_held "held Escape"
 check "held Escape: nothing more reached the terminal" terminal_has ab
 
 # 5. Control-T and Escape fifty times in a row, fast: each opening ends at
-# its Escape, nothing is stored, and what is typed next reaches the terminal.
-name="fifty escapes"
-check "$name: the terminal has the keyboard" eventually 10 focus_terminal
-mark_terminal
-tasks_before="$(sql "SELECT count(*) FROM tasks;")"
+# its Escape, nothing is stored, and what is typed next reaches the terminal;
+# a task added after them is added. Three such bursts.
 presses=()
 for _ in $(seq 50); do
     presses+=(ctrl+t Escape)
 done
-xdotool key --delay 0 "${presses[@]}"
-xdotool type --delay 20 ok
-check "$name: the terminal has what was typed after them" eventually 10 terminal_has ok
-nothing_held "$name"
-check "$name: the field has closed" eventually 20 field_closed
-check "$name: nothing is stored" [ "$(sql "SELECT count(*) FROM tasks;")" = "$tasks_before" ]
-check "$name: nothing more reached the terminal" terminal_has ok
-check "$name: brindo still runs" runs "$pid"
+for burst in 1 2 3; do
+    name="fifty escapes $burst"
+    check "$name: the terminal has the keyboard" eventually 10 focus_terminal
+    mark_terminal
+    tasks_before="$(sql "SELECT count(*) FROM tasks;")"
+    xdotool key --delay 0 "${presses[@]}"
+    xdotool type --delay 20 ok
+    check "$name: the terminal has what was typed after them" eventually 10 terminal_has ok
+    nothing_held "$name"
+    check "$name: the field has closed" eventually 20 field_closed
+    check "$name: nothing is stored" [ "$(sql "SELECT count(*) FROM tasks;")" = "$tasks_before" ]
+    add_task "after escapes $burst"
+    check "$name: a task added after them is stored once" eventually 10 stored_once "after escapes $burst"
+    check "$name: the field has closed after it" eventually 10 field_closed
+    check "$name: nothing more reached the terminal" terminal_has ok
+    check "$name: brindo still runs" runs "$pid"
+done
 
 # 6. Control-T while the character is dragged, brindo busy (Control-F's
 # save waits on the lock): nothing is held, no field opens, and what is
