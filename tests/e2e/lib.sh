@@ -484,6 +484,7 @@ shows_words() { # shows_words PICTURE TEXT
     awk 'NR == FNR { ws[++n] = $1; ww[n] = $2; next } { ps[++m] = $1; pw[m] = $2 }
         function near(a, b) { return a - b <= 2 && b - a <= 2 }
         END {
+            if (n == 0) exit 1
             for (i = 1; i + n - 1 <= m; i++) {
                 same = 1
                 for (k = 1; k <= n && same; k++) {
