@@ -293,6 +293,7 @@ void X11KeyListener::release()
         if (press == nullptr) {
             return;
         }
+        answerReport(*press);
         if (press->closed) {
             // Ended by a closing key, it is brindo's all the same: asked for
             // again a moment later.
@@ -359,7 +360,7 @@ std::optional<KeyboardHold::Opening> X11KeyListener::claim(xcb_window_t window)
         return std::nullopt;
     }
     press->window = window;
-    press->reportAgainAt.reset();
+    answerReport(*press);
     watch(window, true);
     if (isViewable(window)) {
         viewable_.insert(window);
@@ -369,6 +370,25 @@ std::optional<KeyboardHold::Opening> X11KeyListener::claim(xcb_window_t window)
     const Opening opening {press->time, typedAhead, press->closed};
     deliver();
     return opening;
+}
+
+void X11KeyListener::answerReport(Press& press)
+{
+    const auto again = std::exchange(press.reportAgainAt, std::nullopt);
+    if (!again) {
+        return;
+    }
+    // Its own report was still to go out: the one answered now is a later
+    // press's, which is owed this one in its place, or it would wait for a
+    // window for good.
+    bool later = false;
+    for (Press& other : presses_) {
+        if (later && !other.done && other.window == XCB_NONE && !other.reportAgainAt) {
+            other.reportAgainAt = again;
+            return;
+        }
+        later = later || &other == &press;
+    }
 }
 
 bool X11KeyListener::holdForWindow(xcb_window_t window)

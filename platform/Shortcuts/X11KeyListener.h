@@ -168,6 +168,9 @@ private:
     // The oldest press no window has asked for.
     Press* unclaimed();
     std::optional<Opening> claim(xcb_window_t window);
+    // `press` is taken by the report answered now (a window claims it, or
+    // none opens for it), whichever press that report was sent for.
+    void answerReport(Press& press);
     bool holdForWindow(xcb_window_t window);
     void withdrawFrom(xcb_window_t window);
     // A press no window will take: its keys are dropped, and the keyboard

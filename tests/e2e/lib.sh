@@ -256,7 +256,8 @@ character_centre() {
     [ -n "$centre" ] && echo "$centre"
 }
 
-# The keyboard is with one of brindo's windows (the add panel once it is open).
+# The keyboard focus is with one of brindo's windows (an editor, the
+# settings; never the add field, whose keys come without it).
 brindo_has_focus() {
     local focused
     focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1
@@ -286,14 +287,35 @@ focus_alert() {
 # the alert has the keyboard: before that the key would go elsewhere.
 close_alert() { eventually 10 focus_alert && xdotool key Return; }
 
-# Opens the add panel with the shortcut and types a title once it has the
-# keyboard (after the last add panel has let it go).
+# The add field: brindo's window lying against the character, as wide as it,
+# 36 high, or 54 with its warning line. It never takes the keyboard focus.
+# Its id and height.
+add_field() {
+    local character id left width
+    character="$(character_window)" || return 1
+    eval "$(xdotool getwindowgeometry --shell "$character" 2>/dev/null)" || return 1
+    left=$X
+    width=$WIDTH
+    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
+        [ "$id" = "$character" ] && continue
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        if [ "$X" = "$left" ] && [ "$WIDTH" = "$width" ] && { [ "$HEIGHT" = 36 ] || [ "$HEIGHT" = 54 ]; }; then
+            echo "$id $HEIGHT"
+            return 0
+        fi
+    done
+    return 1
+}
+field_open() { add_field >/dev/null; }
+# The character shows, and no add field beside it.
+field_closed() { character_window >/dev/null && ! field_open; }
+# Open with the warning line under the text.
+field_warns() { [ "$(add_field | cut -d' ' -f2)" = 54 ]; }
+
+# Adds a task with the shortcut as a user does: the title typed straight
+# after it, the keys held for the field however late it shows.
 add_task() { # add_task TITLE [KEY]
-    eventually 5 brindo_lacks_focus || return 1
-    xdotool key ctrl+t
-    eventually 5 brindo_has_focus || return 1
-    xdotool type --delay 20 "$1"
-    xdotool key "${2:-Return}"
+    xdotool key ctrl+t type --args 1 --delay 20 "$1" key "${2:-Return}"
 }
 
 task_row() { sql "SELECT title, IFNULL(duration_minutes, ''), status FROM tasks WHERE title = '$1';"; }
@@ -316,14 +338,16 @@ close_card() {
     eventually 3 tour_seen
 }
 
-# A terminal in front that records every byte it is given (an xterm, which
-# takes only keys typed from a keyboard), and what it got since `mark`.
+# A terminal in front that records every byte it is given, and what it got
+# since `mark`. It takes sent events too (an xterm told allowSendEvents), so a
+# title sent to it rather than to the add field would show.
 typed="$work/typed"
 terminal=""
 mark=0
 start_recording_terminal() {
     : >"$typed"
-    spawn xterm -title brindo-e2e-terminal -geometry 80x10+300+500 -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
+    spawn xterm -xrm 'XTerm*allowSendEvents: true' -title brindo-e2e-terminal -geometry 80x10+300+500 \
+        -e sh -c 'stty raw -echo && exec cat >"$0"' "$typed"
     eventually 10 terminal_window >/dev/null
     terminal="$(terminal_window)"
 }
@@ -336,15 +360,53 @@ terminal_got() { tail -c +$((mark + 1)) "$typed"; }
 terminal_has() { [ "$(terminal_got)" = "$1" ]; }
 tasks_titled() { sql "SELECT count(*) FROM tasks WHERE title = '$1';"; }
 stored_once() { [ "$(tasks_titled "$1")" = 1 ]; }
-# No key left down on any keyboard, the one keys are typed again through
-# included (a key left down there would repeat).
+# A key sent to the terminal as an event, not typed, reaches it.
+terminal_takes_sent_events() {
+    mark_terminal
+    xdotool type --window "$terminal" "#" && eventually 5 terminal_has "#"
+}
+# No key left down: on any keyboard, as xinput reads each one, nor in the
+# server's own keymap, and no modifier in its state (Num Lock and Caps Lock
+# being locks, not keys held).
 keyboards() { xinput list | sed -n 's/.*id=\([0-9]*\).*slave  keyboard.*/\1/p'; }
+keymap_program='
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+keys = (ctypes.c_ubyte * 32)()
+x.XQueryKeymap(display, keys)
+down = [i * 8 + bit for i in range(32) for bit in range(8) if keys[i] >> bit & 1]
+windows = [ctypes.c_ulong() for _ in range(2)]
+places = [ctypes.c_int() for _ in range(4)]
+mask = ctypes.c_uint()
+if not x.XQueryPointer(display, x.XDefaultRootWindow(display), *map(ctypes.byref, windows + places), ctypes.byref(mask)):
+    sys.exit(2)
+# Shift, Control, Mod1, Mod3, Mod4, Mod5.
+held = mask.value & 0xed
+print("keys down:", *down, "modifiers: %#x" % held)
+sys.exit(1 if down or held else 0)
+'
+keys_held() { python3 -c "$keymap_program"; }
 no_key_down() {
     local id
     for id in $(keyboards); do
         xinput query-state "$id" | grep -q '=down' && return 1
     done
-    [ -n "$(keyboards)" ]
+    [ -n "$(keyboards)" ] && keys_held >/dev/null
+}
+# After a step: no key or modifier is left down, and none comes down in the
+# 2 s after.
+nothing_held() { # nothing_held NAME
+    check "$1: no key or modifier is left down" eventually 5 no_key_down || log "$(keys_held)"
+    check "$1: ... nor in the 2 s after" throughout 2 no_key_down || log "$(keys_held)"
 }
 
 # brindo, started for typing beside the recording terminal: the tour, which
@@ -386,4 +448,71 @@ toast_reads() { # toast_reads NAME
     words="$(convert "$picture" -colorspace gray -threshold 70% -format '%@' info: 2>/dev/null)"
     words="${words%%x*}"
     [ "${dark:-0}" -ge 60 ] && [ "${light:-0}" -ge 2 ] && [ "${light:-0}" -le 35 ] && [ "${words:-0}" -ge $((WIDTH / 2)) ]
+}
+
+# The words of a line of light text on a dark picture, left to right, as
+# "start width" in pixels: columns with ink, 3 or more without between words.
+words_in() { # words_in PICTURE
+    convert "$1" -colorspace gray -threshold 30% -scale 'x1!' -depth 8 -compress none pgm:- 2>/dev/null |
+        tr -s ' \n' '\n\n' | tail -n +5 |
+        awk '{ ink = $1 > 0 }
+            ink && (start < 0 || gap >= 3) { if (start >= 0) print start, last - start + 1; start = NR - 1 }
+            ink { last = NR - 1; gap = 0 }
+            !ink { gap++ }
+            BEGIN { start = -1 }
+            END { if (start >= 0) print start, last - start + 1 }'
+}
+# The file of the font brindo draws titles in: the first rounded family
+# installed, or the plain sans-serif.
+task_font_file() {
+    local family
+    for family in Nunito "Varela Round" "M PLUS Rounded 1c" "Rounded Mplus 1c" Quicksand; do
+        if [ -n "$(fc-list ":family=$family")" ]; then
+            fc-match -f '%{file}' "$family"
+            return
+        fi
+    done
+    fc-match -f '%{file}' sans-serif
+}
+# The picture has the words of TEXT, as brindo's 12 pixel title font sets
+# them, among its own: each where it should be after the first, as wide
+# within 2 pixels (the last one as wide or wider, for what follows it).
+shows_words() { # shows_words PICTURE TEXT
+    local sample="$work/words.png"
+    convert -background black -fill white -font "$(task_font_file)" -pointsize 12 -density 72 \
+        label:"$2" "$sample" 2>/dev/null || return 1
+    awk 'NR == FNR { ws[++n] = $1; ww[n] = $2; next } { ps[++m] = $1; pw[m] = $2 }
+        function near(a, b) { return a - b <= 2 && b - a <= 2 }
+        END {
+            if (n == 0) exit 1
+            for (i = 1; i + n - 1 <= m; i++) {
+                same = 1
+                for (k = 1; k <= n && same; k++) {
+                    if (!near(ps[i + k - 1] - ps[i], ws[k] - ws[1])) same = 0
+                    else if (k < n && !near(pw[i + k - 1], ww[k])) same = 0
+                    else if (k == n && pw[i + k - 1] < ww[k] - 2) same = 0
+                }
+                if (same) exit 0
+            }
+            exit 1
+        }' <(words_in "$sample") <(words_in "$1")
+}
+# The toast names the task: its words have the title, in quotes, among
+# them. The picture is kept as $artefacts/NAME.png.
+toast_names() { # toast_names NAME TITLE
+    local toast picture="$artefacts/$1.png"
+    toast="$(toast_window)" && [ -n "$toast" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$toast")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture" 2>/dev/null &&
+        shows_words "$picture" "“$2”"
+}
+# The open field (opening down, below the character) shows TEXT in its text
+# line, between the divider at its top and the warning line. The picture is
+# kept as $artefacts/NAME.png.
+field_shows() { # field_shows NAME TEXT
+    local field picture="$artefacts/$1.png"
+    field="$(add_field | cut -d' ' -f1)" && [ -n "$field" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$field")"
+    import -window root -crop "${WIDTH}x26+${X}+$((Y + 4))" +repage "$picture" 2>/dev/null &&
+        shows_words "$picture" "$2"
 }

@@ -2,8 +2,8 @@
 # A failed save is told when it fails, also while brindo goes straight on to
 # the next one, on the real brindo: another program holds the database past
 # brindo's 5 s wait while the user, in a terminal that records every byte (an
-# xterm, which takes only keys typed from a keyboard), adds two tasks a
-# moment apart. The first save fails while the second one's still waits on
+# xterm that takes sent events too, so that a title sent to it would show),
+# adds two tasks a moment apart. The first save fails while the second one's still waits on
 # the lock, and the character says so then, in words on the screen: without
 # a compositing manager and with xcompmgr.
 # Usage: told_test.sh BRINDO_BINARY [ARTEFACT_DIR]

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A task whose save fails after the keyboard went back, on the real brindo:
-# another program holds the database past brindo's 5 s wait while the user,
-# in a terminal that records every byte (an xterm, which takes only keys
-# typed from a keyboard), adds a task with Control-T. What the screen shows
-# after the failure, what the next Control-T brings back, and what quitting
-# with the task still unsaved does, by the tray menu's way (Control-Q) and by
-# SIGTERM, are checked.
+# A task whose save fails, on the real brindo: another program holds the
+# database past brindo's 5 s wait while the user, in a terminal that records
+# every byte (an xterm that takes sent events too, so that a title sent to it
+# would show), adds a task with Control-T and types on. The field closes at
+# the Return all the same; what the screen shows once the save has failed,
+# what the next Control-T brings back, and what quitting with the task still
+# unsaved does, by the tray menu's way (Control-Q) and by SIGTERM, are
+# checked.
 # Usage: unsaved_test.sh BRINDO_BINARY [ARTEFACT_DIR]
 set -uo pipefail
 
@@ -15,6 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_recording_terminal
 check "the terminal is there and has the keyboard" eventually 10 focus_terminal
+check "the terminal takes sent events" terminal_takes_sent_events
 
 stored_nowhere() { [ "$(tasks_titled "$1")" = 0 ]; }
 
@@ -30,15 +32,10 @@ others() {
 }
 # Nothing of brindo's shows but the character and the toast: the add field has closed.
 only_the_toast_shows() { [ "$(others | awk '{ print $1 }')" = "$(toast_window)" ]; }
-# The add field open with its warning line: the window of brindo's with the
-# keyboard, 36 high and 18 more for the line.
-field_height() {
-    local focused
-    focused="$(xdotool getwindowfocus 2>/dev/null)" && brindo_has_focus || return 1
-    eval "$(xdotool getwindowgeometry --shell "$focused")"
-    echo "$HEIGHT"
+# The field open on a kept text, with why it was not saved in the warning line.
+field_brings_back() { # field_brings_back NAME TITLE
+    field_warns && field_shows "$1" "$2"
 }
-field_warns() { [ "$(field_height)" = 54 ]; }
 # What brindo wrote to its log: stderr, or the journal where there is one.
 logged() { # logged PID TEXT
     grep -qF -- "$2" "$work/brindo.log" && return 0
@@ -46,32 +43,37 @@ logged() { # logged PID TEXT
 }
 no_alert() { ! has_alert; }
 no_toast() { [ -z "$(toast_window)" ]; }
+not_told_yet() { ! toast_tells_failure; }
 brindo_ended() { ! runs "$1"; }
 
 start_brindo_to_type_beside
 
 # 1. The lock is held past the save's 5 s wait, until the character has
-# spoken: at 2 s the keyboard is the terminal's again, and once the save has
-# failed, the field has closed and the character says so, in words on the
-# screen, the terminal keeping the keyboard; nothing typed for brindo reached
-# the terminal, what was typed after it did. The word comes of the failed
-# save alone, while the database is still held, however long a busy machine
-# takes to get there.
+# spoken: what is typed straight after the Return reaches the terminal at
+# once, while the save still waits; once the save has failed the field has
+# closed (it closed on the Return, and does not stay to say why), and the
+# character says which task was not saved, in words on the screen, the
+# terminal keeping the keyboard. The word comes of the failed save alone,
+# while the database is still held, however long a busy machine takes to get
+# there.
 title="call the plumber"
-told_in_words() { toast_tells_failure && toast_reads unsaved-told-word; }
+told_in_words() {
+    toast_tells_failure && toast_reads unsaved-told-word && toast_names unsaved-told-title "$title"
+}
 hold_file "$db"
 if check "told: another program holds the database" holds; then
     mark_terminal
-    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$title" key Return
-    sleep 2.5
-    xdotool type --delay 100 "ls"
-    check "told: the character says the task was not saved, in words on the screen" eventually 20 told_in_words
+    xdotool key ctrl+t type --args 1 --delay 20 "$title" key Return type --delay 100 "ls"
+    check "told: what was typed after the Return reaches the terminal" eventually 10 terminal_has "ls"
+    check "told: ... before the save has failed" not_told_yet
+    check "told: the character says which task was not saved, in words on the screen" eventually 20 told_in_words
     check "told: ... while the database is still held" database_locked
     check "told: the field has closed" eventually 5 only_the_toast_shows
+    check "told: ... and stays closed" throughout 2 field_closed
     check "told: the terminal kept the keyboard" terminal_focused
     shot "unsaved-told"
     check "told: the terminal has only what was typed after the Return" terminal_has "ls"
-    check "told: no key is left down" eventually 5 no_key_down
+    nothing_held "told"
     end_hold
     check "told: the task is not stored" stored_nowhere "$title"
     check "told: the toast goes after its time" eventually 10 no_toast
@@ -84,13 +86,15 @@ fi
 check "again: the terminal has the keyboard" eventually 10 focus_terminal
 mark_terminal
 xdotool key ctrl+t
-check "again: the field opens with the warning line" eventually 5 field_warns
+check "again: the field opens with the text and the warning line" eventually 5 field_brings_back unsaved-again-field "$title"
+# A look before the Return: keys typed before the text could be seen would be a new task.
 sleep 0.5
 shot "unsaved-again"
 xdotool key Return
 check "again: the task is stored once" eventually 5 stored_once "$title"
-check "again: the field has closed" eventually 5 brindo_lacks_focus
+check "again: the field has closed" eventually 5 field_closed
 check "again: nothing reached the terminal" terminal_has ""
+nothing_held "again"
 
 # 3. A quit asked for in brindo (Control-Q in the field) with a task kept
 # unsaved and the lock held through the quit's try: an alert asks; Escape
@@ -100,11 +104,12 @@ second="water the plants"
 check "quit: the terminal has the keyboard" eventually 10 focus_terminal
 hold_file "$db"
 if check "quit: another program holds the database" holds; then
-    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$second" key Return
+    xdotool key ctrl+t type --args 1 --delay 20 "$second" key Return
     check "quit: the character says the task was not saved" eventually 20 toast_tells_failure
+    check "quit: the field has closed" eventually 5 field_closed
     check "quit: the terminal has the keyboard" eventually 10 focus_terminal
     xdotool key ctrl+t
-    check "quit: the field opens with the warning line" eventually 5 field_warns
+    check "quit: the field opens with the task and why" eventually 5 field_brings_back unsaved-quit-field "$second"
     xdotool key ctrl+q
     check "quit: brindo asks before quitting" eventually 10 has_alert
     sleep 0.5
@@ -114,7 +119,7 @@ if check "quit: another program holds the database" holds; then
     check "quit: brindo runs on" runs "$pid"
     check "quit: the terminal has the keyboard" eventually 10 focus_terminal
     xdotool key ctrl+t
-    check "quit: the field still has the task and why" eventually 5 field_warns
+    check "quit: the field still has the task and why" eventually 5 field_brings_back unsaved-quit-field "$second"
     xdotool key ctrl+q
     check "quit: brindo asks again" eventually 10 has_alert
     close_alert
@@ -122,11 +127,12 @@ if check "quit: another program holds the database" holds; then
     check "quit: brindo runs on after Return" runs "$pid"
     check "quit: the terminal has the keyboard after Return" eventually 10 focus_terminal
     xdotool key ctrl+t
-    check "quit: the field still has the task after Return" eventually 5 field_warns
+    check "quit: the field still has the task after Return" eventually 5 field_brings_back unsaved-quit-field "$second"
     xdotool key ctrl+q
     check "quit: brindo asks a third time" eventually 10 has_alert
     eventually 10 focus_alert && xdotool key Tab Return
     check "quit: quit anyway quits" eventually 10 brindo_ended "$pid"
+    nothing_held "quit"
     check "quit: the log names the lost task" \
         logged "$pid" "error: Could not save the new task \"$second\" before quitting, and it is lost"
     end_hold
@@ -145,7 +151,7 @@ check "SIGTERM: brindo starts" eventually 20 centred_at_top
 check "SIGTERM: the terminal has the keyboard" eventually 10 focus_terminal
 hold_file "$db"
 if check "SIGTERM: another program holds the database" holds; then
-    xdotool key ctrl+t sleep 0.4 type --args 1 --delay 20 "$third" key Return
+    xdotool key ctrl+t type --args 1 --delay 20 "$third" key Return
     check "SIGTERM: the character says the task was not saved" eventually 20 toast_tells_failure
     kill -TERM "$pid"
     # The try waits 5 s on the lock: nothing asks meanwhile.
@@ -154,6 +160,7 @@ if check "SIGTERM: another program holds the database" holds; then
         eventually 10 logged "$pid" "error: Could not save the new task \"$third\" before quitting, and it is lost"
     end_hold
     check "SIGTERM: brindo ends" eventually 10 brindo_ended "$pid"
+    nothing_held "SIGTERM"
     check "SIGTERM: the task is not stored" stored_nowhere "$third"
 else
     end_hold
