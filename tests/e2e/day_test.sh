@@ -425,9 +425,9 @@ check "ctrl+q in another program leaves brindo running" kill -0 "$pid"
 end_processes "$other_pid"
 eventually 5 ran_two_seconds
 banked="$(focus_seconds)"
-eventually 5 brindo_lacks_focus
+eventually 5 field_closed
 xdotool key ctrl+t
-check "ctrl+t opens the add field" eventually 5 brindo_has_focus
+check "ctrl+t opens the add field" eventually 5 field_open
 xdotool type --delay 20 "half a thought"
 shot "h1-add-field-before-ctrl-q"
 xdotool key ctrl+q

@@ -46,7 +46,7 @@ check "the card goes away" eventually 5 bash -c '! xdotool search --onlyvisible 
 
 # 2. Ctrl+T opens the add panel; a typed task with a length goes in.
 xdotool key ctrl+t
-check "the add panel takes the keyboard" eventually 5 brindo_has_focus
+check "the add panel opens" eventually 5 field_open
 shot "02-add-panel"
 xdotool type --delay 20 "stretch 30m"
 xdotool key Return

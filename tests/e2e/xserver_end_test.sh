@@ -63,7 +63,7 @@ start_on_own_x() { # start_on_own_x CASE
 }
 
 # Another program holds the database past brindo's wait while a task is added
-# with Control-T, whose save fails after the keyboard went back to the
+# with Control-T, whose save fails after its Return gave the keyboard back to the
 # terminal: the add field keeps it. False when that could not be set up.
 keep_a_task() { # keep_a_task CASE TITLE
     hold_file "$db"
