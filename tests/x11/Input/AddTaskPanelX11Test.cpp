@@ -11,14 +11,17 @@
 #include "support/QtPrinters.h"
 #include "x11/support/OtherProgram.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -44,12 +48,28 @@ bool xdotool(const QStringList& arguments)
     return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The key codes the X server holds down now: none once every key typed, or
-// typed again, has been released.
-std::vector<int> keysDown()
+// Runs `script`, xdotool commands in a shell, while the test goes on.
+void startTyping(QProcess& typist, const QString& script)
+{
+    typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+}
+
+bool finishes(QProcess& typist, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+xcb_connection_t* qtConnection()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The key codes the X server holds down now: none once every key typed has
+// been released and reached whoever was to have it.
+std::vector<int> keysDown()
+{
+    xcb_connection_t* connection = qtConnection();
     std::vector<int> down;
     if (connection == nullptr) {
         return down;
@@ -67,6 +87,26 @@ std::vector<int> keysDown()
     return down;
 }
 
+// Shift, Control, Alt and Super as the X server's keyboard state has them
+// now (the locks are no key held): 0 when none is down.
+int modifiersDown()
+{
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr) {
+        return -1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (pointer == nullptr) {
+        return -1;
+    }
+    const int down =
+        pointer->mask & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+    std::free(pointer);
+    return down;
+}
+
 // Keeps the main thread from turning its event loop for `seconds`, as a save
 // waiting on another program's lock does; `meanwhile` runs every few
 // milliseconds with the seconds gone by.
@@ -78,6 +118,16 @@ void busyFor(double seconds, const std::function<void(double)>& meanwhile = {})
         if (meanwhile) {
             meanwhile(timer.elapsed() / 1000.0);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// As busyFor(), until `done` answers true, for `seconds` at most.
+void busyUntil(const std::function<bool()>& done, double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < seconds * 1000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -104,6 +154,9 @@ public:
 private:
     bool active_ = false;
 };
+
+// Set in a copy of this test program that plays brindo until it is killed.
+constexpr const char* kHolderVariable = "BRINDO_TEST_KEYBOARD_HOLDER";
 
 class AddTaskPanelX11Test : public ::testing::Test {
 protected:
@@ -148,6 +201,18 @@ protected:
         };
     }
 
+    // The user reads the field that has just shown a kept text: keys typed
+    // before anyone could have seen it come are a new task's.
+    static void lookAtTheField() { QTest::qWait(AddTaskPanel::kSeenMilliseconds * 2); }
+
+    // Lets every kept text go, for the next case.
+    void forgetKeptTexts()
+    {
+        while (panel->unsavedText()) {
+            panel->forgetUnsaved();
+        }
+    }
+
     SystemClock clock;
     QtMainQueue queue;
     AnimationDriver driver{clock, queue};
@@ -161,13 +226,13 @@ protected:
     Rect shape;
 };
 
+// The field never takes the keyboard focus: the program in front keeps it
+// while the title is typed, and has the keys again after the Return.
 TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
 {
-    // Another program's window has the keyboard.
-    QWidget other;
-    other.setGeometry(300, 300, 400, 300);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kWaitMs));
+    test::KeyWitness other(QStringLiteral("brindo-test-open-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
 
     QStringList submitted;
     int dismissed = 0;
@@ -181,16 +246,21 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
     // Typed straight after the shortcut, before the panel has faded in.
     ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen(); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
     ASSERT_TRUE(xdotool({"type", "--delay", "1", "stretch 30m"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretch 30m"; }, kWaitMs))
+        << panel->field()->text().toStdString();
+    EXPECT_EQ(test::focusedWindow(), other.window());
     ASSERT_TRUE(xdotool({"key", "shift+Return"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
     EXPECT_EQ(submitted, QStringList{"stretch 30m (current)"});
 
-    // Gone from the screen, and the keyboard back with the other window.
+    // Gone from the screen; the other window has the keys as it had the focus.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, kWaitMs));
+    EXPECT_EQ(test::focusedWindow(), other.window());
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{"a"});
 }
 
 // A quick typist starts at once: everything typed straight after Control-T
@@ -396,149 +466,187 @@ TEST_F(AddTaskPanelX11Test, aTitleTypedWhileBrindoIsBusyPastTheLimitReachesTheFi
     EXPECT_EQ(other.typed(), QStringList{"a"});
 }
 
-// Typing goes on at once after the Return that adds, 10 ms a key: every key
-// after the Return reaches the program in front, in order, whether the
-// Return went into the open field, was typed before the field showed, or
-// waited for a busy main thread. Each case runs a few times over.
-TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterTheReturnThatAddsAllReachTheProgramInFrontInOrder)
+// Ten adds typed as one, 0 to 5 ms a key, typing straight on after each
+// Return: the program in front gets exactly what followed each Return, in
+// order, each key once and from the keyboard (none sent by a program), and
+// every title is added, in order. Also when the first save waits 8 s: what
+// follows the Returns is there before that save ends.
+TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterEachReturnReachTheProgramInFrontAtOnceAndInOrder)
 {
     struct Case {
         const char* name;
-        // Before the title: the field has shown and has the keyboard.
+        // After each Control-T: the field has shown.
         double fieldShowsSeconds;
+        // The first title's save keeps the main thread this long.
+        double firstSaveWaits;
+        // The main thread is stopped while all of it is typed.
         bool mainThreadBusy;
     };
     const Case cases[] = {
-        {"the Return typed into the open field", 0.4, false},
-        {"the Return typed before the field shows", 0, false},
-        {"all of it while the main thread is busy", 0, true},
+        {"typed as one", 0, 0, false},
+        {"each Return typed into the open field", 0.4, 0, false},
+        {"while the first save waits 8 s", 0, 8, false},
+        {"all of it while the main thread is busy", 0, 0, true},
     };
     test::KeyWitness other(QStringLiteral("brindo-test-after-return-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
-    QStringList submitted;
-    takeEverySubmission(submitted);
+    const QStringList titles {"task one", "task two", "task three", "task four", "task five", "task six",
+        "task seven", "task eight", "task nine", "task ten"};
+    const QStringList afters {"abc", "def", "ghi", "jkl", "mno", "pqr", "stu", "vwx", "yza", "bcd"};
+    QStringList followed;
+    for (const QString& after : afters) {
+        for (const QChar key : after) {
+            followed << QString(key);
+        }
+    }
     const auto controller = openOnControlT();
 
-    const QStringList after{"a", "b", "c", "d", "e", "f", "g", "h"};
     for (const Case& c : cases) {
-        for (int run = 1; run <= 4; ++run) {
-            SCOPED_TRACE(QStringLiteral("%1, run %2").arg(QLatin1String(c.name)).arg(run).toStdString());
-            submitted.clear();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
-            ASSERT_TRUE(other.takeFocus());
-            const qsizetype before = other.typed().size();
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(other.takeFocus());
+        const qsizetype before = other.typed().size();
+        QStringList submitted;
+        // What the other window had as the first save ended.
+        std::optional<QStringList> seenWhileSaving;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+            submitted << text;
+            if (submitted.size() == 1 && c.firstSaveWaits > 0) {
+                busyFor(c.firstSaveWaits, [&](double) { seenWhileSaving = other.typed().mid(before); });
+            }
+            return std::nullopt;
+        };
 
-            QStringList typing{"key", "ctrl+t"};
+        QStringList typing;
+        for (qsizetype add = 0; add < titles.size(); ++add) {
+            const QString delay = QString::number(add % 6);
+            typing << "key" << "ctrl+t";
             if (c.fieldShowsSeconds > 0) {
                 typing << "sleep" << QString::number(c.fieldShowsSeconds);
             }
-            typing << "type" << "--args" << "1" << "--delay" << "10" << "call back" << "key" << "Return" << "type"
-                   << "--args" << "1" << "--delay" << "10" << after.join(QString());
-            QProcess typist;
-            typist.start(QStringLiteral("xdotool"), typing);
-            if (c.mainThreadBusy) {
-                ASSERT_TRUE(typist.waitForFinished(kWaitMs));
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= after.size(); }, kWaitMs));
-            EXPECT_EQ(other.typed().mid(before), after);
-            EXPECT_EQ(submitted, QStringList{"call back"});
-            if (typist.state() != QProcess::NotRunning) {
-                ASSERT_TRUE(typist.waitForFinished(kWaitMs));
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+            typing << "type" << "--args" << "1" << "--delay" << delay << titles[add] << "key" << "--delay" << delay
+                   << "Return" << "type" << "--args" << "1" << "--delay" << delay << afters[add];
         }
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        if (c.mainThreadBusy) {
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs * 2));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= titles.size(); }, kWaitMs * 3))
+            << submitted.join('|').toStdString();
+        EXPECT_EQ(submitted, titles);
+        ASSERT_TRUE(finishes(typist, kWaitMs * 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= followed.size(); }, kWaitMs));
+        EXPECT_EQ(other.typed().mid(before), followed);
+        EXPECT_EQ(other.sent(), QStringList{});
+        if (c.firstSaveWaits > 0) {
+            EXPECT_EQ(seenWhileSaving, std::optional(followed));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
     }
 }
 
-// A Return that adds nothing (the text warns) keeps the field open only when
-// nothing was typed after it by the time the warning could be read: what is
-// typed later goes into the field. Typing on at once, the user was not
-// reading: the field closes, keeping the text, and the keys go on to the
-// program in front, in order.
-TEST_F(AddTaskPanelX11Test, aReturnThatWarnsKeepsTheFieldOpenOnlyWhenNothingWasTypedAfterIt)
+// A Return that adds nothing (the text warns, or its save fails) closes the
+// field all the same: what is typed straight after it reaches the program
+// in front, and the text is kept and told elsewhere. Keys typed at once after
+// the next Control-T are a new task, and the kept text waits on; the
+// Control-T after that shows it with its reason, and one Return adds it.
+TEST_F(AddTaskPanelX11Test, aTextNotAddedClosesTheFieldAndComesBackWithItsReasonAtALaterControlT)
 {
     struct Case {
         const char* name;
-        // Between the Return and the next keys.
-        double pauseSeconds;
-        QString fieldKeeps;
-        QStringList otherGets;
+        QString title;
+        // The owner refuses the first try, as a failed save does.
+        bool saveFails;
+        QString reason;
     };
     const Case cases[] = {
-        {"typed on at once", 0, {}, {"a", "m", "space", "n", "o", "w"}},
-        {"typed once the warning could be read", 1, "call @8am now", {}},
+        {"its time has passed", "call @8", false, "that time has passed today"},
+        {"its save failed", "call back", true, "couldn't save it"},
     };
-    test::KeyWitness other(QStringLiteral("brindo-test-warned-witness"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness other(QStringLiteral("brindo-test-not-added-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
     QStringList told;
-    takeEverySubmission(submitted);
-    panel->onRefusedAfterLeaving = [&](const QString& elsewhere) { told << elsewhere; };
+    int refusals = 0;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+        if (refusals > 0) {
+            --refusals;
+            return AddTaskPanel::Refusal {QStringLiteral("couldn't save it"), QStringLiteral("not saved")};
+        }
+        submitted << text;
+        return std::nullopt;
+    };
+    panel->onNotAdded = [&](const QString& elsewhere) { told << elsewhere; };
     warnAboutTimes();
     const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        submitted.clear();
         told.clear();
+        refusals = c.saveFails ? 1 : 0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(other.takeFocus());
         const qsizetype before = other.typed().size();
-        QStringList typing {"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10", "call @8", "key",
-            "Return"};
-        if (c.pauseSeconds > 0) {
-            typing << "sleep" << QString::number(c.pauseSeconds);
-        }
-        typing << "type" << "--args" << "1" << "--delay" << "10" << "am now";
-        // Typed while brindo runs, as a user types.
         QProcess typist;
-        typist.start(QStringLiteral("xdotool"), typing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-        if (c.fieldKeeps.isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= c.otherGets.size(); }, kWaitMs));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
-            EXPECT_EQ(panel->unsavedText(), std::optional<QString>("call @8"));
-            EXPECT_EQ(told, QStringList{"not added"});
-        } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
-                << panel->field()->text().toStdString();
-            EXPECT_TRUE(panel->isOpen());
-            EXPECT_EQ(told, QStringList{});
-            panel->escapePressed();
-        }
-        EXPECT_EQ(other.typed().mid(before), c.otherGets);
-        EXPECT_TRUE(submitted.isEmpty());
+        typist.start(QStringLiteral("xdotool"), {"key", "ctrl+t", "sleep", "0.4", "type", "--args", "1", "--delay", "10",
+            c.title, "key", "Return", "type", "--args", "1", "--delay", "10", "am now"});
+        ASSERT_TRUE(finishes(typist, kWaitMs));
+        const QStringList followed {"a", "m", "space", "n", "o", "w"};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() - before >= followed.size(); }, kWaitMs));
+        EXPECT_EQ(other.typed().mid(before), followed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty() && !panel->isOpen(); }, kWaitMs));
+        EXPECT_EQ(panel->unsavedText(), std::optional(c.title));
+        EXPECT_EQ(told, QStringList{c.saveFails ? "not saved" : "not added"});
+        EXPECT_EQ(submitted, QStringList{});
+
+        // Typed at once: a new task, before anyone could see the kept one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "new one", "key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{"new one"});
+        EXPECT_EQ(panel->unsavedText(), std::optional(c.title));
+
+        // Control-T alone: the kept text with why, and one Return adds it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == c.title; }, kWaitMs))
+            << panel->field()->text().toStdString();
+        EXPECT_EQ(panel->warningText(), c.reason);
+        lookAtTheField();
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() == 2; }, kWaitMs));
+        EXPECT_EQ(submitted, (QStringList{"new one", c.title}));
+        EXPECT_EQ(panel->unsavedText(), std::nullopt);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(other.typed().mid(before), followed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
-        panel->forgetUnsaved();
     }
 }
 
-// A Return whose answer keeps brindo busy past the limit (its save waits on
-// another program's lock, or the main thread is stopped): 2 s after it the
-// keyboard is the user's again, and every key typed after the Return reaches
-// the terminal it was typed in, in order, none lost, none twice and none left
-// down, also when the terminal is clicked meanwhile. A task that then could
-// not be saved keeps its text for the next opening.
-TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTerminalInOrderWithinTheLimit)
+// A Return whose answer keeps brindo busy (its save waits on another
+// program's lock, then goes through or fails): every key typed after the
+// Return reaches the terminal it was typed in while brindo is still busy, in
+// order, none lost, none twice and none left down. A task that could not be
+// saved keeps its text for the next opening.
+TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTerminalWhileItIsBusy)
 {
     struct Case {
         const char* name;
-        double busySeconds;
         bool saved;
-        bool clickOnTerminal;
     };
     const Case cases[] = {
-        {"the save waits 3.5 s on a lock", 3.5, true, false},
-        {"the main thread stopped 6 s", 6, true, false},
-        {"the terminal clicked 1 s after the Return", 3.5, true, true},
-        {"the save fails after 5.5 s", 5.5, false, false},
+        {"the save waits on a lock", true},
+        {"the save fails after waiting", false},
     };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-slow-answer-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
-    const QPoint pointer = QCursor::pos();
     const auto controller = openOnControlT();
     // 36 keys, 100 ms apart (xdotool waits half its delay after a press and
-    // half after its release): typing goes on well past the limit.
+    // half after its release): typing goes on well past the hold's limit.
     const QByteArray after = "abcdefghijklmnopqrstuvwxyz0123456789";
 
     for (const Case& c : cases) {
@@ -546,39 +654,39 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(terminal.takeFocus());
         const QByteArray before = terminal.bytes();
+        QProcess typist;
         QStringList submitted;
-        // What the terminal had 3 s after the Return, while brindo was still busy.
-        std::optional<QByteArray> seenWhileBusy;
+        // What the terminal had as the save ended.
+        QByteArray seenWhileBusy;
         panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
             submitted << text;
-            busyFor(c.busySeconds, [&](double elapsed) {
-                if (elapsed >= 3 && !seenWhileBusy) {
+            // The lock is held until the typist is done and the terminal
+            // has had the time to show all of it.
+            QElapsedTimer typed;
+            busyUntil(
+                [&] {
                     seenWhileBusy = terminal.bytes().mid(before.size());
-                }
-            });
+                    if (!typed.isValid() && typist.waitForFinished(0)) {
+                        typed.start();
+                    }
+                    return seenWhileBusy == after || (typed.isValid() && typed.elapsed() > kWaitMs);
+                },
+                40);
             return c.saved ? std::nullopt
                            : std::optional(AddTaskPanel::Refusal {
                                QStringLiteral("couldn't save it"), QStringLiteral("couldn't save call back")});
         };
-        // Told once the keyboard had gone back: the panel has closed by then.
         QStringList told;
-        panel->onRefusedAfterLeaving = [&](const QString& elsewhere) {
-            told << elsewhere + (panel->isOpen() ? QStringLiteral(" (open)") : QString());
-        };
+        panel->onNotAdded = [&](const QString& elsewhere) { told << elsewhere; };
 
-        QString script = QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return; ");
-        if (c.clickOnTerminal) {
-            script += QStringLiteral("(sleep 1; xdotool mousemove --window %1 40 40 click 1) & ").arg(terminal.window());
-        }
-        script += QStringLiteral("xdotool type --delay 200 '%1'; wait").arg(QString::fromLatin1(after));
-        QProcess typist;
-        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= after.size(); }, kWaitMs));
+        startTyping(typist,
+            QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return "
+                           "type --delay 200 '%1'")
+                .arg(QString::fromLatin1(after)));
+        ASSERT_TRUE(finishes(typist, 40000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(seenWhileBusy, after);
         EXPECT_EQ(terminal.bytes().mid(before.size()), after);
-        ASSERT_TRUE(seenWhileBusy);
-        EXPECT_GE(seenWhileBusy->size(), 15) << seenWhileBusy->toStdString();
-        EXPECT_TRUE(after.startsWith(*seenWhileBusy)) << seenWhileBusy->toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
         EXPECT_EQ(submitted, QStringList{"call back"});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
@@ -592,21 +700,21 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
             ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == "call back"; }, kWaitMs));
             EXPECT_EQ(panel->warningText(), QStringLiteral("couldn't save it"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
+            lookAtTheField();
             ASSERT_TRUE(xdotool({"key", "Escape"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+            EXPECT_EQ(panel->unsavedText(), std::nullopt);
         }
     }
-    QCursor::setPos(pointer);
 }
 
 // Adds typed one after another while a save waits and then fails, as when
 // another program holds the task list: each title is submitted once, in the
 // order typed, and none is typed into the terminal in front nor joined to
 // another; a title not taken is kept. What is typed after the last closing
-// key reaches the terminal, in order, whether the next Control-T came before
-// the keyboard went back at the limit or after, and no key is left down,
-// also when that closing key is held.
+// key reaches the terminal, in order, whether the next Control-T came while
+// the last save still waited or after, and no key is left down, also when
+// that closing key is held.
 TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAndTheKeysAfterReachTheTerminal)
 {
     struct Save {
@@ -687,66 +795,72 @@ TEST_F(AddTaskPanelX11Test, addsTypedWhileASaveWaitsOrFailsAreEachTheirFieldsAnd
     }
 }
 
-// Keys typed after a Return brindo is slow to answer go where they were
-// typed until the user clicks another window, and from then on to that one;
-// the keyboard stays there when keys typed before the click go back later,
-// so that the next add is typed from there too.
-TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnGoToTheWindowClickedMeanwhile)
+// A click on another window straight after a closing key: what was typed
+// before the click reaches the window it was typed in, and what follows it
+// the window clicked, whatever the closing key did (added, refused at once or
+// after a wait that is still going on at the click, or closed with Escape).
+TEST_F(AddTaskPanelX11Test, aClickRightAfterAClosingKeySendsWhatFollowsToTheWindowClicked)
 {
     struct Case {
         const char* name;
-        // Typed after the first add's Return; %1 stands for the click.
-        QString typing;
-        QByteArray typedInGets;
-        QByteArray clickedGets;
+        const char* closingKey;
+        // The save's wait before it answers, and whether it fails then.
+        double saveWaits;
+        bool saveFails;
         QStringList submitted;
+        QStringList kept;
     };
     const Case cases[] = {
-        {"one add", "type --args 1 --delay 100 abc %1 sleep 0.3 type --args 1 --delay 100 def", "abc", "def",
-            {"call back"}},
-        {"a click after a second add, then a third from the window clicked",
-            // The third Control-T after the first add's keys went back, before the second's.
-            "type --args 1 --delay 100 abc sleep 0.5 key ctrl+t type --args 1 --delay 10 'second' key Return "
-            "type --args 1 --delay 100 d %1 sleep 0.3 type --args 1 --delay 100 ef sleep 1 "
-            "key ctrl+t type --args 1 --delay 10 'third' key Escape type --args 1 --delay 100 gh",
-            "abcd", "efgh", {"call back", "second"}},
+        {"a Return that adds", "Return", 0, false, {"call back"}, {}},
+        {"a Return refused at once", "Return", 0, true, {"call back"}, {"call back"}},
+        {"a Return whose save waits, then fails", "Return", 3, true, {"call back"}, {"call back"}},
+        {"a Return whose save waits, then goes through", "Return", 3, false, {"call back"}, {}},
+        {"Escape", "Escape", 0, false, {}, {}},
     };
     test::TerminalRecorder typedIn(QStringLiteral("brindo-test-click-typed-in"), QStringLiteral("80x10+300+500"));
     test::TerminalRecorder clicked(QStringLiteral("brindo-test-click-clicked"), QStringLiteral("80x10+900+500"));
     ASSERT_NE(typedIn.window(), 0u);
     ASSERT_NE(clicked.window(), 0u);
     const QPoint pointer = QCursor::pos();
-    QStringList submitted;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        submitted << text;
-        if (submitted.size() == 1) {
-            busyFor(3.5);
-        }
-        return std::nullopt;
-    };
     const auto controller = openOnControlT();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        submitted.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(typedIn.takeFocus());
         const QByteArray typedInBefore = typedIn.bytes();
         const QByteArray clickedBefore = clicked.bytes();
-        const QString click = QStringLiteral("mousemove --window %1 40 40 click 1").arg(clicked.window());
+        QStringList submitted;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+            submitted << text;
+            busyFor(c.saveWaits);
+            if (c.saveFails) {
+                return AddTaskPanel::Refusal {QStringLiteral("couldn't save it"), QStringLiteral("not saved")};
+            }
+            return std::nullopt;
+        };
+        // Typed on once the window manager has moved the focus to the
+        // window clicked, as a hand would after a click.
         const QString script =
-            QStringLiteral("xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key Return ")
-            + c.typing.arg(click);
+            QStringLiteral(
+                "xdotool key ctrl+t sleep 0.4 type --args 1 --delay 10 'call back' key %1 type --args 1 --delay 10 ab "
+                "mousemove --window %2 40 40 click 1 && "
+                "for i in $(seq 250); do [ \"$(xdotool getwindowfocus)\" = %2 ] && break; sleep 0.02; done && "
+                "xdotool type --delay 10 def")
+                .arg(QLatin1String(c.closingKey))
+                .arg(clicked.window());
         QProcess typist;
-        typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 15000));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return clicked.bytes().size() - clickedBefore.size() >= c.clickedGets.size(); }, kWaitMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-        EXPECT_EQ(typedIn.bytes().mid(typedInBefore.size()), c.typedInGets);
-        EXPECT_EQ(clicked.bytes().mid(clickedBefore.size()), c.clickedGets);
+        startTyping(typist, script);
+        ASSERT_TRUE(finishes(typist, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.bytes().size() - clickedBefore.size() >= 3; }, kWaitMs));
+        EXPECT_EQ(typedIn.bytes().mid(typedInBefore.size()), "ab");
+        EXPECT_EQ(clicked.bytes().mid(clickedBefore.size()), "def");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= c.submitted.size() && !panel->isOpen(); }, kWaitMs));
         EXPECT_EQ(submitted, c.submitted);
+        EXPECT_EQ(panel->unsavedTexts(), c.kept);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
+        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        forgetKeptTexts();
     }
     QCursor::setPos(pointer);
 }
@@ -800,41 +914,33 @@ TEST_F(AddTaskPanelX11Test, aShortcutOnAClosingKeyKeepsWorkingAfterAddsClosedByI
     }
 }
 
-// A Return held down adds the task once, and its repeats go nowhere until it
-// is released: none reaches the terminal in front, nor the field when it
-// stays open (a text with a warning is not added by them). What is typed
-// after the release goes where the keys after a Return go.
-// A warned text stays in the field for what is typed after the release only
-// when the Return is let go of within the hold's 2 s and nothing is typed
-// until the warning could be read after that. Escape as well:
-// it closes the field, and its repeats reach nothing either (the window
-// manager holding Alt-Escape for itself, as openbox does).
-TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
+// A closing key held down for 2 s, with keys typed while it is held: the
+// title is added once (Escape adds nothing), the key's repeats reach
+// nothing, neither the terminal in front nor the field, and what is typed
+// while it is held and after it reaches the terminal in order, with no key
+// left down. Released, the key is the terminal's again. Escape too, though
+// the window manager holds Alt-Escape for itself, as openbox does.
+TEST_F(AddTaskPanelX11Test, aClosingKeyHeldDownEndsTheTitleOnceAndItsRepeatsReachNothing)
 {
     struct Case {
         const char* name;
-        // Before the title: the field has shown and has the keyboard.
+        // Before the title: the field has shown.
         double fieldShowsSeconds;
         QString title;
         QString key;
-        double heldSeconds;
-        // From the release to typing on.
-        double pauseSeconds;
-        QByteArray terminalGets;
-        QString fieldKeeps;
+        QByteArray keyTyped;
+        QStringList submitted;
+        QStringList kept;
     };
-    // Well past the keyboard's repeat delay, and most past the hold's limit.
     const Case cases[] = {
-        {"held in the open field", 0.4, "call back", "Return", 2.5, 0, "ab", {}},
-        {"held before the field shows", 0, "call back", "Return", 2.5, 0, "ab", {}},
-        {"held on a text with a warning, typed on once it could be read", 0.4, "call @8", "Return", 1.5, 1, "",
-            "call @8ab"},
-        {"held on a text with a warning, typed on at once", 0.4, "call @8", "Return", 1.5, 0, "ab", {}},
-        {"held past the limit on a text with a warning", 0.4, "call @8", "Return", 2.5, 1, "ab", {}},
-        {"Escape held in the open field", 0.4, "never mind", "Escape", 2.5, 0, "ab", {}},
-        {"Escape held before the field shows", 0, "never mind", "Escape", 2.5, 0, "ab", {}},
+        {"Return in the open field", 0.4, "call back", "Return", "\r", {"call back"}, {}},
+        {"Return before the field shows", 0, "call back", "Return", "\r", {"call back"}, {}},
+        {"Enter on the keypad", 0.4, "call back", "KP_Enter", "\r", {"call back"}, {}},
+        {"Return on a text that warns", 0.4, "call @8", "Return", "\r", {}, {"call @8"}},
+        {"Escape in the open field", 0.4, "never mind", "Escape", "\x1b", {}, {}},
+        {"Escape before the field shows", 0, "never mind", "Escape", "\x1b", {}, {}},
     };
-    test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-return-terminal"), QStringLiteral("80x10+300+500"));
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-key-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
     QStringList submitted;
     takeEverySubmission(submitted);
@@ -848,47 +954,32 @@ TEST_F(AddTaskPanelX11Test, aReturnHeldDownAddsOnceAndItsRepeatsGoNowhere)
         ASSERT_TRUE(terminal.takeFocus());
         const QByteArray before = terminal.bytes();
 
+        // Well past the keyboard's repeat delay on both sides of the keys
+        // typed while it is held.
         QStringList typing{"key", "ctrl+t"};
         if (c.fieldShowsSeconds > 0) {
             typing << "sleep" << QString::number(c.fieldShowsSeconds);
         }
-        typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << c.key << "sleep"
-               << QString::number(c.heldSeconds) << "keyup" << c.key;
-        if (c.pauseSeconds > 0) {
-            typing << "sleep" << QString::number(c.pauseSeconds);
-        }
-        typing << "type" << "--args" << "1" << "--delay" << "10" << "ab";
+        typing << "type" << "--args" << "1" << "--delay" << "10" << c.title << "keydown" << c.key << "sleep" << "1"
+               << "type" << "--args" << "1" << "--delay" << "10" << "ab" << "sleep" << "1" << "keyup" << c.key
+               << "type" << "--args" << "1" << "--delay" << "10" << "cd";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, 10000));
-        if (c.fieldKeeps.isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= c.terminalGets.size(); }, kWaitMs));
-            // A warned text is kept, not added.
-            const bool adds = c.key == "Return" && !c.title.contains('@');
-            EXPECT_EQ(submitted, adds ? QStringList{c.title} : QStringList{}) << panel->field()->text().toStdString();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
-        } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.fieldKeeps; }, kWaitMs))
-                << panel->field()->text().toStdString();
-            EXPECT_TRUE(panel->isOpen());
-            EXPECT_EQ(submitted, QStringList{});
-        }
-        // Any repeat that got through would have come before what was typed after the release.
-        EXPECT_EQ(terminal.bytes().mid(before.size()), c.terminalGets);
+        ASSERT_TRUE(finishes(typist, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() - before.size() >= 4; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        // Any repeat that got through would have come before what was typed after it.
+        EXPECT_EQ(terminal.bytes().mid(before.size()), "abcd");
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_EQ(panel->unsavedTexts(), c.kept);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
-        if (panel->isOpen()) {
-            panel->escapePressed();
-        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-        // Released, Return is the terminal's again.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
-        ASSERT_TRUE(terminal.takeFocus());
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().mid(before.size()) == c.terminalGets + "\r"; }, kWaitMs))
+
+        // Released, the key is the terminal's again.
+        ASSERT_TRUE(xdotool({"key", c.key}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().mid(before.size()) == "abcd" + c.keyTyped; }, kWaitMs))
             << terminal.bytes().mid(before.size()).toStdString();
-        while (panel->unsavedText()) {
-            panel->forgetUnsaved();
-        }
+        forgetKeptTexts();
     }
 }
 
@@ -950,25 +1041,23 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterControlTDuringADragReachTheTerminalInO
     QCursor::setPos(pointer);
 }
 
-// A press that opens no field (the character is being dragged) gives what
-// it held back to the program it was typed in, as typed, ahead of what is
-// typed there next: with the modifiers they were typed with, whatever
-// modifier is held down when they go back, and a key still held down as well.
-TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramInFront)
+// A press that opens no field (the character is being dragged) drops what it
+// held: none of it is typed anywhere, and the keyboard is the program's in
+// front again at once, with no modifier left held, also when one is down as
+// the press is let go of.
+TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldDropsItsKeysAndTheKeyboardIsFreeAtOnce)
 {
     struct Case {
         const char* name;
-        // Pressed after the keys and held down while they go back; none when empty.
+        // Pressed after the keys and held down while they are dropped; none when empty.
         QString held;
-        QStringList arrives;
     };
     const Case cases[] = {
-        {"nothing held", {}, {"shift+A", "b", "c"}},
-        {"Shift held", "Shift_L", {"shift+A", "b", "c"}},
-        {"the right Control held", "Control_R", {"shift+A", "b", "c"}},
-        {"a letter held", "d", {"shift+A", "b", "d", "c"}},
+        {"nothing held", {}},
+        {"Shift held", "Shift_L"},
+        {"the right Control held", "Control_R"},
     };
-    test::KeyWitness other(QStringLiteral("brindo-test-back-witness"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness other(QStringLiteral("brindo-test-drop-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     ASSERT_TRUE(other.takeFocus());
     int adds = 0;
@@ -992,42 +1081,16 @@ TEST_F(AddTaskPanelX11Test, aPressThatOpensNoFieldGivesItsKeysBackToTheProgramIn
             ASSERT_TRUE(xdotool({"keyup", c.held}));
         }
         ASSERT_TRUE(xdotool({"type", "c"}));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return other.typedWithModifiers().size() - before >= c.arrives.size(); }, kWaitMs));
-        EXPECT_EQ(other.typedWithModifiers().mid(before), c.arrives);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typedWithModifiers().size() - before >= 1; }, kWaitMs));
+        EXPECT_EQ(other.typedWithModifiers().mid(before), QStringList{"c"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && modifiersDown() == 0; }, kWaitMs));
     }
 }
 
-// Keys going back after another program took the keyboard focus, nobody
-// having clicked it, are typed into the window they were typed in, the focus
-// with them, never into the other one.
-TEST_F(AddTaskPanelX11Test, keysGoingBackAfterAnotherWindowTookTheFocusGoWhereTheyWereTyped)
-{
-    test::TerminalRecorder typedIn(QStringLiteral("brindo-test-typed-in-terminal"), QStringLiteral("80x10+300+500"));
-    test::TerminalRecorder movedTo(QStringLiteral("brindo-test-moved-to-terminal"), QStringLiteral("80x10+900+500"));
-    ASSERT_NE(typedIn.window(), 0u);
-    ASSERT_NE(movedTo.window(), 0u);
-    ASSERT_TRUE(typedIn.takeFocus());
-    int adds = 0;
-    HotkeyController controller(*shortcuts, [&] { ++adds; }, [] {});
-
-    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--delay", "12", "ab"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
-    ASSERT_TRUE(movedTo.takeFocus());
-    shortcuts->keyboardHold().release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.bytes().size() >= 2; }, kWaitMs));
-    EXPECT_EQ(typedIn.bytes(), "ab");
-    EXPECT_EQ(test::focusedWindow(), typedIn.window());
-    ASSERT_TRUE(xdotool({"type", "c"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.bytes() == "abc"; }, kWaitMs));
-    EXPECT_EQ(movedTo.bytes(), "");
-}
-
 // A hold that no window takes (the shortcut's handler opened nothing and
-// said nothing) lets the keyboard go by itself, and what it held goes back to
-// the program it was typed in.
-TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItselfAndGivesTheKeysBack)
+// said nothing) lets the keyboard go by itself; what it held is dropped,
+// typed nowhere, and what is typed next reaches the program in front.
+TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItselfAndDropsItsKeys)
 {
     test::KeyWitness other(QStringLiteral("brindo-test-hold-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -1041,35 +1104,265 @@ TEST_F(AddTaskPanelX11Test, aHoldNoWindowTakesLetsTheKeyboardGoByItselfAndGivesT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); },
         static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000) + kWaitMs));
     ASSERT_TRUE(xdotool({"type", "b"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 2; }, kWaitMs));
-    EXPECT_EQ(other.typed(), (QStringList{"a", "b"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), QStringList{"b"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && modifiersDown() == 0; }, kWaitMs));
 }
 
+// A click on another window while a title is typed closes the field without
+// adding, and what is typed after the click reaches the window clicked:
+// whether the field opened for Control-T or was shown with no press waiting.
 TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
 {
+    struct Case {
+        const char* name;
+        bool controlT;
+    };
+    const Case cases[] = {
+        {"opened by Control-T", true},
+        {"shown with no press waiting", false},
+    };
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-away-typed-in"), QStringLiteral("300x200+300+500"));
     // Away from where other tests put their panels.
-    QWidget other;
-    other.setGeometry(1400, 700, 300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kWaitMs));
-
+    test::KeyWitness clicked(QStringLiteral("brindo-test-away-clicked"), QStringLiteral("300x200+1400+700"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(clicked.window(), 0u);
     QStringList submitted;
     int dismissed = 0;
     takeEverySubmission(submitted);
     panel->onDismiss = [&] { ++dismissed; };
-    panel->show(shape, AddTaskPanel::kShowDelay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isKey(); }, kWaitMs));
-    ASSERT_TRUE(xdotool({"type", "--delay", "1", "draft"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "draft"; }, kWaitMs));
-
+    const auto controller = openOnControlT();
     // The display is shared with later tests: the pointer goes back.
     const QPoint pointer = QCursor::pos();
-    const QPoint inside = other.geometry().center();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissed = 0;
+        ASSERT_TRUE(typedIn.takeFocus());
+        const qsizetype typedInBefore = typedIn.typed().size();
+        const qsizetype clickedBefore = clicked.typed().size();
+        if (c.controlT) {
+            ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        } else {
+            panel->show(shape, AddTaskPanel::kShowDelay);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "draft"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "draft"; }, kWaitMs))
+            << panel->field()->text().toStdString();
+
+        ASSERT_TRUE(xdotool({"mousemove", "--window", QString::number(clicked.window()), "40", "40", "click", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == clicked.window(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "xyz"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.typed().size() - clickedBefore >= 3; }, kWaitMs));
+        EXPECT_EQ(clicked.typed().mid(clickedBefore), (QStringList{"x", "y", "z"}));
+        EXPECT_EQ(typedIn.typed().mid(typedInBefore), QStringList{});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
+        EXPECT_TRUE(submitted.isEmpty());
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+    }
     QCursor::setPos(pointer);
-    EXPECT_TRUE(submitted.isEmpty());
-    EXPECT_FALSE(panel->isOpen());
+}
+
+// Another window of brindo's has the keyboard focus (the settings window,
+// say): the toolkit hands it the keys sent to the field, and the field has
+// them all the same. What is typed after the Return is that window's.
+TEST_F(AddTaskPanelX11Test, aTitleTypedWhileAnotherWindowOfOursHasTheFocusReachesTheField)
+{
+    struct Case {
+        const char* name;
+        // After Control-T: the field has shown.
+        double fieldShowsSeconds;
+    };
+    const Case cases[] = {
+        {"typed at once", 0},
+        {"typed into the open field", 0.4},
+    };
+    QWidget ours;
+    ours.setGeometry(300, 500, 400, 200);
+    auto* line = new QLineEdit(&ours);
+    (new QVBoxLayout(&ours))->addWidget(line);
+    ours.show();
+    ours.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ours, kWaitMs));
+    line->setFocus();
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        line->clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ours.isActiveWindow(); }, kWaitMs));
+        QStringList typing{"key", "ctrl+t"};
+        if (c.fieldShowsSeconds > 0) {
+            typing << "sleep" << QString::number(c.fieldShowsSeconds);
+        }
+        typing << "type" << "--args" << "1" << "--delay" << "10" << "buy milk" << "key" << "Return" << "type"
+               << "--args" << "1" << "--delay" << "10" << "xyz";
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        ASSERT_TRUE(finishes(typist, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty() && line->text().size() >= 3; }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{"buy milk"});
+        EXPECT_EQ(line->text(), "xyz");
+        EXPECT_TRUE(ours.isActiveWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+}
+
+// Control-T and Escape, again and again, at once or once the field shows:
+// Control is never left down, neither as a key nor in the keyboard's state,
+// after each nor a while after the last, and the program in front has
+// nothing of it but what is typed there afterwards, without Control.
+TEST_F(AddTaskPanelX11Test, controlTThenEscapeNeverLeavesControlDown)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-escape-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    for (int round = 1; round <= 50; ++round) {
+        SCOPED_TRACE(round);
+        QStringList typing{"key", "ctrl+t"};
+        if (round % 2 == 0) {
+            typing << "sleep" << "0.3";
+        }
+        typing << "key" << "Escape";
+        ASSERT_TRUE(xdotool(typing));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && modifiersDown() == 0; }, kWaitMs))
+            << "keys down: " << keysDown().size() << ", modifiers " << modifiersDown();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+    }
+    QTest::qWait(static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000));
+    EXPECT_EQ(keysDown(), std::vector<int>{});
+    EXPECT_EQ(modifiersDown(), 0);
+    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(other.typedWithModifiers(), QStringList{"a"});
+    EXPECT_EQ(submitted, QStringList{});
+}
+
+// A save that fails while another program holds the task list's lock, the
+// lock going on after it: the field closed on the text, and the Control-T
+// that comes once the lock is over, a moment or seconds later, shows that
+// text with why it was not saved; one Return adds it. Many times over, the
+// save waiting briefly or past the hold's limit; what is typed straight
+// after each Return reaches the program in front.
+TEST_F(AddTaskPanelX11Test, aTextRefusedDuringALockIsInTheFieldAtTheControlTAfterTheLock)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-lock-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    // While the lock lasts, a save waits saveWaits seconds, then fails.
+    bool locked = false;
+    double saveWaits = 0;
+    QStringList submitted;
+    QStringList told;
+    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+        if (locked) {
+            busyFor(saveWaits);
+            return AddTaskPanel::Refusal {QStringLiteral("the list is locked"), QStringLiteral("not saved")};
+        }
+        submitted << text;
+        return std::nullopt;
+    };
+    panel->onNotAdded = [&](const QString& elsewhere) { told << elsewhere; };
+    const auto controller = openOnControlT();
+    QStringList followed;
+
+    for (int round = 0; round < 20; ++round) {
+        // Past the hold's limit every other round; the Control-T well after
+        // the lock in every other pair of rounds.
+        saveWaits = round % 2 == 0 ? 0.5 : 2.5;
+        const double lockGoesOn = 0.5;
+        const double controlTAfter = (round / 2) % 2 == 0 ? 0.5 : 3;
+        const QString title = QStringLiteral("title %1").arg(round);
+        SCOPED_TRACE(title.toStdString());
+        submitted.clear();
+        told.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        locked = true;
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), {"key", "ctrl+t", "sleep", "0.3", "type", "--args", "1", "--delay", "5",
+            title, "key", "Return", "type", "--delay", "5", "ab"});
+        ASSERT_TRUE(finishes(typist, kWaitMs));
+        followed << "a" << "b";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(told, QStringList{"not saved"});
+        EXPECT_EQ(panel->unsavedText(), std::optional(title));
+        EXPECT_FALSE(panel->isOpen());
+        QTest::qWait(static_cast<int>(lockGoesOn * 1000));
+        locked = false;
+        QTest::qWait(static_cast<int>(controlTAfter * 1000));
+
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == title; }, kWaitMs))
+            << panel->field()->text().toStdString();
+        EXPECT_EQ(panel->warningText(), QStringLiteral("the list is locked"));
+        lookAtTheField();
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{title});
+        EXPECT_EQ(panel->unsavedText(), std::nullopt);
+        forgetKeptTexts();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= followed.size(); }, kWaitMs));
+    EXPECT_EQ(other.typed(), followed);
+}
+
+// brindo killed (SIGKILL) while it holds the keyboard in the middle of a
+// title: the X server frees it with the connection, and the keys typed next
+// reach the program in front at once, none of the title with them and no
+// key left down. brindo here is a copy of this program that opens the field
+// on Control-T and says what the field holds.
+TEST_F(AddTaskPanelX11Test, keysReachTheProgramInFrontAtOnceWhenBrindoIsKilledMidTitle)
+{
+    if (qEnvironmentVariableIsSet(kHolderVariable)) {
+        const auto controller = openOnControlT();
+        QObject::connect(panel->field(), &QLineEdit::textChanged, panel->field(),
+            [](const QString& text) { std::cout << "field: " << text.toStdString() << std::endl; });
+        std::cout << "ready" << std::endl;
+        // Until it is killed; gone by itself should the test have died.
+        QTest::qWait(60000);
+        return;
+    }
+    test::KeyWitness other(QStringLiteral("brindo-test-killed-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHolderVariable), QStringLiteral("1"));
+    holder.setProcessEnvironment(environment);
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    holder.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))});
+    QByteArray said;
+    const auto says = [&](const QByteArray& line) {
+        said += holder.readAll();
+        return said.contains(line + '\n');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says("ready"); }, 30000)) << said.toStdString();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "half a ti"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says("field: half a ti"); }, kWaitMs)) << said.toStdString();
+    EXPECT_EQ(other.typed(), QStringList{});
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(kWaitMs));
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "10", "xyz"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 3; }, kWaitMs));
+    EXPECT_EQ(other.typed(), (QStringList{"x", "y", "z"}));
+    EXPECT_EQ(keysDown(), std::vector<int>{});
+    EXPECT_EQ(modifiersDown(), 0);
 }
 
 } // namespace

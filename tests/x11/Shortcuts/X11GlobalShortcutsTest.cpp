@@ -1,5 +1,6 @@
 #include "app/Input/HotkeyController.h"
 #include "platform/Log/Logger.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 #include "platform/Shortcuts/ShortcutSettings.h"
 #include "platform/Shortcuts/X11GlobalShortcuts.h"
 
@@ -7,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -128,31 +128,44 @@ TEST_F(X11GlobalShortcutsTest, controlTFiresFromAnyWindowWithNumLockOnAndOff)
     }
 }
 
-// The add shortcut focuses a window of ours while the key is still down; its
-// release comes to that window. Pressed again at once, the shortcut fires again.
-TEST_F(X11GlobalShortcutsTest, aShortcutFiresAgainRightAfterItsHandlerTookTheKeyboard)
+// The add shortcut held down fires once, though its key repeats while the
+// keyboard is held for its title. Pressed again at once, while that title
+// still waits for a window that nobody opened, or once the hold has let go
+// by itself, it fires again.
+TEST_F(X11GlobalShortcutsTest, aShortcutHeldFiresOnceAndPressedAgainFiresAgain)
 {
+    struct Case {
+        const char* name;
+        // From the release to the next press.
+        double pauseSeconds;
+    };
+    const Case cases[] = {
+        {"at once", 0},
+        {"once the hold has let go", KeyboardHold::kTimeoutSeconds + 0.5},
+    };
     auto service = makeService();
     ASSERT_TRUE(service);
-    QWindow panel;
-    panel.setGeometry(200, 200, 200, 40);
     int adds = 0;
-    HotkeyController controller(
-        *service,
-        [&] {
-            ++adds;
-            panel.show();
-            panel.requestActivate();
-        },
-        [] {});
+    HotkeyController controller(*service, [&] { ++adds; }, [] {});
 
-    ASSERT_TRUE(xdotool({"keydown", "ctrl+t"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1 && QGuiApplication::focusWindow() == &panel; }, kWaitMs));
-    ASSERT_TRUE(xdotool({"keyup", "ctrl+t"}));
-    QTest::qWait(100);
-    panel.hide();
-    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return adds == 2; }, kWaitMs));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adds = 0;
+        ASSERT_TRUE(xdotool({"keydown", "ctrl+t"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return adds == 1; }, kWaitMs));
+        // Past the keyboard's repeat delay.
+        QTest::qWait(1000);
+        ASSERT_TRUE(xdotool({"keyup", "ctrl+t"}));
+        EXPECT_EQ(adds, 1);
+        if (c.pauseSeconds > 0) {
+            QTest::qWait(static_cast<int>(c.pauseSeconds * 1000));
+            EXPECT_FALSE(service->keyboardHold().isHolding());
+        }
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return adds == 2; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !service->keyboardHold().isHolding(); },
+            static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000) + kWaitMs));
+    }
 }
 
 TEST_F(X11GlobalShortcutsTest, shortcutsKeepWorkingAfterTheKeyboardMapChanges)

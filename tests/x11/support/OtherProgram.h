@@ -145,21 +145,40 @@ public:
         return found;
     }
 
+    // The keys among them that a program sent it as events (the send-event
+    // flag set), rather than the X server's keyboard: none, for keys typed.
+    QStringList sent()
+    {
+        QStringList found;
+        for (const Press& press : presses()) {
+            if (press.sent) {
+                found << press.key;
+            }
+        }
+        return found;
+    }
+
 private:
     struct Press {
         QString key;
         // The modifier state the key came with, where the recorder said.
         std::optional<uint> state;
+        bool sent = false;
     };
-    // Every key press recorded so far, in order.
+    // Every key press recorded so far, in order. Read as it comes, also
+    // while the test keeps the main thread busy.
     std::vector<Press> presses()
     {
+        while (process_.waitForReadyRead(0)) {
+        }
         output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
         std::vector<Press> found;
         bool inPress = false;
+        bool sent = false;
         for (const QString& line : output_.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("KeyPress event"))) {
                 inPress = true;
+                sent = line.contains(QLatin1String("synthetic YES"));
                 continue;
             }
             const qsizetype at = line.indexOf(QLatin1String("(keysym "));
@@ -172,7 +191,7 @@ private:
             if (comma < 0 || close <= comma) {
                 continue;
             }
-            Press press {line.mid(comma + 2, close - comma - 2), std::nullopt};
+            Press press {line.mid(comma + 2, close - comma - 2), std::nullopt, sent};
             const qsizetype stateAt = line.indexOf(QLatin1String("state 0x"));
             if (stateAt >= 0) {
                 press.state = line.mid(stateAt + 8, line.indexOf(QLatin1Char(','), stateAt) - stateAt - 8).toUInt(nullptr, 16);
