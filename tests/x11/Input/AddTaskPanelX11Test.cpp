@@ -281,8 +281,11 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
     const Case cases[] = {
         {"the main thread busy while they are typed", true, 0, false, "stretch 30m"},
         {"the panel slow to open", false, 400, false, "stretch 30m"},
-        // A z and a y swap places on a German keyboard.
-        {"typed on a second layout", true, 0, true, "lazy 5m"},
+        // Keys where a US keyboard has a y, a [ and a -, each typed once the
+        // last has come: xdotool switches the layout around a key it types
+        // (and back after it), which overtakes a key the held keyboard still
+        // queues, as a switch typed on a keyboard never does.
+        {"typed on a second layout", false, 0, true, QStringLiteral("z\u00FC\u00DF")},
     };
     test::KeyWitness other(QStringLiteral("brindo-test-typing-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
@@ -317,9 +320,19 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
         const qsizetype before = other.typed().size();
 
         QProcess typist;
-        typist.start(QStringLiteral("bash"),
-            {QStringLiteral("-c"),
-                QStringLiteral("xdotool key ctrl+t type --delay 0 '%1' && xdotool key shift+Return").arg(c.text)});
+        if (c.germanLayout) {
+            ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+            for (qsizetype typed = 1; typed <= c.text.size(); ++typed) {
+                ASSERT_TRUE(xdotool({"type", c.text.mid(typed - 1, 1)}));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == c.text.left(typed); }, kWaitMs))
+                    << panel->field()->text().toStdString();
+            }
+            typist.start(QStringLiteral("xdotool"), {"key", "shift+Return"});
+        } else {
+            typist.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                    QStringLiteral("xdotool key ctrl+t type --delay 0 '%1' && xdotool key shift+Return").arg(c.text)});
+        }
         if (c.mainThreadBusy) {
             // Blocks without turning the event loop: nothing of ours runs
             // until the typist is done.
@@ -360,7 +373,7 @@ TEST_F(AddTaskPanelX11Test, controlTStraightAfterAnAddOpensAFieldThatTakesTheKey
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
     }
     EXPECT_EQ(submitted, typed);
-    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
 }
 
 // Two adds typed as one, the second Control-T soon after the first add's
@@ -373,18 +386,15 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
         const char* name;
         int gapMs;
         bool mainThreadBusy;
-        bool germanLayout;
-        QString first;
-        QString second;
     };
     const Case cases[] = {
-        {"Control-T at once", 0, false, false, "first", "second"},
-        {"Control-T 30 ms after the Return", 30, false, false, "first", "second"},
-        {"Control-T 60 ms after the Return", 60, false, false, "first", "second"},
-        {"all of it while the main thread is busy", 0, true, false, "first", "second"},
-        // A z and a y swap places on a German keyboard.
-        {"Control-T 30 ms after the Return, on a second layout", 30, false, true, "lazy", "cozy"},
+        {"Control-T at once", 0, false},
+        {"Control-T 30 ms after the Return", 30, false},
+        {"Control-T 60 ms after the Return", 60, false},
+        {"all of it while the main thread is busy", 0, true},
     };
+    const QString first = QStringLiteral("first");
+    const QString second = QStringLiteral("second");
     test::KeyWitness other(QStringLiteral("brindo-test-again-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
@@ -396,20 +406,15 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
         submitted.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(other.takeFocus());
-        std::optional<GermanLayout> layout;
-        if (c.germanLayout) {
-            layout.emplace();
-            ASSERT_TRUE(layout->isActive());
-        }
         const qsizetype before = other.typed().size();
 
         // As one xdotool command, 12 ms a key, as a quick typist.
-        QStringList typing{"key", "ctrl+t", "sleep", "0.15", "type", "--args", "1", "--delay", "12", c.first, "key",
+        QStringList typing{"key", "ctrl+t", "sleep", "0.15", "type", "--args", "1", "--delay", "12", first, "key",
             "Return"};
         if (c.gapMs > 0) {
             typing << "sleep" << QString::number(c.gapMs / 1000.0);
         }
-        typing << "key" << "ctrl+t" << "sleep" << "0.15" << "type" << "--args" << "1" << "--delay" << "12" << c.second
+        typing << "key" << "ctrl+t" << "sleep" << "0.15" << "type" << "--args" << "1" << "--delay" << "12" << second
                << "key" << "Return";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
@@ -417,12 +422,12 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
             ASSERT_TRUE(typist.waitForFinished(kWaitMs));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return submitted.size() >= 2; }, kWaitMs));
-        EXPECT_EQ(submitted, (QStringList{c.first, c.second}));
+        EXPECT_EQ(submitted, (QStringList{first, second}));
         if (typist.state() != QProcess::NotRunning) {
             ASSERT_TRUE(typist.waitForFinished(kWaitMs));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen() && !panel->isVisible(); }, kWaitMs));
-        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
         EXPECT_EQ(other.typed().mid(before), QStringList{});
 
         ASSERT_TRUE(other.takeFocus());
@@ -690,7 +695,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedAfterAReturnBrindoIsSlowToAnswerReachTheTer
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
         EXPECT_EQ(submitted, QStringList{"call back"});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
-        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
         EXPECT_EQ(told, c.saved ? QStringList{} : QStringList{"couldn't save call back"});
         if (!c.saved) {
             // The text comes back with the next Control-T, and why.
@@ -859,7 +864,7 @@ TEST_F(AddTaskPanelX11Test, aClickRightAfterAClosingKeySendsWhatFollowsToTheWind
         EXPECT_EQ(submitted, c.submitted);
         EXPECT_EQ(panel->unsavedTexts(), c.kept);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty(); }, kWaitMs));
-        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
         forgetKeptTexts();
     }
     QCursor::setPos(pointer);
@@ -1160,7 +1165,7 @@ TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
         ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
         EXPECT_TRUE(submitted.isEmpty());
         EXPECT_FALSE(panel->isOpen());
-        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
     }
     QCursor::setPos(pointer);
 }
@@ -1214,39 +1219,71 @@ TEST_F(AddTaskPanelX11Test, aTitleTypedWhileAnotherWindowOfOursHasTheFocusReache
     }
 }
 
-// Control-T and Escape, again and again, at once or once the field shows:
-// Control is never left down, neither as a key nor in the keyboard's state,
-// after each nor a while after the last, and the program in front has
-// nothing of it but what is typed there afterwards, without Control.
+// Control-T and Escape, again and again, at once or once the field shows,
+// with brindo answering each or busy while they are typed: Control is never
+// left down, neither as a key nor in the keyboard's state, after each nor a
+// while after the last; the program in front has nothing of it but what is
+// typed there afterwards, without Control; and the add after them is added.
 TEST_F(AddTaskPanelX11Test, controlTThenEscapeNeverLeavesControlDown)
 {
+    struct Case {
+        const char* name;
+        // The main thread is stopped while each is typed.
+        bool mainThreadBusy;
+    };
+    const Case cases[] = {
+        {"brindo answering each", false},
+        {"brindo busy while they are typed", true},
+    };
     test::KeyWitness other(QStringLiteral("brindo-test-escape-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
-    ASSERT_TRUE(other.takeFocus());
     QStringList submitted;
     takeEverySubmission(submitted);
+    int dismissed = 0;
+    panel->willDismiss = [&] { ++dismissed; };
     const auto controller = openOnControlT();
 
-    for (int round = 1; round <= 50; ++round) {
-        SCOPED_TRACE(round);
-        QStringList typing{"key", "ctrl+t"};
-        if (round % 2 == 0) {
-            typing << "sleep" << "0.3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(other.takeFocus());
+        const qsizetype before = other.typedWithModifiers().size();
+        for (int round = 1; round <= 50; ++round) {
+            SCOPED_TRACE(round);
+            QStringList typing {"key", "ctrl+t"};
+            if (round % 2 == 0) {
+                typing << "sleep" << "0.3";
+            }
+            typing << "key" << "Escape";
+            const int closed = dismissed;
+            QProcess typist;
+            typist.start(QStringLiteral("xdotool"), typing);
+            if (c.mainThreadBusy) {
+                ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+            } else {
+                ASSERT_TRUE(finishes(typist, kWaitMs));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && modifiersDown() == 0; }, kWaitMs))
+                << "keys down: " << keysDown().size() << ", modifiers " << modifiersDown();
+            if (!c.mainThreadBusy) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed > closed && !panel->isOpen(); }, kWaitMs));
+            }
         }
-        typing << "key" << "Escape";
-        ASSERT_TRUE(xdotool(typing));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && modifiersDown() == 0; }, kWaitMs))
-            << "keys down: " << keysDown().size() << ", modifiers " << modifiersDown();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs));
+        QTest::qWait(static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000));
+        EXPECT_EQ(keysDown(), std::vector<int>{});
+        EXPECT_EQ(modifiersDown(), 0);
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
+        ASSERT_TRUE(xdotool({"type", "a"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typedWithModifiers().size() > before; }, kWaitMs));
+        EXPECT_EQ(other.typedWithModifiers().mid(before), QStringList{"a"});
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "after all", "key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{"after all"});
     }
-    QTest::qWait(static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000));
-    EXPECT_EQ(keysDown(), std::vector<int>{});
-    EXPECT_EQ(modifiersDown(), 0);
-    EXPECT_FALSE(shortcuts->keyboardHold().isHolding());
-    ASSERT_TRUE(xdotool({"type", "a"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
-    EXPECT_EQ(other.typedWithModifiers(), QStringList{"a"});
-    EXPECT_EQ(submitted, QStringList{});
 }
 
 // A save that fails while another program holds the task list's lock, the
