@@ -280,8 +280,9 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
 
 void NotchController::settle(bool inputShows)
 {
+    // A move owns the panel while it animates.
     const bool unseen = isInputOpen && !inputShows;
-    if (layoutSettled_ && !(unseen && model_->hidesText.peek())) {
+    if (isMoving_ || (layoutSettled_ && !(unseen && model_->hidesText.peek()))) {
         return;
     }
     // Called back from here, the application could start work of its own
