@@ -860,12 +860,18 @@ void AppDelegate::checkForUpdates()
 
 std::optional<QString> AppDelegate::runStoreAction(const QString& label, const std::function<void()>& action)
 {
-    // The action may wait seconds on another program, and nothing is painted
-    // meanwhile: a failure just told reaches the screen first, and the
-    // character it is told beside with it.
+    // The action may wait seconds on another program, and nothing moves or
+    // is painted meanwhile: what shows when it starts stands for all that
+    // time. The character's layout comes to rest where it is going, a
+    // failure just told shows whole beside it (drawn with it), and every
+    // window whose picture is behind what it holds is drawn.
+    if (notch_) {
+        notch_->settle(addPanel_ && addPanel_->isOpen() && addPanel_->showsAnything());
+    }
     if (undoToast_->showFailureNow() && notch_) {
         notch_->panel().drawNow();
     }
+    Panel::drawPendingNow();
     try {
         action();
     } catch (const TaskRuleError& error) {

@@ -71,6 +71,14 @@ public:
         track_->jump(Animatable<T>::toVector(value));
     }
 
+    // Ends a running motion at once, at its target.
+    void finish()
+    {
+        if (isAnimating()) {
+            jump(target_);
+        }
+    }
+
     // Moves to `value` along its own animation, whatever is in effect; the
     // completion follows withAnimation's rules.
     void animate(const T& value, const Animation& animation, std::function<void()> completion = {})

@@ -345,6 +345,7 @@ void Panel::drawNow()
     const QImage picture = renderContent(place.size(), devicePixelRatioF());
     const QRegion cut = cutsToShape() ? shapeOf(place.size(), picture) : QRegion();
     const std::vector<bool> done = windowSystem_->present({{this, place, cut, picture}});
+    awaitsPicture_ = false;
     if (!done.empty() && done.front()) {
         shape_ = cut;
         return;
@@ -353,6 +354,30 @@ void Panel::drawNow()
     // the cut, then the picture into the window.
     applyShape(cut);
     windowSystem_->draw(*this, {{QPoint(), picture}});
+}
+
+void Panel::drawPendingNow()
+{
+    // Taken first: a paint may show or hide panels.
+    std::vector<QPointer<Panel>> panels(livePanels().begin(), livePanels().end());
+    for (const QPointer<Panel>& panel : panels) {
+        if (!panel || !panel->isVisible()) {
+            continue;
+        }
+        // The toolkit asks for its paints with a posted event: taken now.
+        QCoreApplication::sendPostedEvents(panel, QEvent::UpdateRequest);
+        if (panel && panel->isVisible() && panel->awaitsPicture_) {
+            panel->drawNow();
+        }
+    }
+}
+
+bool Panel::showsAnything() const
+{
+    if (!orderedIn_ || alpha_.target() <= 0) {
+        return false;
+    }
+    return !outline_ || !outline_(size()).isEmpty();
 }
 
 void Panel::whenOnScreen(std::function<void()> action)
@@ -397,6 +422,7 @@ void Panel::paintEvent(QPaintEvent*)
     // old picture or the other way round.
     if (isVisible()) {
         applyShape(wantedShape());
+        awaitsPicture_ = false;
     }
 }
 
@@ -534,6 +560,7 @@ void Panel::moveToFrames(const std::vector<Panel*>& panels)
         for (size_t k = 0; k < mine.size() && k < done.size(); ++k) {
             if (done[k]) {
                 panels[mine[k]]->shape_ = presentations[k].shape;
+                panels[mine[k]]->awaitsPicture_ = false;
             }
         }
     }
@@ -590,11 +617,13 @@ void Panel::applyVisibility()
             windowSystem_->showDrawn(*this, filledParts(drawnArea_()), [this] { show(); });
         } else {
             show();
+            awaitsPicture_ = true;
         }
         raise();
         raiseHigherPanels();
     } else if (!shows && isVisible()) {
         hide();
+        awaitsPicture_ = false;
         setHovered(false);
     }
 }

@@ -149,6 +149,17 @@ public:
     // loop, which a caller about to keep the main thread busy (a save waiting
     // on another program) holds up. A panel off the screen stays off.
     void drawNow();
+    // Every shown panel's window shows what its content holds now, before
+    // this returns: a paint the toolkit has scheduled is made now, and a
+    // window mapped with no picture since (the toolkit paints one only once
+    // the window system has said it shows, which only the main loop hears)
+    // is drawn through the window system. For a caller about to hold the
+    // main thread; a panel with nothing pending costs nothing.
+    static void drawPendingNow();
+
+    // Whether anything of the panel is to be seen once what moves now has
+    // come to rest: ordered in, heading for some opacity, not cut to nothing.
+    bool showsAnything() const;
 
     // Runs `action` once, on the main loop's turn after the window's first
     // frame reached the screen (the next turn when it is already there): work
@@ -228,6 +239,8 @@ private:
     bool allowsKey_ = false;
     bool wasKey_ = false;
     bool hovered_ = false;
+    // Mapped, and no picture has reached the window since.
+    bool awaitsPicture_ = false;
     // When the panel was last ordered front: the order within a level.
     quint64 frontSerial_ = 0;
 };

@@ -217,7 +217,7 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
     }
     withAnimation(model_->isExpanded.peek() ? std::optional(listSpring()) : std::nullopt,
         [&] { model_->state.set(day); });
-    model_->hidesText.set(isInputOpen && shown.kind() == GhostContent::Kind::empty);
+    model_->hidesText.set(isInputOpen && !inputUnseen_ && shown.kind() == GhostContent::Kind::empty);
     model_->flatBottom.set(isInputOpen || isMessageAttached_ || (animated && oldInput.has_value()));
     model_->isPill.set(pillMode);
     model_->opensUp.set(where.opensUp());
@@ -234,11 +234,16 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
             // under the list) moves in the same change of the screen.
             Panel::PresentTogether together;
             placePanel(window);
-            onVisibleFrameChange(window);
+            if (!settling_) {
+                onVisibleFrameChange(window);
+            }
         }
+        layoutSettled_ = true;
         complete();
         return;
     }
+
+    layoutSettled_ = false;
 
     // The side towards which the list and the add field open; a sliver is a
     // frame's zero-high edge on that side.
@@ -271,6 +276,24 @@ void NotchController::relayout(bool animating, std::function<void()> completion)
                 afterLayout(guarded(weakSelf(), [this, completion] { relayout(false, completion); }));
             }));
     }));
+}
+
+void NotchController::settle(bool inputShows)
+{
+    // A move owns the panel while it animates.
+    const bool unseen = isInputOpen && !inputShows;
+    if (isMoving_ || (layoutSettled_ && !(unseen && model_->hidesText.peek()))) {
+        return;
+    }
+    // Called back from here, the application could start work of its own
+    // (another save, say) ahead of the one it is about to make.
+    settling_ = true;
+    inputUnseen_ = unseen;
+    relayout(false);
+    settling_ = false;
+    inputUnseen_ = false;
+    // A glide already under way has the same targets: it ends there now.
+    rootView_->finishLayoutMotion();
 }
 
 void NotchController::screensChanged()

@@ -137,6 +137,16 @@ public:
     // animates, or with no screen at all, only the completion runs.
     void relayout(bool animating = false, std::function<void()> completion = {});
 
+    // For a caller about to hold the main thread (a save that may wait on
+    // another program), during which nothing moves and nothing is painted:
+    // a layout on its way jumps to where its last pass would put it, without
+    // calling back (that pass still comes, and calls back, once the main
+    // thread is free). `inputShows` tells whether the add field, while it is
+    // open, shows in its area: one that does not (its title ended before it
+    // could show) hides no words of the row meanwhile, so the character does
+    // not stand there empty.
+    void settle(bool inputShows);
+
     // Carries the character to its effective placement (not during a drag)
     // and records whether it now shows in the notch: into the notch, out of
     // it, or a flight between two other places; a jump when motion is
@@ -342,6 +352,12 @@ private:
     Subscription dragMonitor_;
     bool suppressExpandUntilExit_ = false;
     bool isMoving_ = false;
+    // Cleared by an animated pass, set by the pass that settles the window.
+    bool layoutSettled_ = true;
+    // Within settle(): its pass calls nothing back, and an open add field
+    // that does not show hides no words.
+    bool settling_ = false;
+    bool inputUnseen_ = false;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -230,6 +230,16 @@ void NotchRootView::applyPendingChanges()
     followingList_->flush();
 }
 
+void NotchRootView::finishLayoutMotion()
+{
+    for (Animated<PanelRect>* frame : {&backgroundRect_, &rowFrame_, &reach_, &listFrame_}) {
+        frame->finish();
+    }
+    topRadius_.finish();
+    bottomRadius_.finish();
+    ghost_->finishLayoutMotion();
+}
+
 void NotchRootView::applyModel()
 {
     const Palette& palette = model_.palette.get();

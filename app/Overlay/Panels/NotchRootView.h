@@ -92,6 +92,9 @@ public:
 
     // Takes up the model's changes that are waiting for the end of the turn.
     void applyPendingChanges();
+    // The shapes and frames a layout moves (the background, the row and
+    // where the list lies) end their motion at once, at their targets.
+    void finishLayoutMotion();
 
     // The add shortcut's display text for the add row of every list shown
     // from now on (and the one shown now).

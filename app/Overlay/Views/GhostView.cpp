@@ -57,6 +57,15 @@ GhostView::GhostView(const ViewContext& context, QWidget* parent)
 
 GhostView::~GhostView() = default;
 
+void GhostView::finishLayoutMotion()
+{
+    geometry_.finish();
+    textShift_.finish();
+    faceShift_.finish();
+    topRadius_.finish();
+    bottomRadius_.finish();
+}
+
 void GhostView::setFields(const Fields& fields)
 {
     if (fields == fields_) {

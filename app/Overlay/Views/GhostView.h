@@ -147,6 +147,10 @@ public:
     // `reach` (where the title and face may move), in whole pixels.
     static QRect hostRect(const QRectF& row, const QRectF& reach);
 
+    // The row's sizes and shape (its wings, their shifts, its corners) end
+    // their motion at once, at their targets.
+    void finishLayoutMotion();
+
     // The face and the ring, for tests and the tour's demonstrations.
     FaceView* faceView() const { return face_; }
     TimerRingView* ringView() const { return ring_; }

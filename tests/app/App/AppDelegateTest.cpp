@@ -1120,6 +1120,92 @@ TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
     }
 }
 
+// A failure was told, and the next add's title came whole, Return and all,
+// before its field could show (typed while the last save waited): the field
+// takes it unseen, and its save may wait seconds on another program while
+// nothing moves or is painted. What the character shows then stands for all
+// that time: its layout at rest (not halfway through opening the field's
+// area), whole, and with its words, not an empty box the size of a field that
+// never shows; drawn before the save starts. With motion and without, with a
+// compositor and without; its Return handled in the shortcut's turn of the
+// main loop, or with the field's area halfway open.
+TEST_F(AppDelegateTest, anAddTakenUnseenIsSavedWithTheCharacterWholeAndSayingItsWords)
+{
+    struct Case {
+        const char* name;
+        bool motion;
+        // Main-loop time between the shortcut and the Return.
+        double between;
+    };
+    const Case cases[] = {
+        {"reduced motion", false, 0},
+        {"in the shortcut's turn", true, 0},
+        {"the area halfway open", true, NotchController::kLayoutGlideDuration / 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool compositing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (compositing ? ", composited" : ", cut to shape"));
+            ReduceMotion::setOverride(!c.motion);
+            windowSystem->compositing = compositing;
+            AddTaskPanel& field = keepATaskUnsaved(QStringLiteral("first one"), false);
+            ASSERT_TRUE(delegate->undoToast().failure());
+
+            shortcuts.hold.holding = true;
+            shortcuts.hold.opening.typedAhead = true;
+            shortcuts.hold.opening.closed = true;
+            delegate->addTaskShortcut();
+            shortcuts.hold.opening = {};
+            queue.advance(c.between);
+            field.field()->insert(QStringLiteral("second one"));
+            windowSystem->presented.clear();
+            int saves = 0;
+            repository->onSave = [&] {
+                ++saves;
+                EXPECT_FALSE(field.showsAnything()) << "the field takes its title unseen";
+                const Rect window = notch().compactFrame().united(*notch().inputFrame());
+                EXPECT_EQ(notch().panel().frame(), window) << "the layout at rest";
+                const FakeWindowSystem::Presented* drawn = nullptr;
+                for (const FakeWindowSystem::Presented& p : windowSystem->presented) {
+                    if (p.window == &notch().panel()) {
+                        drawn = &p;
+                    }
+                }
+                ASSERT_NE(drawn, nullptr) << "the character is drawn before the save";
+                EXPECT_EQ(drawn->geometry, notch().panel().geometry());
+                const QImage picture = drawn->picture.convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(picture.size(), notch().panel().size());
+                // In the picture's own pixels (y down from the window's top).
+                const auto inPicture = [&window](const Rect& r) {
+                    return QRectF(r.minX() - window.minX(), window.maxY() - r.maxY(), r.w(), r.h()).toRect();
+                };
+                const QColor fill = notch().palette().fill;
+                const auto filled = [&](QPoint at) {
+                    const QColor pixel = picture.pixelColor(at);
+                    return pixel.alpha() == 255 && qAbs(pixel.red() - fill.red()) <= 8
+                        && qAbs(pixel.green() - fill.green()) <= 8 && qAbs(pixel.blue() - fill.blue()) <= 8;
+                };
+                const QRect row = inPicture(notch().compactFrame());
+                const QRect area = inPicture(*notch().inputFrame());
+                EXPECT_TRUE(filled(QPoint(row.left() + 3, row.center().y()))) << "the row, whole";
+                EXPECT_TRUE(filled(area.center())) << "the field's area, whole";
+                // The words: pixels of the text wing (all but the face's
+                // wing at the row's end) unlike the fill.
+                const QRect words(row.left(), row.top(), row.width() - 40, row.height());
+                int ink = 0;
+                for (int y = words.top(); y <= words.bottom(); ++y) {
+                    for (int x = words.left(); x <= words.right(); ++x) {
+                        ink += qAlpha(picture.pixel(x, y)) == 255 && qAbs(qGray(picture.pixel(x, y)) - qGray(fill.rgb())) > 48;
+                    }
+                }
+                EXPECT_GE(ink, 20) << "its words";
+            };
+            field.returnPressed(false);
+            EXPECT_EQ(saves, 1);
+            repository->onSave = [] {};
+        }
+    }
+}
+
 // A quit with a task kept unsaved. Asked for in brindo (the tray menu,
 // Control-Q), the quit tries the task once more and, when it still cannot be
 // saved, asks: kept open, brindo keeps the task for the next Control-T;

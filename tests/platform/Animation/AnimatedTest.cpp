@@ -298,3 +298,28 @@ TEST_F(AnimatedTest, coloursKeepTheirHueWhileFadingIn)
     EXPECT_EQ(half.green(), 0);
     EXPECT_NEAR(half.alphaF(), 0.5, 0.01);
 }
+
+// A running motion finished ends at its target at once; the completion of
+// its animation keeps its time, and a value at rest is left as it is.
+TEST_F(AnimatedTest, finishedAMotionStandsAtItsTargetAndItsCompletionKeepsItsTime)
+{
+    Animated<double> moving(0);
+    Animated<double> still(5);
+    int completions = 0;
+    int stillChanges = 0;
+    still.onChange = [&] { ++stillChanges; };
+    withAnimation(Animation::easeOut(1.0), [&] { moving.set(100); }, [&] { ++completions; });
+    queue.advance(0.1);
+    ASSERT_TRUE(moving.isAnimating());
+
+    moving.finish();
+    still.finish();
+    EXPECT_EQ(moving.presented(), 100);
+    EXPECT_FALSE(moving.isAnimating());
+    EXPECT_EQ(still.presented(), 5);
+    EXPECT_EQ(stillChanges, 0);
+    queue.advance(0.8);
+    EXPECT_EQ(completions, 0);
+    queue.advance(0.2);
+    EXPECT_EQ(completions, 1);
+}

@@ -359,6 +359,106 @@ TEST_F(PanelTest, drawnNowAShownPanelReachesTheWindowSystemAsItStands)
     }
 }
 
+// Content that counts its paints.
+class CountingView final : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(0x2E, 0x7D, 0x4F));
+    }
+};
+
+// Before the main thread is held, every shown panel's window catches up with
+// its content without the main loop: one just mapped, which the toolkit
+// paints only once the window system says it shows, is drawn through the
+// window system, and a paint the toolkit was asked for is made at once. A
+// panel with nothing pending is left alone, and a panel off the screen too.
+TEST_F(PanelTest, drawnPendingNowEveryShownPanelCatchesUpAndNoOtherIsTouched)
+{
+    windowSystem->compositing = false;
+    auto mapped = makePanel(PanelConfiguration::messagePill());
+    auto* mappedView = new CountingView;
+    mapped->setContentView(mappedView);
+    mapped->setFrame(Rect(100, 500, 120, 80));
+    auto steady = makePanel(PanelConfiguration::undoToast());
+    auto* steadyView = new CountingView;
+    steady->setContentView(steadyView);
+    steady->setFrame(Rect(300, 500, 120, 30));
+    auto away = makePanel(PanelConfiguration::undoToast());
+    auto* awayView = new CountingView;
+    away->setContentView(awayView);
+    away->setFrame(Rect(500, 500, 120, 30));
+    steady->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(steady.get()));
+    QCoreApplication::processEvents();
+    windowSystem->presented.clear();
+    windowSystem->drawn.clear();
+    const int steadyPaints = steadyView->paints;
+
+    // Mapped in this turn of the main loop, which ends in a wait.
+    mapped->orderFront();
+    ASSERT_TRUE(mapped->isVisible());
+    Panel::drawPendingNow();
+    ASSERT_EQ(windowSystem->presented.size(), 1u) << "only the panel that was behind";
+    const FakeWindowSystem::Presented& p = windowSystem->presented.front();
+    EXPECT_EQ(p.window, mapped.get());
+    EXPECT_EQ(p.geometry, mapped->geometry());
+    ASSERT_EQ(p.picture.size(), QSize(120, 80));
+    EXPECT_EQ(p.picture.pixelColor(60, 40), QColor(0x2E, 0x7D, 0x4F)) << "its picture";
+    EXPECT_EQ(steadyView->paints, steadyPaints) << "nothing pending, nothing painted";
+    EXPECT_EQ(awayView->paints, 0);
+
+    // Asked to paint, in the same turn: painted now.
+    QCoreApplication::processEvents();
+    windowSystem->presented.clear();
+    const int paintsBefore = steadyView->paints;
+    steadyView->update();
+    Panel::drawPendingNow();
+    EXPECT_GT(steadyView->paints, paintsBefore);
+    EXPECT_TRUE(windowSystem->presented.empty()) << "the toolkit's own paint";
+    awayView->update();
+    Panel::drawPendingNow();
+    EXPECT_EQ(awayView->paints, 0);
+    EXPECT_TRUE(windowSystem->presented.empty());
+}
+
+// Whether anything of a panel is to be seen: ordered in, heading for some
+// opacity, and not cut to nothing by its outline.
+TEST_F(PanelTest, showsAnythingOnlyWhereSomethingOfItIsToBeSeen)
+{
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "composited" : "cut to shape");
+        windowSystem->compositing = compositing;
+        auto panel = makePanel(PanelConfiguration::messagePill());
+        panel->setContentView(new ShapeView);
+        panel->setFrame(Rect(100, 500, 120, 80));
+        bool outlined = false;
+        panel->setOutline([&outlined](const QSize& size) {
+            QPainterPath path;
+            if (outlined) {
+                path.addEllipse(QRectF(QPointF(), size));
+            }
+            return path;
+        });
+        EXPECT_FALSE(panel->showsAnything()) << "not ordered in";
+        panel->orderFront();
+        EXPECT_FALSE(panel->showsAnything()) << "cut to nothing";
+        outlined = true;
+        panel->outlineChanged();
+        EXPECT_TRUE(panel->showsAnything());
+        panel->animateAlpha(0, Animation::linear(0.2));
+        EXPECT_FALSE(panel->showsAnything()) << "fading out";
+        panel->animateAlpha(1, Animation::linear(0.2));
+        EXPECT_TRUE(panel->showsAnything()) << "fading in";
+        panel->orderOut();
+        EXPECT_FALSE(panel->showsAnything());
+    }
+}
+
 // A filled panel drawn now draws its drawn area, as when asked to draw it.
 TEST_F(PanelTest, drawnNowAFilledPanelDrawsItsDrawnArea)
 {

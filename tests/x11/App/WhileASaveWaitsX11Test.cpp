@@ -6,6 +6,8 @@
 
 #include "app/App/AppDelegate.h"
 #include "app/Drawing/Palette.h"
+#include "app/Input/AddTaskPanel.h"
+#include "app/Overlay/Model/Colorway.h"
 #include "app/Overlay/Controller/NotchController.h"
 #include "app/Overlay/Panels/NotchPanel.h"
 #include "app/Overlay/Panels/UndoToastPanel.h"
@@ -20,6 +22,7 @@
 #include "x11/support/FrameGrabber.h"
 
 #include <QCursor>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -148,6 +151,79 @@ TEST_P(WhileASaveWaitsX11Test, aFailureToldJustBeforeReadsOnTheScreenWhileTheNex
     EXPECT_EQ(saves, 1);
     EXPECT_GE(where.width(), 200 * ratio()) << "the failure's look, far wider than \"undo\"";
     EXPECT_TRUE(read) << "no frame in " << kSaveWait.count() << " ms showed the toast's words";
+}
+
+// A failure was told, and in the same turn the next add's title came whole,
+// Return and all, before its field could show (typed while the last save
+// waited): the field takes it unseen, and its save waits. The character reads
+// on the screen meanwhile: at rest, the field's area filled rather than half
+// open, and its words in the row rather than an empty box.
+TEST_P(WhileASaveWaitsX11Test, anAddTakenUnseenLeavesTheCharacterWholeWithItsWordsWhileItsSaveWaits)
+{
+    if (ranElsewhere()) {
+        return;
+    }
+    AppDelegate& app = launch();
+    NotchController& notch = *app.notch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notch.panel(), kWaitMs));
+    QTest::qWait(500);
+    ASSERT_EQ(notch.palette(), Palette::black());
+    ASSERT_TRUE(app.store()->state().tasks.isEmpty()) << "the row says the empty day's words";
+    ASSERT_FALSE(notch.placement().opensUp());
+
+    repository->failSettings = true;
+    notch.actions().setColorway(Colorway::mint);
+    ASSERT_TRUE(app.undoToast().failure());
+    fakes.shortcuts.hold.holding = true;
+    fakes.shortcuts.hold.opening.typedAhead = true;
+    fakes.shortcuts.hold.opening.closed = true;
+    app.addTaskShortcut();
+    AddTaskPanel& field = app.addPanel();
+    field.field()->insert(QStringLiteral("water the plants"));
+    repository->failSaves = true;
+
+    const int row = qRound(notch.compactFrame().h()) * ratio();
+    // The words in the row's text wing (the face's wing left out), and the
+    // field's area below the row filled, inside its rounded corners.
+    const auto wholeWithWords = [row](const QImage& image) {
+        const int wing = image.width() - 40 * ratio();
+        int ink = 0;
+        for (int y = 0; y < row; ++y) {
+            for (int x = 0; x < wing; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                ink += qGray(pixel) > 80 && !test::near(pixel, kDesktop, 24) ? 1 : 0;
+            }
+        }
+        const int inset = 12 * ratio();
+        int fill = 0;
+        int area = 0;
+        for (int y = row; y < image.height() - inset; ++y) {
+            for (int x = inset; x < image.width() - inset; ++x) {
+                fill += test::near(image.pixel(x, y), 0x000000, 16) ? 1 : 0;
+                ++area;
+            }
+        }
+        return ink >= 30 * ratio() * ratio() && area > 0 && fill * 100 >= area * 98;
+    };
+    std::optional<test::Frame> read;
+    QRect where;
+    int saves = 0;
+    repository->onSave = [&] {
+        ++saves;
+        EXPECT_FALSE(field.showsAnything()) << "the field takes its title unseen";
+        where = device(notch.panel().geometry());
+        test::FrameGrabber grabber(where);
+        read = grabber.waitFor(wholeWithWords, kSaveWait);
+        const std::vector<test::Frame> frames = grabber.stop();
+        if (!frames.empty()) {
+            test::saveSnapshot(frames.back().image, shotName(QStringLiteral("x11-character-while-a-save-waits")));
+        }
+    };
+    field.returnPressed(false);
+    EXPECT_EQ(saves, 1);
+    EXPECT_GE(where.height(), qRound(notch.compactFrame().h() + AddTaskPanel::kHeight) * ratio())
+        << "the character with the field's area";
+    EXPECT_TRUE(read) << "no frame in " << kSaveWait.count() << " ms showed the character whole with its words";
 }
 
 INSTANTIATE_TEST_SUITE_P(

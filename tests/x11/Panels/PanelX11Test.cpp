@@ -6,6 +6,7 @@
 #include "platform/Screens/QtScreens.h"
 
 #include "support/Snapshot.h"
+#include "x11/support/FrameGrabber.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace brindo;
@@ -66,6 +69,15 @@ protected:
         painter.fillRect(rect(), kFill);
         painter.fillRect(mark, kShapeColour);
     }
+};
+
+// All one colour, which the test changes.
+class PlainView final : public QWidget {
+public:
+    QColor colour = kShapeColour;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
 };
 
 xcb_connection_t* connection()
@@ -432,4 +444,54 @@ TEST_F(PanelX11Test, aFilledPanelDrawsAgainWhatTheServerFillsAfreshAndNothingEls
     }, kWaitMs);
     test::saveSnapshot(shot.copy(QRect(where.topLeft() * ratio, where.size() * ratio)), "x11-filled-panel-filled-afresh");
     EXPECT_TRUE(shown) << "the mark shows again where the server filled it";
+}
+
+// Just before the main thread is held (a save waiting on another program),
+// whatever the panels' windows are behind on reaches the screen: a window
+// mapped in this turn of the main loop, and a paint asked for in it. Read
+// off the screen while the thread waits without its event loop.
+TEST_F(PanelX11Test, drawnPendingNowThePanelsAreOnTheScreenWhileTheMainThreadWaits)
+{
+    Backdrop backdrop;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, kWaitMs));
+    const QColor before(0xC0, 0x30, 0x20);
+    const QColor after(0xE0, 0xC0, 0x20);
+    auto steady = makePanel(PanelConfiguration::undoToast());
+    auto* steadyView = new PlainView;
+    steadyView->colour = before;
+    steady->setContentView(steadyView);
+    steady->setFrame(Rect(300, 600, 160, 40));
+    steady->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(steady.get(), kWaitMs));
+    QTest::qWait(200);
+
+    steadyView->colour = after;
+    steadyView->update();
+    auto mapped = makePanel(PanelConfiguration::messagePill());
+    mapped->setContentView(new PlainView);
+    mapped->setFrame(Rect(600, 600, 160, 40));
+    mapped->orderFront();
+    Panel::drawPendingNow();
+
+    const auto shows = [](const QColor& colour) {
+        return [colour](const QImage& image) {
+            for (int y = 4; y < image.height() - 4; ++y) {
+                for (int x = 4; x < image.width() - 4; ++x) {
+                    if (!test::near(image.pixel(x, y), colour.rgb() & 0xFFFFFF, 8)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+    };
+    const auto device = [](const QRect& r) {
+        const qreal ratio = qGuiApp->devicePixelRatio();
+        return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    };
+    // The main thread waits here as in a save, its event loop not running.
+    test::FrameGrabber steadyGrabber(device(steady->geometry()));
+    EXPECT_TRUE(steadyGrabber.waitFor(shows(after), std::chrono::seconds(2))) << "the paint asked for";
+    test::FrameGrabber mappedGrabber(device(mapped->geometry()));
+    EXPECT_TRUE(mappedGrabber.waitFor(shows(kShapeColour), std::chrono::seconds(2))) << "the window just mapped";
 }

@@ -304,6 +304,71 @@ TEST_F(NotchControllerLayout, aPassInBetweenKeepsTheGlideInTheWindowsCurrentCoor
     expectAgreement("settled");
 }
 
+// For a caller about to hold the main thread: a layout on its way, its glide
+// not begun or halfway, comes to rest at once, drawn at its end, and calls
+// nothing back then; its last pass still comes and calls back once the main
+// thread is free. An add field that does not show hides no words of the
+// empty day's row meanwhile; one that shows keeps them hidden for its own.
+TEST_F(NotchControllerLayout, settledALayoutOnItsWayStandsAtItsEndAndCallsBackOnlyLater)
+{
+    struct Case {
+        const char* name;
+        // Main-loop time between the pass and the settling.
+        double after;
+        bool inputShows;
+    };
+    const Case cases[] = {
+        {"its glide not begun, the field unseen", 0, false},
+        {"halfway, the field unseen", NotchController::kLayoutGlideDuration / 2, false},
+        {"halfway, the field showing", NotchController::kLayoutGlideDuration / 2, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NotchController& c = make();
+        c.chosen = GhostPlacement::spot(GhostSpot::topLeft);
+        c.relayout();
+        int completions = 0;
+        c.isInputOpen = true;
+        c.relayout(true, [&] { ++completions; });
+        if (k.after > 0) {
+            queue.advance(k.after);
+        }
+        ASSERT_TRUE(c.model().hidesText.peek());
+        visibleFrames.clear();
+
+        c.settle(k.inputShows);
+        const Rect window = c.compactFrame().united(*c.inputFrame());
+        EXPECT_EQ(c.panel().targetFrame(), window);
+        EXPECT_EQ(c.model().compactRect.peek(), toPanelSpace(c.compactFrame(), window));
+        EXPECT_EQ(c.model().inputRect.peek(), std::optional(toPanelSpace(*c.inputFrame(), window)));
+        EXPECT_EQ(c.rootView().presentedBackground(), NotchRootView::background(c.model())) << "drawn at its end";
+        EXPECT_EQ(c.model().hidesText.peek(), k.inputShows);
+        EXPECT_TRUE(visibleFrames.empty());
+        EXPECT_EQ(completions, 0);
+
+        queue.advance(NotchController::kLayoutGlideDuration);
+        queue.runUntilIdle();
+        EXPECT_EQ(completions, 1);
+        EXPECT_FALSE(visibleFrames.empty());
+        EXPECT_TRUE(c.model().hidesText.peek()) << "the field's own words from the next pass on";
+        expectAgreement("after the last pass");
+    }
+}
+
+// Settled with nothing on its way, the layout is left alone.
+TEST_F(NotchControllerLayout, settledALayoutAtRestChangesNothing)
+{
+    NotchController& c = make();
+    c.isInputOpen = true;
+    c.relayout();
+    visibleFrames.clear();
+    const Rect before = c.panel().targetFrame();
+    c.settle(true);
+    EXPECT_EQ(c.panel().targetFrame(), before);
+    EXPECT_TRUE(c.model().hidesText.peek());
+    EXPECT_TRUE(visibleFrames.empty());
+}
+
 TEST_F(NotchControllerLayout, earlyReturnsOnlyRunTheCompletion)
 {
     NotchController& c = make();
