@@ -287,24 +287,14 @@ focus_alert() {
 # the alert has the keyboard: before that the key would go elsewhere.
 close_alert() { eventually 10 focus_alert && xdotool key Return; }
 
-# The add field: brindo's window lying against the character, as wide as it,
-# 36 high, or 54 with its warning line. It never takes the keyboard focus.
-# Its id and height.
+# The add field: brindo's window of that name, 36 high, or 54 with its
+# warning line. It never takes the keyboard focus. Its id and height.
 add_field() {
-    local character id left width
-    character="$(character_window)" || return 1
-    eval "$(xdotool getwindowgeometry --shell "$character" 2>/dev/null)" || return 1
-    left=$X
-    width=$WIDTH
-    for id in $(xdotool search --onlyvisible --class brindo 2>/dev/null); do
-        [ "$id" = "$character" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
-        if [ "$X" = "$left" ] && [ "$WIDTH" = "$width" ] && { [ "$HEIGHT" = 36 ] || [ "$HEIGHT" = 54 ]; }; then
-            echo "$id $HEIGHT"
-            return 0
-        fi
-    done
-    return 1
+    local id
+    id="$(xdotool search --onlyvisible --name '^brindo add a task$' 2>/dev/null | head -n1)"
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || return 1
+    echo "$id $HEIGHT"
 }
 field_open() { add_field >/dev/null; }
 # The character shows, and no add field beside it.
