@@ -820,7 +820,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     }
     // A shortcut recorder that listens takes every key as the one to record.
-    // The add field has its keys without being the active window.
+    // The add field has a title ended before it showed without being the
+    // active window.
     const bool ours = QApplication::activeWindow() != nullptr
         || (addPanel_ && watched == static_cast<QObject*>(addPanel_->field()));
     if (ours && !qobject_cast<ShortcutRecorder*>(QApplication::focusWidget())) {
@@ -839,9 +840,15 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void AppDelegate::openSettings()
 {
-    if (settings_) {
-        settings_->show();
+    if (!settings_) {
+        return;
     }
+    // What is typed next is for the settings window: an open add field
+    // closes first, giving the focus up, and keeps no keys.
+    if (addPanel_) {
+        addPanel_->close();
+    }
+    settings_->show();
 }
 
 bool AppDelegate::hasUpdater() const

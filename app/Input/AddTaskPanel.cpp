@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +19,11 @@ namespace brindo {
 
 namespace {
 
-// Above the character, placed exactly where asked. Its keys come from the
-// keyboard hold: it never takes the focus from the user's window.
+// Above the character, placed exactly where asked. It may have the focus
+// while open: the keyboard hold gives it once the panel shows.
 PanelConfiguration addPanelConfiguration()
 {
-    return {PanelLevel::status, true, false, KeyPolicy::never};
+    return {PanelLevel::status, true, false, KeyPolicy::whileAllowed};
 }
 
 // The short fades take the window system's default curve.
@@ -31,10 +32,10 @@ Animation fadeAnimation()
     return Animation::standard(AddTaskPanel::kFadeSeconds).ignoringReduceMotion();
 }
 
-// The hold sends the panel its keys, but the toolkit hands them to the window
-// of ours that has the focus (the settings window, say): while the panel is
-// open, this filter on the whole application passes the ones the hold marked
-// on to the field. It is not the panel itself, which filters the field's own
+// A title ended before the panel showed comes to it without the focus, and
+// the toolkit hands those keys to the window of ours that has the focus (the
+// settings window, say): while the panel is open, this filter on the whole
+// application passes the ones the hold marked on to the field. It is not the panel itself, which filters the field's own
 // events: on the application too, it would handle each of them twice.
 class HeldKeyRelay final : public QObject {
 public:
@@ -78,7 +79,6 @@ AddTaskPanel::AddTaskPanel(const Screens& screens, MainQueue& queue, std::shared
     , keyboardHold_(keyboardHold)
 {
     setAccessibleName(QStringLiteral("add a task"));
-    // Found by its name, as it never has the focus to be found by.
     setWindowTitle(QStringLiteral("brindo add a task"));
     setContentView(view_);
     setOutline([this] { return visibleOutline(); });
@@ -151,12 +151,15 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     keptShownAt_.reset();
     shapeFrame_ = shape;
     field()->clear();
+    composer_.reset();
     clearWarning();
     // Still fading out from the last add, without a compositor: it stays on
     // the screen rather than leave it for a moment.
     setAlpha(cutsToShape() ? 1 : 0);
     setFrame(openFrame());
     outlineChanged();
+    // Before it maps: the hold gives it the focus as soon as it shows.
+    setAllowsKey(true);
     orderFront();
     // Without a compositor an unblended panel is off the screen until it is
     // half opaque, and the hold sends keys only to a window that shows: it
@@ -250,14 +253,16 @@ void AddTaskPanel::takeKeyboard(bool opening)
         }
         return;
     }
-    // Opened with no press waiting: typing is the field's from now on.
-    if (opening) {
-        keyboardHold_->holdFor(*this);
+    // Opened with no press waiting: typing is the field's from now on,
+    // unless a click ended the press it was to answer.
+    if (opening && !keyboardHold_->holdFor(*this)) {
+        dismiss();
     }
 }
 
 void AddTaskPanel::showCaret(bool shown)
 {
+    // Also before the focus comes, and for a title that comes without it.
     QFocusEvent focus(shown ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(field(), &focus);
 }
@@ -436,6 +441,11 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
         // Chosen with a click: what is typed from now up to a closing key is its own.
         keyboardHold_->holdFor(*this);
     }
+    if (watched == field() && type == QEvent::InputMethod && keyboardHold_) {
+        // An input method shows text it has not committed: its closing key
+        // must leave the focus here until the text is in.
+        keyboardHold_->setUncommitted(!static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
+    }
     if (watched == field() && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (keptPending_) {
@@ -446,6 +456,20 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
             // Typed before anyone could have seen the kept text come: a new
             // task, and the kept text waits on.
             takeOutKeptText();
+        }
+        // Held keys sent without the focus have not met the input method:
+        // dead keys and Compose sequences are composed here.
+        if ((key->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
+            const KeyComposer::Result composed = composer_.feed(key->nativeVirtualKey());
+            if (composed.step == KeyComposer::Step::composing) {
+                return true;
+            }
+            if (composed.step == KeyComposer::Step::composed) {
+                QInputMethodEvent commit;
+                commit.setCommitString(composed.text);
+                QCoreApplication::sendEvent(field(), &commit);
+                return true;
+            }
         }
         switch (key->key()) {
         case Qt::Key_Return:
@@ -527,6 +551,7 @@ void AddTaskPanel::dismiss()
         fadeIn_->cancel();
     }
     showCaret(false);
+    setAllowsKey(false);
     QCoreApplication::instance()->removeEventFilter(heldKeys_);
     // Done with its keys: a title still being typed ends, and presses it
     // asked for and has not had open a field anew.

@@ -4,6 +4,7 @@
 #include "platform/Geometry/Geometry.h"
 #include "platform/Panels/Panel.h"
 #include "platform/Scheduling/MainQueue.h"
+#include "platform/Shortcuts/KeyComposer.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,18 +26,19 @@ class KeyboardHold;
 // The small window in which a new task is typed after the add shortcut. It
 // lies exactly against the character's compact frame (below it, or above it
 // when opening upwards), as wide as that frame and 36 high. Its keys come
-// from the shortcut's keyboard hold, without the keyboard focus, which stays
-// with the window the user was in: what is typed from the shortcut up to the
-// closing key (Return, Enter, Escape) comes to the field in order, however
-// late the panel shows, and what follows the closing key goes on to that
-// window. The fade-in starts a moment after the shortcut, once the bar it
+// from the shortcut's keyboard hold: what is typed from the shortcut up to
+// the closing key (Return, Enter, Escape) comes to the field in order,
+// however late the panel shows, with the keyboard focus from when it shows
+// (input methods and compose work as in any field), and what follows the
+// closing key goes on to the window the user was in. The fade-in starts a moment after the shortcut, once the bar it
 // lies in has opened, so the panel does not flash up for a shortcut pressed
 // by accident; a title that ends before then is taken without it showing.
 //
 // It knows nothing of tasks: Return hands the typed text to onSubmit (Shift
 // held: make it current), after at most one warning per text. Every closing
 // key ends an opening, and so does a click elsewhere: a field can have no
-// keys after its closing key. A text the owner did not take (a warning, or
+// keys after its closing key, and the focus going elsewhere ends it as a
+// click elsewhere does. A text the owner did not take (a warning, or
 // it could not be saved) is kept, newest first, and the owner tells the user
 // elsewhere (onNotAdded); it comes back with its reason at a later opening,
 // where one Return tries it again, unless keys were typed for that opening
@@ -158,8 +160,8 @@ private:
     // Asks for the keys held since the shortcut (`opening`: for a new
     // opening, which holds the keyboard from now when none are).
     void takeKeyboard(bool opening);
-    // The field shows its caret while its keys come, though the window
-    // system never gives it the focus.
+    // The field shows its caret while its keys come, also before the
+    // window system gives it the focus.
     void showCaret(bool shown);
     void closeWithReturn(bool makeCurrent);
     void closeWithEscape();
@@ -187,6 +189,8 @@ private:
     // Passes the held keys that reach another window of ours on to the
     // field, while the panel is open.
     QObject* heldKeys_;
+    // Composes the held keys that come without the focus.
+    KeyComposer composer_;
     std::optional<QString> warnedText_;
     struct Kept {
         QString text;

@@ -11,18 +11,19 @@ namespace brindo {
 
 // Whose keys are whose, after a shortcut that opens a window for typing:
 //
-// From the shortcut's press to the press of the key that ends the title
-// (Return, Enter on the keypad, Escape) every key is brindo's: it reaches no
-// other program, and goes to the window that asked for it, once and in
-// order. From that key's press on the keyboard is the user's, and nothing
-// is ever typed again.
+// From the shortcut's press until the window shows every key is brindo's:
+// it reaches no other program, and goes to the window that asked for it,
+// once and in order. The window then takes the keyboard focus, as any text
+// field does, and has what follows through it, up to the key that ends the
+// title (Return, Enter on the keypad, Escape). From that key's press on the
+// keyboard is the user's again, in the window that had the focus before,
+// and nothing is ever typed again.
 //
-// The window gets its keys without the keyboard focus, which stays with the
-// window the user was in, so that what follows the closing key goes there
-// straight from the X server. Titles typed one after another while brindo
-// is busy wait, each for its window, in order; a title a closing key ended
-// before its window had it is still that window's. A press during a drag of
-// ours holds nothing.
+// Titles typed one after another while brindo is busy wait, each for its
+// window, in order; a title a closing key ended before its window showed is
+// still that window's, and comes to it without the focus. A press during a
+// drag of ours holds nothing and opens nothing. A click elsewhere, or the
+// focus going to another window, ends the title.
 class KeyboardHold {
 public:
     // The keys of a press that no window takes are dropped, never typed
@@ -59,8 +60,9 @@ public:
     // typed, up to their closing key. Nothing when no press waits.
     virtual std::optional<Opening> handTo(QWidget& window) = 0;
     // The user chose `window` (clicked it, or it opened with no press
-    // waiting): what is typed from now up to a closing key is its own, as
-    // after the shortcut. Whether the keyboard is held for it.
+    // waiting): it takes the focus once it shows, as after the shortcut,
+    // up to a closing key. False when the press being handled was ended by
+    // a click before its window showed: the window is not to open.
     virtual bool holdFor(QWidget& window) = 0;
     // The press being handled opens no window for its keys.
     virtual void release() = 0;
@@ -71,10 +73,14 @@ public:
     // A drag of ours is under way (or over): a press while it runs opens no
     // window, so what is typed after it goes on to the program in front.
     virtual void setDragging(bool dragging) = 0;
+    // The window with the focus shows text an input method has not yet
+    // committed: its closing key goes to it, and the focus stays until it
+    // is done with it (withdraw), so that the text is committed there.
+    virtual void setUncommitted(bool uncommitted) = 0;
 
     // On the main thread: the user clicked outside `window` while its title
-    // was being typed. The keyboard is the user's again from the click on,
-    // and nothing more comes to the window.
+    // was being typed, or gave the focus to another window. The keyboard is
+    // the user's again from then on, and nothing more comes to the window.
     std::function<void(QWidget& window)> onClickedAway;
 };
 
@@ -107,6 +113,7 @@ public:
     }
     void withdraw(QWidget& window) override { withdrawnBy.push_back(&window); }
     void setDragging(bool value) override { dragging = value; }
+    void setUncommitted(bool value) override { uncommitted = value; }
 
     // The user clicks outside `window` while its title is being typed.
     void clickAway(QWidget& window)
@@ -126,6 +133,7 @@ public:
     int releases = 0;
     std::vector<QWidget*> withdrawnBy;
     bool dragging = false;
+    bool uncommitted = false;
 };
 
 } // namespace brindo

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <xcb/xcb_keysyms.h>
 
@@ -95,10 +96,12 @@ X11KeyListener& X11GlobalShortcuts::listener()
         std::weak_ptr<bool> alive = alive_;
         listener_ = std::make_unique<X11KeyListener>(
             own, root,
-            [this, alive](const Shortcut& shortcut, bool held) {
+            [this, alive](const Shortcut& shortcut, bool held, quint64 report) {
                 if (alive.lock()) {
-                    listener_->handling(held);
-                    pressed(shortcut);
+                    listener_->handling(held, report);
+                    if (listener_->wanted(report)) {
+                        pressed(shortcut);
+                    }
                     // A window for the held keys has asked for them by now,
                     // or asks soon; nobody else will.
                     listener_->handled(held);
@@ -251,7 +254,18 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     }
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_MAPPING_NOTIFY) {
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        // The toolkit asks its input method about each key as it reads it,
+        // but hands the keys the method lets through on later: a burst read
+        // at once (a title typed before its field showed, sent whole) would
+        // have a composed letter overtake the plain ones before it, and a
+        // focus that came in the same burst is not yet the method's. What
+        // came before goes on first.
+        QWindowSystemInterface::flushWindowSystemEvents();
+        return false;
+    }
+    if (type != XCB_MAPPING_NOTIFY) {
         return false;
     }
     auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);

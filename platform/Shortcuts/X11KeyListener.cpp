@@ -43,6 +43,10 @@ constexpr std::array<xcb_keysym_t, 3> kClosingKeysyms = {0xff0d, 0xff8d, 0xff1b}
 // window for again this much later (once the drag that kept it shut is over).
 constexpr std::chrono::milliseconds kReportAgainAfter {300};
 
+// How long the keyboard waits, at most, for a field to commit what an input
+// method showed when its closing key came.
+constexpr std::chrono::milliseconds kCommitWait {1000};
+
 bool isDown(const xcb_query_keymap_reply_t& keymap, xcb_keycode_t keycode)
 {
     return ((keymap.keys[keycode / 8] >> (keycode % 8)) & 1) != 0;
@@ -117,7 +121,7 @@ bool X11KeyListener::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time
 }
 
 X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
-    std::function<void(const Shortcut&, bool)> onPress, std::function<void(xcb_window_t)> onClickedAway)
+    std::function<void(const Shortcut&, bool, quint64)> onPress, std::function<void(xcb_window_t)> onClickedAway)
     : connection_(connection)
     , root_(root)
     , onPress_(std::move(onPress))
@@ -140,6 +144,9 @@ X11KeyListener::~X11KeyListener()
         // Titles no window took are let go of, never typed anywhere.
         if (held_) {
             letGo();
+        }
+        if (focused_ != XCB_NONE) {
+            unfocus(true);
         }
         for (const xcb_keycode_t keycode : std::set(swallowing_)) {
             stopSwallowing(keycode);
@@ -269,7 +276,19 @@ std::optional<KeyboardHold::Opening> X11KeyListener::handTo(QWidget& window)
 bool X11KeyListener::holdFor(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    return ask<bool>([this, id] { return holdForWindow(id); });
+    return ask<bool>([this, id, report = handlingReport_] {
+        // The press being handled was ended by a click before its field
+        // could show: the user has moved on, and no field takes the focus.
+        if (report != 0 && report <= clickedAfter_) {
+            return false;
+        }
+        return holdForWindow(id);
+    });
+}
+
+bool X11KeyListener::wanted(quint64 report)
+{
+    return ask<bool>([this, report] { return report > clickedAfter_ || unclaimed() != nullptr; });
 }
 
 std::optional<quint32> X11KeyListener::serverTime()
@@ -307,7 +326,12 @@ void X11KeyListener::release()
 void X11KeyListener::withdraw(QWidget& window)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    post([this, id] { withdrawFrom(id); });
+    // Waited for: the focus is back before the caller shows another window,
+    // which must not lose it to the one given back here.
+    ask<bool>([this, id] {
+        withdrawFrom(id);
+        return true;
+    });
 }
 
 void X11KeyListener::setDragging(bool dragging)
@@ -318,6 +342,7 @@ void X11KeyListener::setDragging(bool dragging)
 void X11KeyListener::handled(bool holdsKeys)
 {
     handlingUnheld_ = false;
+    handlingReport_ = 0;
     if (!holdsKeys) {
         return;
     }
@@ -360,6 +385,7 @@ std::optional<KeyboardHold::Opening> X11KeyListener::claim(xcb_window_t window)
         return std::nullopt;
     }
     press->window = window;
+    ourWindow_ = window;
     answerReport(*press);
     watch(window, true);
     if (isViewable(window)) {
@@ -393,19 +419,21 @@ void X11KeyListener::answerReport(Press& press)
 
 bool X11KeyListener::holdForWindow(xcb_window_t window)
 {
-    if (held_) {
-        const Press* press = typing();
-        return press != nullptr && press->window == window;
+    // Typed for already, or with the focus: what comes next is its own.
+    if (held_ || focused_ == window) {
+        return true;
     }
-    if (!takeKeyboard(XCB_CURRENT_TIME)) {
-        return false;
+    for (const Press& press : presses_) {
+        if (press.chosen && !press.done && press.window == window) {
+            return true;
+        }
     }
-    held_ = true;
     loadClosingKeys();
     Press press;
     press.time = lastKeyTime_.value_or(0);
     press.chosen = true;
     press.window = window;
+    ourWindow_ = window;
     press.handled = true;
     press.handledAt = Clock::now();
     presses_.push_back(std::move(press));
@@ -414,13 +442,19 @@ bool X11KeyListener::holdForWindow(xcb_window_t window)
         viewable_.insert(window);
     }
     waiting_ = true;
-    selectRawEvents();
-    allowNext();
+    deliver();
     return true;
 }
 
 void X11KeyListener::withdrawFrom(xcb_window_t window)
 {
+    if (focused_ == window && closing_) {
+        endClosing();
+    } else if (focused_ == window) {
+        // Closed otherwise than by its closing key (a quit, the settings
+        // window): the focus goes back where it was, unless it has moved on.
+        unfocus(hasFocus(window));
+    }
     viewable_.erase(window);
     watch(window, false);
     for (Press& press : presses_) {
@@ -543,6 +577,9 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     case XCB_UNMAP_NOTIFY:
         viewable_.erase(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
         return;
+    case XCB_FOCUS_OUT:
+        focusOut(reinterpret_cast<const xcb_focus_out_event_t&>(event));
+        return;
     case XCB_GE_GENERIC:
         break;
     default:
@@ -585,17 +622,26 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
         // Pressed anew: it came up unseen.
         stopSwallowing(key.detail);
     }
+    if (press && focused_ != XCB_NONE && key.event == focused_ && isClosingKey(key.detail)) {
+        closeFocused(key);
+        return;
+    }
     if (press) {
         if (const Grab* grab = matching(key)) {
             // A shortcut's own keys never reach a window, and a held one
-            // fires once.
-            const bool heldNow = !repeat && holds(grab->shortcut) && !dragging() && startPress(grab->shortcut, key.time);
+            // fires once. Pressed during a drag it opens nothing, whenever
+            // the program gets to it; pressed in a field with the focus it
+            // holds nothing, as the field goes on taking the keys.
+            const bool holding = holds(grab->shortcut);
+            const bool dragged = holding && dragging();
+            const bool heldNow =
+                !repeat && holding && !dragged && focused_ == XCB_NONE && startPress(grab->shortcut, key.time);
             if (heldNow) {
                 allowNext();
             } else {
                 passOn();
             }
-            if (!repeat) {
+            if (!repeat && !dragged) {
                 report(grab->shortcut, heldNow);
             }
             return;
@@ -669,13 +715,15 @@ void X11KeyListener::loadClosingKeys()
     }
 }
 
-void X11KeyListener::sendTo(xcb_window_t window, xcb_key_press_event_t key)
+void X11KeyListener::sendTo(xcb_window_t window, xcb_key_press_event_t key, bool marked)
 {
     key.event = window;
     key.child = XCB_NONE;
     // The toolkit reads each key with the modifiers it was typed with; the
     // mark tells a window of ours that has the focus whose key it is.
-    key.state = static_cast<uint16_t>(key.state | kHeldKeyMark);
+    if (marked) {
+        key.state = static_cast<uint16_t>(key.state | kHeldKeyMark);
+    }
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
 }
 
@@ -690,14 +738,17 @@ const X11KeyListener::Grab* X11KeyListener::matching(const xcb_key_press_event_t
     return nullptr;
 }
 
-void X11KeyListener::report(const Shortcut& shortcut, bool holdsKeys)
+quint64 X11KeyListener::report(const Shortcut& shortcut, bool holdsKeys)
 {
+    const quint64 id = ++reports_;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        return;
+        return id;
     }
     QMetaObject::invokeMethod(
-        app, [onPress = onPress_, shortcut, holdsKeys] { onPress(shortcut, holdsKeys); }, Qt::QueuedConnection);
+        app, [onPress = onPress_, shortcut, holdsKeys, id] { onPress(shortcut, holdsKeys, id); },
+        Qt::QueuedConnection);
+    return id;
 }
 
 bool X11KeyListener::dragging()
@@ -740,6 +791,10 @@ bool X11KeyListener::startPress(const Shortcut& shortcut, xcb_timestamp_t time)
 void X11KeyListener::settle()
 {
     const auto now = Clock::now();
+    if (closing_ && now >= closingUntil_) {
+        // The field is slow to answer: the keyboard is the user's all the same.
+        endClosing();
+    }
     for (Press& press : presses_) {
         if (press.done || press.window != XCB_NONE) {
             continue;
@@ -771,16 +826,20 @@ void X11KeyListener::deliver()
         if (press.answering || press.window == XCB_NONE || !viewable_.contains(press.window)) {
             break;
         }
+        if (!press.ended) {
+            // Still being typed: the window takes the focus, and the rest
+            // comes to it through the focus, as to any window.
+            if (!press.focused) {
+                focus(press);
+            }
+            break;
+        }
         for (const xcb_key_press_event_t& key : std::exchange(press.title, {})) {
-            sendTo(press.window, key);
+            sendTo(press.window, key, true);
         }
         press.delivered = true;
         if (press.closed) {
             press.answering = true;
-            break;
-        }
-        if (!press.ended) {
-            // Still being typed: the rest follows key by key.
             break;
         }
         press.done = true;
@@ -792,6 +851,9 @@ std::optional<X11KeyListener::Clock::time_point> X11KeyListener::nextDue() const
 {
     std::optional<Clock::time_point> due;
     const auto consider = [&due](Clock::time_point when) { due = due ? std::min(*due, when) : when; };
+    if (closing_) {
+        consider(closingUntil_);
+    }
     for (const Press& press : presses_) {
         if (press.done || press.window != XCB_NONE) {
             continue;
@@ -815,7 +877,7 @@ bool X11KeyListener::isViewable(xcb_window_t window)
 void X11KeyListener::watch(xcb_window_t window, bool on)
 {
     // Our own selection on the window; its program's is its own.
-    const uint32_t mask = on ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0;
+    const uint32_t mask = on ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
 }
@@ -826,22 +888,157 @@ void X11KeyListener::rawClick(uint32_t button)
     constexpr uint32_t kFirstScroll = 4;
     constexpr uint32_t kLastScroll = 7;
     Press* press = typing();
-    if ((button >= kFirstScroll && button <= kLastScroll) || press == nullptr || !press->delivered) {
+    const xcb_window_t window = press != nullptr ? press->window : focused_;
+    if ((button >= kFirstScroll && button <= kLastScroll) || (press == nullptr && focused_ == XCB_NONE) || closing_) {
         return;
     }
     auto pointer = xcbOwned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     // On the window itself, or on another of ours (the character): typing goes on.
-    if (!pointer || pointer->child == press->window || sameProgram(pointer->child, press->window)) {
+    if (!pointer || (window != XCB_NONE && pointer->child == window)
+        || sameProgram(pointer->child, window != XCB_NONE ? window : ourWindow_)) {
         return;
     }
     // Elsewhere: the user has moved on, and the keys typed from now on are
-    // for where they clicked.
-    const xcb_window_t window = press->window;
-    drop(*press);
+    // for where they clicked, also when no field has shown yet.
+    if (press != nullptr) {
+        drop(*press);
+        if (window == XCB_NONE) {
+            // Its report opens no field, whenever the program gets to it.
+            clickedAfter_ = reports_;
+        }
+    } else {
+        // A window manager gives the focus to the window clicked; without
+        // one it goes back to where it was.
+        unfocus(hasFocus(window));
+    }
+    if (window != XCB_NONE) {
+        clickedAway(window);
+    }
+}
+
+void X11KeyListener::clickedAway(xcb_window_t window)
+{
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             app, [onClickedAway = onClickedAway_, window] { onClickedAway(window); }, Qt::QueuedConnection);
     }
+}
+
+void X11KeyListener::focus(Press& press)
+{
+    const xcb_window_t window = press.window;
+    auto before = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (before && before->focus != window) {
+        focusBefore_ = before->focus;
+        revertBefore_ = before->revert_to;
+    }
+    focused_ = window;
+    uncommitted_ = false;
+    press.focused = true;
+    press.delivered = true;
+    // In one batch: the focus, then the keys typed before it showed, through
+    // the toolkit's input context as if typed there (dead keys, compose, an
+    // input method), then whatever still waits in the server.
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    // A closing key freezes the keyboard at its press, so that the focus is
+    // back before anything typed after it goes anywhere.
+    for (const xcb_keycode_t keycode : closingKeys_) {
+        xcb_grab_key(connection_, 0, window, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    }
+    for (const xcb_key_press_event_t& key : std::exchange(press.title, {})) {
+        sendTo(window, key, false);
+    }
+    if (held_) {
+        letGo();
+    }
+    selectRawEvents();
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::closeFocused(const xcb_key_press_event_t& key)
+{
+    const xcb_window_t window = focused_;
+    for (Press& press : presses_) {
+        if (!press.done && press.window == window && press.focused) {
+            press.closed = true;
+            press.ended = true;
+            // The window has yet to be done with its closing key.
+            press.answering = true;
+        }
+    }
+    // The key itself is the field's; what follows it is the user's window's.
+    sendTo(window, key, false);
+    closing_ = key.detail;
+    if (uncommitted_) {
+        // An input method's text is committed where the focus is: it stays
+        // until the field is done with the key, the keyboard frozen meanwhile.
+        closingUntil_ = Clock::now() + kCommitWait;
+        xcb_flush(connection_);
+        return;
+    }
+    endClosing();
+}
+
+void X11KeyListener::endClosing()
+{
+    const std::optional<xcb_keycode_t> keycode = std::exchange(closing_, std::nullopt);
+    uncommitted_ = false;
+    unfocus(true);
+    if (keycode) {
+        swallow(*keycode);
+    }
+    // Frozen at the press until here.
+    letGo();
+}
+
+void X11KeyListener::unfocus(bool giveBack)
+{
+    const xcb_window_t window = std::exchange(focused_, XCB_NONE);
+    for (const xcb_keycode_t keycode : closingKeys_) {
+        xcb_ungrab_key(connection_, keycode, window, XCB_MOD_MASK_ANY);
+    }
+    const xcb_window_t before = std::exchange(focusBefore_, XCB_NONE);
+    if (giveBack) {
+        // A window that has gone since cannot have it: the pointer's then.
+        const bool refused = before == XCB_NONE
+            || xcbOwned(xcb_request_check(connection_,
+                xcb_set_input_focus_checked(connection_, revertBefore_, before, XCB_CURRENT_TIME)));
+        if (refused) {
+            xcb_set_input_focus(
+                connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        }
+    }
+    selectRawEvents();
+    xcb_flush(connection_);
+}
+
+bool X11KeyListener::hasFocus(xcb_window_t window)
+{
+    auto focus = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == window;
+}
+
+void X11KeyListener::focusOut(const xcb_focus_out_event_t& event)
+{
+    // A grab (a screen locker's, a window manager's key) takes the focus for
+    // a while and gives it back: the field is as it was afterwards. The
+    // pointer's and a child window's moves are none of the field's.
+    if (focused_ == XCB_NONE || closing_ || event.event != focused_ || event.mode == XCB_NOTIFY_MODE_GRAB
+        || event.mode == XCB_NOTIFY_MODE_UNGRAB || event.detail == XCB_NOTIFY_DETAIL_POINTER
+        || event.detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+        return;
+    }
+    // Given to another window (Alt-Tab, a click, a window that took it): the
+    // title ends there, and nothing typed from now on reaches the field.
+    const xcb_window_t window = focused_;
+    unfocus(false);
+    for (Press& press : presses_) {
+        if (!press.done && press.window == window) {
+            press.title.clear();
+            press.done = true;
+        }
+    }
+    clickedAway(window);
 }
 
 bool X11KeyListener::sameProgram(xcb_window_t window, xcb_window_t other) const
@@ -953,7 +1150,7 @@ void X11KeyListener::selectRawEvents()
     if (!swallowing_.empty()) {
         wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     }
-    if (held_) {
+    if (held_ || focused_ != XCB_NONE) {
         wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
     }
     if (inputOpcode_ == 0 || wanted == rawSelected_) {

@@ -28,21 +28,30 @@ namespace brindo {
 // so that nothing waits for the main thread: it keeps the passive grabs of
 // the shortcuts and reports each new press of one to the main thread.
 //
-// The X server keeps the rule. A holding shortcut's passive grab freezes
-// the keyboard at its press; the thread makes that grab its own there, still
-// synchronous, so every key typed next waits in the server and comes here
-// one at a time (AllowEvents). At a closing key's press the thread lets go
-// of the keyboard at once, whatever the main thread is doing: what was typed
-// after it, queued behind it, goes to the window with the focus, in order.
-// The closing key's repeats are swallowed by a grab of that one key, let go
-// of at each repeat so that what waits behind it goes on, and removed when
-// the key comes up. A closed connection (brindo killed) frees it all.
+// The X server keeps the rule, with grabs only where a focus cannot. A
+// holding shortcut's passive grab freezes the keyboard at its press; the
+// thread makes that grab its own there, still synchronous, so every key
+// typed next waits in the server and comes here one at a time (AllowEvents).
 //
-// A title goes to the window that asked for it as sent events, without the
-// keyboard focus: in order, once the window shows, then key by key. A later
-// press's title waits until the window is done with the closing key of the
-// one before (withdraw). A click outside the window while its title is being
-// typed ends the title and gives the keyboard back from the click on.
+// Once the window that asked for the keys shows, it takes the input focus,
+// the keys held for it are sent to it, and the keyboard is let go of: the
+// rest of the title reaches it as any focused window's keys do, through
+// input methods and compose, and the window manager's keys and a screen
+// locker's grab work as everywhere. A passive grab of the closing keys on
+// that window freezes the keyboard at such a key's press; the thread sends
+// the key on, gives the focus back to the window that had it and lets go,
+// whatever the main thread is doing: what was typed after it goes there, in
+// order. The window losing the focus otherwise, or a click outside it, ends
+// the title; so does a click while the keyboard is held for it, before it
+// shows.
+//
+// A closing key typed before its window showed lets go of the keyboard at
+// once, and the title goes to the window as sent events once it shows. A
+// later press's title waits until the window is done with the closing key
+// of the one before (withdraw). A closing key's repeats are swallowed by a
+// grab of that one key, let go of at each repeat so that what waits behind
+// it goes on, and removed when the key comes up. A closed connection
+// (brindo killed) frees it all.
 class X11KeyListener final : public KeyboardHold {
 public:
     // One passive grab: a key code with a core modifier mask.
@@ -54,13 +63,15 @@ public:
 
     // Takes `connection` over and closes it at the end; grabs on `root`, its
     // screen's root window. `onPress` runs on the main thread, once for each
-    // new press of a grabbed shortcut, told whether keys are held after it,
-    // and once more for a held press whose window closed before it had its
-    // keys; handling() and handled() are due around its handlers.
+    // new press of a grabbed shortcut (but a holding one's during a drag),
+    // told whether keys are held after it and the report's number, and once
+    // more for a held press whose window closed before it had its keys;
+    // handling() and handled() are due around its handlers, which run only
+    // while wanted().
     // `onClickedAway` runs on the main thread with the window whose title a
     // click elsewhere ended.
     X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
-        std::function<void(const Shortcut&, bool holdsKeys)> onPress,
+        std::function<void(const Shortcut&, bool holdsKeys, quint64 report)> onPress,
         std::function<void(xcb_window_t window)> onClickedAway);
     ~X11KeyListener() override;
     X11KeyListener(const X11KeyListener&) = delete;
@@ -92,10 +103,18 @@ public:
     void release() override;
     void withdraw(QWidget& window) override;
     void setDragging(bool dragging) override;
+    void setUncommitted(bool uncommitted) override { uncommitted_ = uncommitted; }
     // Main thread: the handlers of a reported press run now, until
     // handled(). Those of a press that holds nothing neither ask for keys
     // nor let any go: handTo() and release() do nothing for it.
-    void handling(bool holdsKeys) { handlingUnheld_ = !holdsKeys; }
+    void handling(bool holdsKeys, quint64 report)
+    {
+        handlingUnheld_ = !holdsKeys;
+        handlingReport_ = report;
+    }
+    // Whether a report's handlers are to run: not for a press a click ended
+    // before any window asked for its keys.
+    bool wanted(quint64 report);
     // The handlers of the press have run; for one that holds keys, those of
     // the oldest press reported as holding keys.
     void handled(bool holdsKeys);
@@ -124,6 +143,8 @@ private:
         // Sent whole, closing key and all: the window has yet to be done
         // with it (withdraw), and later titles for it wait.
         bool answering = false;
+        // Its window has had the focus for it.
+        bool focused = false;
         bool done = false;
         // Its handlers have run, at handledAt.
         bool handled = false;
@@ -152,7 +173,8 @@ private:
     const Grab* matching(const xcb_key_press_event_t& key) const;
     bool holds(const Shortcut& shortcut) const;
     xcb_void_cookie_t passiveGrab(const Grab& grab);
-    void report(const Shortcut& shortcut, bool holdsKeys);
+    // Answers the report's number.
+    quint64 report(const Shortcut& shortcut, bool holdsKeys);
     // A press of a holding shortcut at `time`: whether its keys are held.
     bool startPress(const Shortcut& shortcut, xcb_timestamp_t time);
     // A drag of ours runs: the pointer's button that drags is still down.
@@ -160,8 +182,8 @@ private:
     bool isClosingKey(xcb_keycode_t keycode) const;
     // Return, Enter and Escape as the keyboard map has them now.
     void loadClosingKeys();
-    // As a sent event, marked as held.
-    void sendTo(xcb_window_t window, xcb_key_press_event_t key);
+    // As a sent event; `marked` as held, for a window without the focus.
+    void sendTo(xcb_window_t window, xcb_key_press_event_t key, bool marked);
 
     // The press whose title is being typed now; none while the keyboard is free.
     Press* typing();
@@ -185,6 +207,19 @@ private:
     void watch(xcb_window_t window, bool on);
     // A pointer button went down, wherever it went.
     void rawClick(uint32_t button);
+    void clickedAway(xcb_window_t window);
+    // The press's window shows: it takes the focus and what was held for it.
+    void focus(Press& press);
+    // The window with the focus for a title pressed a closing key.
+    void closeFocused(const xcb_key_press_event_t& key);
+    // The keyboard goes on to the window that had the focus before, after
+    // a closing key the focused window had.
+    void endClosing();
+    // The title typed with the focus is over; `giveBack` the focus to the
+    // window that had it before.
+    void unfocus(bool giveBack);
+    bool hasFocus(xcb_window_t window);
+    void focusOut(const xcb_focus_out_event_t& event);
     // Whether `window` belongs to the same program as `other`.
     bool sameProgram(xcb_window_t window, xcb_window_t other) const;
 
@@ -205,7 +240,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
-    std::function<void(const Shortcut&, bool)> onPress_;
+    std::function<void(const Shortcut&, bool, quint64)> onPress_;
     std::function<void(xcb_window_t)> onClickedAway_;
     int wake_ = -1;
 
@@ -213,8 +248,10 @@ private:
     std::deque<std::function<void()>> commands_;
     bool running_ = false;
 
-    // The main thread's: a press that holds nothing is being handled.
+    // The main thread's: a press that holds nothing is being handled, and
+    // the number of the report being handled.
     bool handlingUnheld_ = false;
+    quint64 handlingReport_ = 0;
 
     // The thread's own from here on.
     bool stopping_ = false;
@@ -237,8 +274,24 @@ private:
     std::vector<xcb_keycode_t> closingKeys_;
     // Closing keys still down after their titles ended.
     std::set<xcb_keycode_t> swallowing_;
+    // Reports sent so far; those up to clickedAfter_ were sent before a
+    // click ended a press no window had asked for.
+    quint64 reports_ = 0;
+    quint64 clickedAfter_ = 0;
+    // The window typed into with the focus now, and where the focus was
+    // before it (and how it was to revert).
+    xcb_window_t focused_ = XCB_NONE;
+    xcb_window_t focusBefore_ = XCB_NONE;
+    uint8_t revertBefore_ = XCB_INPUT_FOCUS_PARENT;
+    // A window of the program's, to tell its other windows by.
+    xcb_window_t ourWindow_ = XCB_NONE;
 
     std::atomic<bool> waiting_ = false;
+    std::atomic<bool> uncommitted_ = false;
+    // A closing key the focused window has, with the keyboard frozen until
+    // it is done with it or until then.
+    std::optional<xcb_keycode_t> closing_;
+    Clock::time_point closingUntil_;
     std::thread thread_;
 };
 

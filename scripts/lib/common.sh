@@ -6,10 +6,10 @@ BRINDO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Everything the build, the program and the tests need on Debian 12.
 BRINDO_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libsqlite3-dev libsqlitecpp-dev
+    qt6-base-dev qt6-base-private-dev libsqlite3-dev libsqlitecpp-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsystemd-dev libfontconfig-dev libx11-dev libxi-dev libxss-dev
-    libxcb1-dev libxcb-damage0-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-keysyms1-dev
+    libxcb1-dev libxcb-damage0-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxkbcommon-dev
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils xcompmgr imagemagick trayer xterm xinput
     fonts-dejavu-core sqlite3 python3
 )
