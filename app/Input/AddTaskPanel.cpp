@@ -173,6 +173,10 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     // typed for this opening came first: that is a new task.
     keptPending_ = !kept_.empty();
     takeKeyboard(true);
+    // Closed unseen: a click ended the press it was to answer.
+    if (!isOpen_) {
+        return;
+    }
     if (keptPending_ && !openedAt_) {
         // No shortcut press, so nothing typed ahead: there at once.
         showKeptText();

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QWidget>
 
 #include <functional>
 #include <utility>
@@ -30,7 +31,11 @@ public:
         focused.push_back(&window);
         return false;
     }
-    bool hasFocus(const QWidget& window) override { return focusedWindow == &window; }
+    // The window the test says has it; without a word, the toolkit's active one.
+    bool hasFocus(const QWidget& window) override
+    {
+        return focusedWindow != nullptr ? focusedWindow == &window : window.isActiveWindow();
+    }
     void showOnAllWorkspaces(QWidget& window) override { onAllWorkspaces.push_back(&window); }
     std::vector<bool> present(const std::vector<Presentation>& windows) override
     {

@@ -246,8 +246,9 @@ void Panel::resignKey()
 {
     // Also when the toolkit has not heard yet that the focus came: taken off
     // the screen with it, the panel would leave it to nobody, and the keys
-    // to whatever window the pointer is over.
-    if (!isKey() && (savedFocus_.isEmpty() || !hasSystemFocus())) {
+    // to whatever window the pointer is over. Only then: the toolkit hears
+    // of a focus gone a moment late, and the window that has it now keeps it.
+    if (!hasSystemFocus()) {
         return;
     }
     windowSystem_->restoreFocus(savedFocus_);
@@ -486,8 +487,11 @@ void Panel::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         if (!canBecomeKey()) {
             // Focus asked for while key was allowed can arrive after the
-            // owner withdrew it: the panel never keeps it then.
-            windowSystem_->restoreFocus(savedFocus_);
+            // owner withdrew it: the panel never keeps it then, nor takes it
+            // from the window that has it since.
+            if (hasSystemFocus()) {
+                windowSystem_->restoreFocus(savedFocus_);
+            }
             savedFocus_ = {};
             return;
         }

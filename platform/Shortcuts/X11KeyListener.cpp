@@ -43,8 +43,8 @@ constexpr std::array<xcb_keysym_t, 3> kClosingKeysyms = {0xff0d, 0xff8d, 0xff1b}
 // window for again this much later (once the drag that kept it shut is over).
 constexpr std::chrono::milliseconds kReportAgainAfter {300};
 
-// How long the keyboard waits, at most, for a field to commit what an input
-// method showed when its closing key came.
+// How long the keyboard waits, at most, for a field to be done with a closing
+// key that came while an input method showed text not yet committed.
 constexpr std::chrono::milliseconds kCommitWait {1000};
 
 bool isDown(const xcb_query_keymap_reply_t& keymap, xcb_keycode_t keycode)
@@ -792,8 +792,18 @@ void X11KeyListener::settle()
 {
     const auto now = Clock::now();
     if (closing_ && now >= closingUntil_) {
-        // The field is slow to answer: the keyboard is the user's all the same.
-        endClosing();
+        // No answer: the input method kept the key for itself (committing
+        // its text, as many do), and typing goes on in the field, as in any.
+        closing_.reset();
+        for (Press& press : presses_) {
+            if (!press.done && press.window == focused_) {
+                press.closed = false;
+                press.ended = false;
+                press.answering = false;
+            }
+        }
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
     }
     for (Press& press : presses_) {
         if (press.done || press.window != XCB_NONE) {

@@ -288,7 +288,7 @@ focus_alert() {
 close_alert() { eventually 10 focus_alert && xdotool key Return; }
 
 # The add field: brindo's window of that name, 36 high, or 54 with its
-# warning line. It never takes the keyboard focus. Its id and height.
+# warning line, found by its name. Its id and height.
 add_field() {
     local id
     id="$(xdotool search --onlyvisible --name '^brindo add a task$' 2>/dev/null | head -n1)"

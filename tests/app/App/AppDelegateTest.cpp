@@ -1869,7 +1869,7 @@ TEST_F(AppDelegateTest, theAddShortcutOpensTheInputAreaAndThePanel)
 }
 
 // The keys the add shortcut's press held are claimed by the field, which
-// never takes the focus for them; pressed while the character is being
+// the hold gives the focus once it shows; pressed while the character is being
 // dragged, it opens nothing and lets them go at once rather than at the
 // hold's time-out. The hold is told of the drag, so that it holds nothing
 // while the drag lasts.
@@ -2322,8 +2322,8 @@ TEST_F(AppDelegateTest, quitBrindoEndsTheRunThroughTheQuitDoorWithTheRunningTime
 }
 
 // Control-Q quits through the same door while one of brindo's windows has
-// the keyboard, or the add field has its keys (it is never the active
-// window), and only then: it is no global shortcut. A shortcut recorder
+// the keyboard, or the add field has its keys (also a title ended before it
+// showed, which it has without being the active window), and only then: it is no global shortcut. A shortcut recorder
 // that listens records it instead.
 TEST_F(AppDelegateTest, controlQQuitsWhileOneOfOurWindowsHasFocus)
 {
@@ -2574,7 +2574,7 @@ TEST_F(AppDelegateTest, aWindowOverTheTopCentreMovesTheCharacterOnceEachWay)
     }
 }
 
-// Also from the add field, which has its keys without being the active window.
+// Also from the add field, also with keys it has without being the active window.
 TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus)
 {
     for (const bool fromTheField : {false, true}) {
@@ -2601,6 +2601,60 @@ TEST_F(AppDelegateTest, controlCommaOpensTheSettingsWhileOneOfOurWindowsHasFocus
         EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
         EXPECT_TRUE(delegate->addPanel().field()->text().isEmpty()) << "the comma is not typed";
     }
+}
+
+// Control-comma in the open add field, which has the focus: the field
+// closes first, adding nothing and letting the keyboard go, and only then
+// does the settings window show, to have what is typed next.
+TEST_F(AppDelegateTest, controlCommaInTheOpenAddFieldClosesItBeforeTheSettingsShow)
+{
+    // What stood when the settings window showed.
+    class ShowWatcher final : public QObject {
+    public:
+        std::function<void()> onSettingsShown;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<SettingsView*>(watched) != nullptr) {
+                onSettingsShown();
+            }
+            return false;
+        }
+    };
+    struct Seen {
+        bool fieldOpen;
+        std::vector<QWidget*> withdrawnBy;
+    };
+    saved = {{QStringLiteral("tour.seen"), QStringLiteral("yes")}};
+    launch();
+    shortcuts.press(HotkeyController::defaultAddTask());
+    queue.advance(1);
+    AddTaskPanel& field = delegate->addPanel();
+    ASSERT_TRUE(field.isOpen());
+    field.activateWindow();
+    QApplication::setActiveWindow(&field);
+    QTest::keyClicks(field.field(), QStringLiteral("buy milk"));
+    std::optional<Seen> atShow;
+    ShowWatcher watcher;
+    watcher.onSettingsShown = [&] {
+        if (!atShow) {
+            atShow = Seen {field.isOpen(), shortcuts.hold.withdrawnBy};
+        }
+    };
+    qApp->installEventFilter(&watcher);
+
+    QTest::keyClick(field.field(), Qt::Key_Comma, Qt::ControlModifier);
+    qApp->removeEventFilter(&watcher);
+    ASSERT_TRUE(atShow.has_value());
+    EXPECT_FALSE(atShow->fieldOpen);
+    EXPECT_EQ(atShow->withdrawnBy, std::vector<QWidget*> {&field});
+    EXPECT_TRUE(delegate->settingsWindow()->view()->isVisible());
+    EXPECT_FALSE(notch().isInputOpen);
+    EXPECT_EQ(field.field()->text(), QStringLiteral("buy milk")) << "the comma is not typed";
+    queue.advance(1);
+    EXPECT_TRUE(store().state().tasks.isEmpty());
+    EXPECT_EQ(field.unsavedText(), std::nullopt);
 }
 
 // The recorder's note about keys the other shortcut holds names that

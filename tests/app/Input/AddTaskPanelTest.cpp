@@ -11,6 +11,7 @@
 #include "support/Snapshot.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,42 +227,62 @@ TEST_F(AddTaskPanelTest, aClickOnTheOpenFieldHasTheKeyboardHeldForIt)
     EXPECT_EQ(hold.heldFor.size(), 1u);
 }
 
-// Its keys come from the hold, never with the focus: the panel never asks
-// the window system for it, and nothing it does takes it from the user's
-// window, neither the keys, nor a click on the field, nor the shortcut again,
-// nor a kept text coming back, nor the closing key.
-TEST_F(AddTaskPanelTest, thePanelNeverTakesTheFocus)
+// The hold gives the open panel's window the focus once it shows, and takes
+// it back at the closing key: the window may have it from the opening to its
+// close, however it closes, and none after. The panel itself never asks for
+// it, neither as it opens (with a kept text or without), nor for a click, the
+// shortcut again or its keys.
+TEST_F(AddTaskPanelTest, itsWindowMayHaveTheFocusOnlyWhileOpenAndThePanelNeverAsksForIt)
 {
-    QWidget previous;
-    previous.show();
+    const auto acceptsFocus = [this] {
+        return panel->canBecomeKey() && !panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    };
+    enum class Close { returnKey, escape, clickAway, close };
+    struct Case {
+        const char* name;
+        bool pressWaiting;
+        Close how;
+    };
+    const Case cases[] = {
+        {"a press waiting, Return", true, Close::returnKey},
+        {"no press waiting, Return", false, Close::returnKey},
+        {"a press waiting, Escape", true, Close::escape},
+        {"a press waiting, a click the hold saw", true, Close::clickAway},
+        {"no press waiting, closed by its owner", false, Close::close},
+    };
     keepRefused("buy milk", "the disk is full");
-    for (const bool pressWaiting : {true, false}) {
-        SCOPED_TRACE(pressWaiting ? "a press waiting" : "no press waiting");
-        hold.holding = pressWaiting;
+    EXPECT_FALSE(acceptsFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold.holding = c.pressWaiting;
         open();
-        EXPECT_FALSE(panel->canBecomeKey());
-        EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-        // The offscreen platform activates every window it shows, whatever
-        // it accepts: the user's window has the focus again from here.
-        previous.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return previous.isActiveWindow(); }, 2000));
+        EXPECT_TRUE(acceptsFocus());
         settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
         clickField();
-        press(Qt::Key_End);
         type("x");
         hold.holding = true;
         open();
-        type("y");
-        QTest::qWait(20);
-        EXPECT_EQ(QApplication::activeWindow(), &previous);
-        EXPECT_FALSE(panel->isKey());
-        press(Qt::Key_Return);
-        QTest::qWait(20);
-        EXPECT_EQ(QApplication::activeWindow(), &previous);
-        EXPECT_TRUE(windowSystem->focused.empty());
+        EXPECT_TRUE(acceptsFocus());
+        switch (c.how) {
+        case Close::returnKey:
+            press(Qt::Key_Return);
+            break;
+        case Close::escape:
+            press(Qt::Key_Escape);
+            break;
+        case Close::clickAway:
+            hold.clickAway(*panel);
+            break;
+        case Close::close:
+            panel->close();
+            break;
+        }
+        ASSERT_FALSE(panel->isOpen());
+        EXPECT_FALSE(acceptsFocus());
         settle(AddTaskPanel::kFadeSeconds);
+        EXPECT_FALSE(acceptsFocus());
+        EXPECT_TRUE(windowSystem->focused.empty());
     }
-    EXPECT_EQ(log.filter("submit"), (QStringList{"submit(buy milkxy,later)", "submit(xy,later)"}));
 }
 
 // The hold sends the panel's keys to the panel, but the toolkit hands them to
@@ -299,6 +320,166 @@ TEST_F(AddTaskPanelTest, heldKeysTheToolkitHandsToAnotherOfOurWindowsReachTheFie
     EXPECT_EQ(panel->field()->text(), "ac");
     EXPECT_EQ(settingsField->text(), "bd");
     EXPECT_EQ(log.size(), 2);
+}
+
+// An input method's text not yet committed holds the focus past the closing
+// key until the field is done with it: the hold hears when the field shows
+// such text and when it has none any more.
+TEST_F(AddTaskPanelTest, theHoldHearsWhetherTheFieldShowsTextAnInputMethodHasNotCommitted)
+{
+    struct Step {
+        const char* name;
+        QString preedit;
+        QString commit;
+        bool uncommitted;
+        QString field;
+    };
+    const Step steps[] = {
+        {"a first key", "n", "", true, ""},
+        {"the next", "ni", "", true, ""},
+        {"a choice", "", QStringLiteral("\u4F60"), false, QStringLiteral("\u4F60")},
+        {"committed, a new word begun", "h", QStringLiteral("\u597D"), true, QStringLiteral("\u4F60\u597D")},
+        {"the word given up", "", "", false, QStringLiteral("\u4F60\u597D")},
+    };
+    open();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QInputMethodEvent event(step.preedit, {});
+        event.setCommitString(step.commit);
+        QCoreApplication::sendEvent(panel->field(), &event);
+        EXPECT_EQ(hold.uncommitted, step.uncommitted);
+        EXPECT_EQ(panel->field()->text(), step.field);
+    }
+}
+
+// A title ended before the panel showed comes to it without the focus, so
+// without the toolkit's input method: the panel composes the keys the hold
+// marked as the locale's compose table has it, the letters in their place
+// among the others. A key a sequence does not take cancels it and goes on
+// itself, as with the toolkit's own composing. Keys the hold sent with the
+// focus (unmarked) are the toolkit's to compose, not the panel's.
+TEST_F(AddTaskPanelTest, deadKeysAndComposeSequencesOfATitleEndedUnseenAreComposed)
+{
+    struct Key {
+        quint32 keysym;
+        Qt::Key key;
+        QString text;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const Key e {0x65, Qt::Key_E, "e"};
+    const Key x {0x78, Qt::Key_X, "x"};
+    const Key q {0x71, Qt::Key_Q, "q"};
+    const Key shiftedE {0x45, Qt::Key_E, "E", Qt::ShiftModifier};
+    const Key apostrophe {0x27, Qt::Key_Apostrophe, "'"};
+    const Key shift {0xffe1, Qt::Key_Shift, "", Qt::ShiftModifier};
+    const Key multiKey {0xff20, Qt::Key_Multi_key, ""};
+    const Key deadAcute {0xfe51, Qt::Key_Dead_Acute, ""};
+    const Key deadCircumflex {0xfe52, Qt::Key_Dead_Circumflex, ""};
+    const Key returnKey {0xff0d, Qt::Key_Return, "\r"};
+    const auto send = [this](const Key& key, bool held) {
+        // As X sends a key to the panel's window, the mark in its state's spare bit.
+        const quint32 state
+            = (key.modifiers.testFlag(Qt::ShiftModifier) ? 0x1 : 0) | (held ? KeyboardHold::kHeldKeyMark : 0);
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key.key, key.modifiers, 0, key.keysym, state, key.text);
+            QCoreApplication::sendEvent(panel->windowHandle(), &event);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool held;
+        QString added;
+    };
+    const Case cases[] = {
+        {"dead circumflex, e", {deadCircumflex, e, returnKey}, true, QStringLiteral("\u00EA")},
+        {"Compose, apostrophe, e", {multiKey, apostrophe, e, returnKey}, true, QStringLiteral("\u00E9")},
+        {"among plain letters, a Shift on the way", {x, deadAcute, shift, shiftedE, x, returnKey}, true,
+            QStringLiteral("x\u00C9x")},
+        {"dead acute, then q which it does not take", {x, deadAcute, q, returnKey}, true, "xq"},
+        {"a dead key, then the closing key", {x, deadAcute, returnKey}, true, "x"},
+        {"sent with the focus", {deadCircumflex, e, returnKey}, false, "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        hold.holding = true;
+        hold.opening = {0, true, c.held};
+        open();
+        for (const Key& key : c.keys) {
+            send(key, c.held);
+        }
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(log.filter("submit"), QStringList {"submit(" + c.added + ",later)"});
+        settle(AddTaskPanel::kFadeSeconds);
+    }
+
+    // A sequence begun when the panel closed is forgotten by the next opening.
+    hold.holding = true;
+    hold.opening = {0, true, true};
+    open();
+    send(x, true);
+    send(deadAcute, true);
+    hold.clickAway(*panel);
+    settle(AddTaskPanel::kFadeSeconds);
+    hold.holding = true;
+    open();
+    send(e, true);
+    EXPECT_EQ(panel->field()->text(), "e");
+    hold.opening = {};
+}
+
+// A click outside ended the press this opening answers before the panel
+// could show: the user has moved on, and the panel closes unseen, taking no
+// focus and keeping a text kept from before.
+TEST_F(AddTaskPanelTest, anOpeningWhosePressAClickEndedClosesUnseen)
+{
+    // Answers holdFor() as the listener does once a click ended the press.
+    class ClickEndedHold final : public KeyboardHold {
+    public:
+        bool isHolding() const override { return false; }
+        std::optional<quint32> serverTime() override { return std::nullopt; }
+        std::optional<Opening> handTo(QWidget&) override { return std::nullopt; }
+        bool holdFor(QWidget&) override { return !clickEnded; }
+        void release() override { }
+        void withdraw(QWidget& window) override { withdrawnBy.push_back(&window); }
+        void setDragging(bool) override { }
+        void setUncommitted(bool) override { }
+
+        bool clickEnded = false;
+        std::vector<QWidget*> withdrawnBy;
+    };
+    ClickEndedHold clickEnded;
+    AddTaskPanel unseen(screens, queue, windowSystem, &clickEnded);
+    QStringList heard;
+    unseen.onSubmit = [](const QString&, bool) -> std::optional<AddTaskPanel::Refusal> {
+        return AddTaskPanel::Refusal {QStringLiteral("the disk is full"), QStringLiteral("not saved")};
+    };
+    unseen.willDismiss = [&heard] { heard << "willDismiss"; };
+    unseen.onDismiss = [&heard] { heard << "onDismiss"; };
+    unseen.show(kShape, AddTaskPanel::kShowDelay);
+    QTest::keyClicks(unseen.field(), "buy milk");
+    unseen.returnPressed(false);
+    settle(AddTaskPanel::kFadeSeconds);
+    ASSERT_EQ(unseen.unsavedText(), "buy milk");
+    heard.clear();
+    clickEnded.withdrawnBy.clear();
+
+    clickEnded.clickEnded = true;
+    unseen.show(kShape, AddTaskPanel::kShowDelay);
+    EXPECT_FALSE(unseen.isOpen());
+    EXPECT_EQ(heard, QStringList {"willDismiss"});
+    EXPECT_EQ(clickEnded.withdrawnBy, std::vector<QWidget*> {&unseen});
+    EXPECT_FALSE(unseen.canBecomeKey());
+    EXPECT_TRUE(unseen.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    for (int frame = 0; frame < 30; ++frame) {
+        wait(0.02);
+        EXPECT_EQ(unseen.alpha(), 0.0);
+    }
+    EXPECT_FALSE(unseen.isOrderedIn());
+    EXPECT_EQ(heard, (QStringList {"willDismiss", "onDismiss"}));
+    EXPECT_EQ(unseen.unsavedTexts(), QStringList {"buy milk"});
+    EXPECT_TRUE(windowSystem->focused.empty());
 }
 
 // Every closing key ends the opening, and a click elsewhere too: the panel
