@@ -7,6 +7,10 @@ from the Return's press to that letter's byte arriving in the terminal, and
 prints the median, the 90th percentile and the worst, with the adds whose
 letter never came or came more than once.
 
+The title is typed once the field has the X focus, as a user who sees it
+does; the Return's press gives the focus back to the terminal, and brindo's
+giving it back by itself is checked after each add.
+
 The keys go through XTEST from this process, so the Return's press is stamped
 here, on CLOCK_MONOTONIC; the terminal (an xterm, which takes only keys typed
 from a keyboard) runs this same script as its reader, which stamps each byte
@@ -257,13 +261,19 @@ def focused_window():
     return int(text) if text.isdigit() else None
 
 
+def field_windows():
+    return window_ids("--onlyvisible", "--name", "^brindo add a task$")
+
+
 def field_open():
-    # A field that takes the keyboard focus, or one found by its name, which
-    # has its keys without the focus.
-    if window_ids("--onlyvisible", "--name", "^brindo add a task$"):
-        return True
+    return bool(field_windows())
+
+
+def field_focused():
+    # The field takes the X focus once it shows; keys typed from then on reach
+    # it through the focus, and its closing key gives the focus back.
     window = focused_window()
-    return window is not None and '"brindo"' in run(["xprop", "-id", str(window), "WM_CLASS"])
+    return window is not None and window in field_windows()
 
 
 def terminal_window():
@@ -441,8 +451,10 @@ def one_add(args, keyboard, terminal, processes, db, index):
     holder = Holder(processes, db) if args.lock_seconds > 0 else None
     try:
         keyboard.ctrl_t()
-        if not eventually(5, field_open):
-            log("add %d: no field opened" % index)
+        # Typed once the field has the focus, as a user who sees it: the
+        # Return then meets the grab that gives the focus back at its press.
+        if not eventually(5, field_focused):
+            log("add %d: %s" % (index, "the field showed without the focus" if field_open() else "no field opened"))
             keyboard.tap("Escape")
             return None, title, letter, holder
         keyboard.type_text(title)
@@ -463,9 +475,13 @@ def one_add(args, keyboard, terminal, processes, db, index):
         raise
 
 
-def settle(args, keyboard, terminal, processes, db, title, holder):
+def settle(args, keyboard, terminal, processes, db, index, title, holder):
     """Between adds: the lock gone, the task stored (or its kept text let
-    go), the terminal in front with no key down, and a moment's rest."""
+    go), the terminal in front with no key down, and a moment's rest.
+    Answers whether brindo gave the terminal its focus back by itself."""
+    given_back = eventually(2, terminal.focused)
+    if not given_back:
+        log("add %d: the terminal did not get the focus back after the Return" % index)
     if holder:
         holder.end()
     if not eventually(1.5, lambda: stored_count(db, title) >= 1, 0.1):
@@ -473,14 +489,20 @@ def settle(args, keyboard, terminal, processes, db, title, holder):
         # at the next Control-T. Escape at that field lets it go.
         eventually(5, lambda: not field_open())
         keyboard.ctrl_t()
-        if eventually(5, field_open):
+        if eventually(5, field_focused):
             time.sleep(0.6)
             keyboard.tap("Escape")
+        else:
+            log("add %d: the field with the kept text did not get the focus" % index)
+            keyboard.tap("Escape")
     eventually(5, lambda: not field_open())
-    if not terminal.focus():
-        log("the terminal did not get the keyboard back")
+    if not eventually(2, terminal.focused):
+        log("add %d: the terminal did not get the focus back after the field closed" % index)
+        if not terminal.focus():
+            log("the terminal did not get the keyboard back")
     eventually(5, lambda: not keyboard.keys_down())
     time.sleep(args.settle)
+    return given_back
 
 
 def summarise(label, latencies, width=0):
@@ -553,6 +575,7 @@ def bench(args, work):
         first_byte = terminal.read()
         adds = []  # (index, Return press ns, letter), for each add typed
         untyped = 0
+        not_given_back = 0
         for index in range(1, args.adds + 1):
             if brindo.poll() is not None:
                 raise RuntimeError("brindo ended during the run (status %s)" % brindo.returncode)
@@ -564,7 +587,8 @@ def bench(args, work):
             else:
                 adds.append((index, sent, letter))
                 eventually(args.wait_seconds, lambda: terminal.first(ord(letter), sent) is not None, 0.005)
-            settle(args, keyboard, terminal, processes, db, title, holder)
+            if not settle(args, keyboard, terminal, processes, db, index, title, holder) and sent is not None:
+                not_given_back += 1
             if index % 10 == 0:
                 log("%d adds" % index)
         # A late or second copy still has time to come.
@@ -605,7 +629,8 @@ def bench(args, work):
         print("closing key to first byte in the terminal: %d adds, %s" % (args.adds, condition))
         print("  " + summarise("Return press -> letter", latencies))
         print("  byte never came: %d   came twice or more: %d   stray bytes: %d   adds not typed: %d   "
-              "tasks stored: %d of %d" % (never, twice, stray, untyped, stored, len(adds)))
+              "tasks stored: %d of %d   focus not given back: %d" %
+              (never, twice, stray, untyped, stored, len(adds), not_given_back))
         print("  " + summarise("terminal alone (%d keys)" % len(alone), alone))
         print("  load average %s at the start, %s at the end" % (load_before, load_average()))
         sys.stdout.flush()

@@ -596,7 +596,8 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
             stopSwallowing(keycode);
         }
     } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
-        rawClick(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
+        const auto& click = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        rawClick(click.detail, click.time);
     }
 }
 
@@ -892,7 +893,7 @@ void X11KeyListener::watch(xcb_window_t window, bool on)
     xcb_flush(connection_);
 }
 
-void X11KeyListener::rawClick(uint32_t button)
+void X11KeyListener::rawClick(uint32_t button, xcb_timestamp_t time)
 {
     // Buttons 4 to 7 scroll.
     constexpr uint32_t kFirstScroll = 4;
@@ -917,9 +918,10 @@ void X11KeyListener::rawClick(uint32_t button)
             clickedAfter_ = reports_;
         }
     } else {
-        // A window manager gives the focus to the window clicked; without
-        // one it goes back to where it was.
-        unfocus(hasFocus(window));
+        // A window manager gives the focus to the window clicked, stamped
+        // with the click's time, before or after this: given back as of just
+        // before the click, the focus goes where it was only without one.
+        unfocus(true, time - 1);
     }
     if (window != XCB_NONE) {
         clickedAway(window);
@@ -1001,7 +1003,7 @@ void X11KeyListener::endClosing()
     letGo();
 }
 
-void X11KeyListener::unfocus(bool giveBack)
+void X11KeyListener::unfocus(bool giveBack, xcb_timestamp_t time)
 {
     const xcb_window_t window = std::exchange(focused_, XCB_NONE);
     for (const xcb_keycode_t keycode : closingKeys_) {
@@ -1012,10 +1014,9 @@ void X11KeyListener::unfocus(bool giveBack)
         // A window that has gone since cannot have it: the pointer's then.
         const bool refused = before == XCB_NONE
             || xcbOwned(xcb_request_check(connection_,
-                xcb_set_input_focus_checked(connection_, revertBefore_, before, XCB_CURRENT_TIME)));
+                xcb_set_input_focus_checked(connection_, revertBefore_, before, time)));
         if (refused) {
-            xcb_set_input_focus(
-                connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, time);
         }
     }
     selectRawEvents();

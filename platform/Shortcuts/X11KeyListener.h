@@ -206,7 +206,7 @@ private:
     bool isViewable(xcb_window_t window);
     void watch(xcb_window_t window, bool on);
     // A pointer button went down, wherever it went.
-    void rawClick(uint32_t button);
+    void rawClick(uint32_t button, xcb_timestamp_t time);
     void clickedAway(xcb_window_t window);
     // The press's window shows: it takes the focus and what was held for it.
     void focus(Press& press);
@@ -216,8 +216,9 @@ private:
     // a closing key the focused window had.
     void endClosing();
     // The title typed with the focus is over; `giveBack` the focus to the
-    // window that had it before.
-    void unfocus(bool giveBack);
+    // window that had it before, as of `time` (a later change of the focus
+    // stands).
+    void unfocus(bool giveBack, xcb_timestamp_t time = XCB_CURRENT_TIME);
     bool hasFocus(xcb_window_t window);
     void focusOut(const xcb_focus_out_event_t& event);
     // Whether `window` belongs to the same program as `other`.

@@ -1,233 +1,56 @@
 #include "app/Input/AddTaskPanel.h"
 #include "app/Input/HotkeyController.h"
-#include "platform/Animation/AnimationDriver.h"
-#include "platform/Log/Logger.h"
-#include "platform/Panels/X11WindowSystem.h"
-#include "platform/Scheduling/Clock.h"
-#include "platform/Scheduling/QtMainQueue.h"
-#include "platform/Screens/QtScreens.h"
-#include "platform/Shortcuts/ShortcutSettings.h"
-#include "platform/Shortcuts/X11GlobalShortcuts.h"
+#include "platform/Shortcuts/KeyboardHold.h"
 #include "support/QtPrinters.h"
+#include "x11/support/AddFieldTest.h"
 #include "x11/support/OtherProgram.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using namespace brindo;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Runs `script`, xdotool commands in a shell, while the test goes on.
-void startTyping(QProcess& typist, const QString& script)
-{
-    typist.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-}
-
-bool finishes(QProcess& typist, int timeoutMs)
-{
-    return QTest::qWaitFor([&] { return typist.state() == QProcess::NotRunning; }, timeoutMs);
-}
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-// The key codes the X server holds down now: none once every key typed has
-// been released and reached whoever was to have it.
-std::vector<int> keysDown()
-{
-    xcb_connection_t* connection = qtConnection();
-    std::vector<int> down;
-    if (connection == nullptr) {
-        return down;
-    }
-    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
-    if (keymap == nullptr) {
-        return {-1};
-    }
-    for (int code = 8; code < 256; ++code) {
-        if (((keymap->keys[code / 8] >> (code % 8)) & 1) != 0) {
-            down.push_back(code);
-        }
-    }
-    std::free(keymap);
-    return down;
-}
-
-// Shift, Control, Alt and Super as the X server's keyboard state has them
-// now (the locks are no key held): 0 when none is down.
-int modifiersDown()
-{
-    xcb_connection_t* connection = qtConnection();
-    if (connection == nullptr) {
-        return -1;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_query_pointer_reply_t* pointer =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-    if (pointer == nullptr) {
-        return -1;
-    }
-    const int down =
-        pointer->mask & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-    std::free(pointer);
-    return down;
-}
-
-// Keeps the main thread from turning its event loop for `seconds`, as a save
-// waiting on another program's lock does; `meanwhile` runs every few
-// milliseconds with the seconds gone by.
-void busyFor(double seconds, const std::function<void(double)>& meanwhile = {})
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < seconds * 1000) {
-        if (meanwhile) {
-            meanwhile(timer.elapsed() / 1000.0);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// As busyFor(), until `done` answers true, for `seconds` at most.
-void busyUntil(const std::function<bool()>& done, double seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < seconds * 1000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // A second keyboard layout (German beside US, Alt-Shift between them) in
 // use while it lives; the US one alone again afterwards.
 class GermanLayout {
 public:
     GermanLayout()
+        : layout_({QStringLiteral("-layout"), QStringLiteral("us,de"), QStringLiteral("-option"),
+              QStringLiteral("grp:alt_shift_toggle")})
     {
-        active_ = test::runTool(QStringLiteral("setxkbmap"),
-                      {QStringLiteral("-layout"), QStringLiteral("us,de"), QStringLiteral("-option"),
-                          QStringLiteral("grp:alt_shift_toggle")})
-            && xdotool({"key", "alt+shift"});
+        active_ = layout_.isActive() && test::AddFieldTest::xdotool({"key", "alt+shift"});
     }
-    ~GermanLayout()
-    {
-        test::runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option")});
-    }
-    GermanLayout(const GermanLayout&) = delete;
-    GermanLayout& operator=(const GermanLayout&) = delete;
     bool isActive() const { return active_; }
 
 private:
+    test::KeyboardLayout layout_;
     bool active_ = false;
 };
 
 // Set in a copy of this test program that plays brindo until it is killed.
 constexpr const char* kHolderVariable = "BRINDO_TEST_KEYBOARD_HOLDER";
 
-class AddTaskPanelX11Test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server";
-        }
-        windowSystem = X11WindowSystem::fromQt();
-        ASSERT_TRUE(windowSystem);
-        settings = std::make_unique<ShortcutSettings>(folder.path() + "/brindo.conf", log);
-        shortcuts = X11GlobalShortcuts::fromQt(*settings, log);
-        ASSERT_TRUE(shortcuts);
-        panel = std::make_unique<AddTaskPanel>(screens, queue, windowSystem, &shortcuts->keyboardHold());
-        const Rect top = screens.mainScreen()->frame;
-        shape = Rect(top.midX() - 150, top.maxY() - 32, 300, 32);
-    }
+class AddTaskPanelX11Test : public test::AddFieldTest {};
 
-    // The owner takes every text, and `submitted` lists them.
-    void takeEverySubmission(QStringList& submitted)
-    {
-        panel->onSubmit = [&submitted](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-            submitted << text;
-            return std::nullopt;
-        };
-    }
-    // Control-T opens the panel, as the application does.
-    std::unique_ptr<HotkeyController> openOnControlT(std::function<void()> onMarkDone = [] {})
-    {
-        return std::make_unique<HotkeyController>(
-            *shortcuts, [this] { panel->show(shape, AddTaskPanel::kShowDelay); }, std::move(onMarkDone));
-    }
-
-    // A text with a time in it warns, as one whose time has passed does.
-    void warnAboutTimes()
-    {
-        panel->warningBeforeAdding = [](const QString& text) -> std::optional<AddTaskPanel::Refusal> {
-            if (text.contains('@')) {
-                return AddTaskPanel::Refusal {QStringLiteral("that time has passed today"), QStringLiteral("not added")};
-            }
-            return std::nullopt;
-        };
-    }
-
-    // The user reads the field that has just shown a kept text: keys typed
-    // before anyone could have seen it come are a new task's.
-    static void lookAtTheField() { QTest::qWait(AddTaskPanel::kSeenMilliseconds * 2); }
-
-    // Lets every kept text go, for the next case.
-    void forgetKeptTexts()
-    {
-        while (panel->unsavedText()) {
-            panel->forgetUnsaved();
-        }
-    }
-
-    SystemClock clock;
-    QtMainQueue queue;
-    AnimationDriver driver{clock, queue};
-    QtScreens screens{queue};
-    std::shared_ptr<X11WindowSystem> windowSystem;
-    QTemporaryDir folder;
-    std::unique_ptr<ShortcutSettings> settings;
-    FakeLogger log;
-    std::unique_ptr<X11GlobalShortcuts> shortcuts;
-    std::unique_ptr<AddTaskPanel> panel;
-    Rect shape;
-};
-
-// The field never takes the keyboard focus: the program in front keeps it
-// while the title is typed, and has the keys again after the Return.
+// The field takes the keyboard focus once it shows, as any text field
+// does, and has the title through it; the closing key gives the focus back
+// to the program that had it, which has the keys typed after it.
 TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
 {
     test::KeyWitness other(QStringLiteral("brindo-test-open-witness"), QStringLiteral("300x200+300+500"));
@@ -249,12 +72,15 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
     ASSERT_TRUE(xdotool({"type", "--delay", "1", "stretch 30m"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretch 30m"; }, kWaitMs))
         << panel->field()->text().toStdString();
-    EXPECT_EQ(test::focusedWindow(), other.window());
+    EXPECT_TRUE(fieldHasTheFocus()) << test::focusedWindow();
+    EXPECT_EQ(other.typed(), QStringList{});
     ASSERT_TRUE(xdotool({"key", "shift+Return"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
     EXPECT_EQ(submitted, QStringList{"stretch 30m (current)"});
+    // Given back at the Return's press: back already when the field has it.
+    EXPECT_EQ(test::focusedWindow(), other.window());
 
-    // Gone from the screen; the other window has the keys as it had the focus.
+    // Gone from the screen; the other window has the keys.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(test::focusedWindow(), other.window());
@@ -268,7 +94,7 @@ TEST_F(AddTaskPanelX11Test, controlTOpensThePanelAndWhatIsTypedAtOnceIsAdded)
 // nothing reaches the program in front, however late the panel takes the
 // keyboard: while the main thread is busy (a save waiting for the disk), or
 // while the panel is slow to open. Afterwards the keyboard is the other
-// program's again.
+// program's again, the focus back with it without anyone clicking it.
 TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNoneTheProgramInFront)
 {
     struct Case {
@@ -346,7 +172,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedStraightAfterControlTAllReachTheFieldAndNon
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         EXPECT_EQ(other.typed().mid(before), QStringList{});
 
-        ASSERT_TRUE(other.takeFocus());
+        EXPECT_EQ(test::focusedWindow(), other.window());
         ASSERT_TRUE(xdotool({"type", "z"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().mid(before) == QStringList{"z"}; }, kWaitMs));
     }
@@ -430,7 +256,7 @@ TEST_F(AddTaskPanelX11Test, keysTypedForAnAddRightAfterTheLastAddsReturnAllReach
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
         EXPECT_EQ(other.typed().mid(before), QStringList{});
 
-        ASSERT_TRUE(other.takeFocus());
+        EXPECT_EQ(test::focusedWindow(), other.window());
         ASSERT_TRUE(xdotool({"type", "z"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().mid(before) == QStringList{"z"}; }, kWaitMs));
     }
@@ -460,12 +286,13 @@ TEST_F(AddTaskPanelX11Test, aTitleTypedWhileBrindoIsBusyPastTheLimitReachesTheFi
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen(); }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "stretchxyz"; }, kWaitMs))
         << panel->field()->text().toStdString();
+    EXPECT_TRUE(fieldHasTheFocus());
     ASSERT_TRUE(xdotool({"type", "--delay", "12", " 30m"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
     EXPECT_EQ(submitted, QStringList{"stretchxyz 30m"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
-    ASSERT_TRUE(other.takeFocus());
+    EXPECT_EQ(test::focusedWindow(), other.window());
     ASSERT_TRUE(xdotool({"type", "a"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !other.typed().isEmpty(); }, kWaitMs));
     EXPECT_EQ(other.typed(), QStringList{"a"});
@@ -1171,18 +998,24 @@ TEST_F(AddTaskPanelX11Test, clickingElsewhereClosesItWithoutAdding)
 }
 
 // Another window of brindo's has the keyboard focus (the settings window,
-// say): the toolkit hands it the keys sent to the field, and the field has
-// them all the same. What is typed after the Return is that window's.
+// say): the field takes the focus from it for the title and gives it back
+// at the Return. A title ended before the field showed comes to the field
+// without the focus; the toolkit hands those keys to the window of ours that
+// has it, and the field has them all the same. What is typed after the
+// Return is that window's.
 TEST_F(AddTaskPanelX11Test, aTitleTypedWhileAnotherWindowOfOursHasTheFocusReachesTheField)
 {
     struct Case {
         const char* name;
         // After Control-T: the field has shown.
         double fieldShowsSeconds;
+        // The main thread is stopped while all of it is typed.
+        bool mainThreadBusy;
     };
     const Case cases[] = {
-        {"typed at once", 0},
-        {"typed into the open field", 0.4},
+        {"typed at once", 0, false},
+        {"typed into the open field", 0.4, false},
+        {"typed whole before the field shows", 0, true},
     };
     QWidget ours;
     ours.setGeometry(300, 500, 400, 200);
@@ -1210,11 +1043,15 @@ TEST_F(AddTaskPanelX11Test, aTitleTypedWhileAnotherWindowOfOursHasTheFocusReache
                << "--args" << "1" << "--delay" << "10" << "xyz";
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), typing);
+        if (c.mainThreadBusy) {
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+        }
         ASSERT_TRUE(finishes(typist, kWaitMs));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty() && line->text().size() >= 3; }, kWaitMs));
         EXPECT_EQ(submitted, QStringList{"buy milk"});
         EXPECT_EQ(line->text(), "xyz");
         EXPECT_TRUE(ours.isActiveWindow());
+        EXPECT_EQ(test::focusedWindow(), ours.winId());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
     }
 }
@@ -1354,11 +1191,13 @@ TEST_F(AddTaskPanelX11Test, aTextRefusedDuringALockIsInTheFieldAtTheControlTAfte
     EXPECT_EQ(other.typed(), followed);
 }
 
-// brindo killed (SIGKILL) while it holds the keyboard in the middle of a
-// title: the X server frees it with the connection, and the keys typed next
-// reach the program in front at once, none of the title with them and no
-// key left down. brindo here is a copy of this program that opens the field
-// on Control-T and says what the field holds.
+// brindo killed (SIGKILL) in the middle of a title, its field with the
+// keyboard focus: the X server frees everything with the connection and
+// hands the focus to the root, and the window manager gives it to the
+// window that had it before, as on any desktop when the focused window
+// goes. The keys typed next reach the program in front, none of the title
+// with them and no key left down. brindo here is a copy of this program
+// that opens the field on Control-T and says what the field holds.
 TEST_F(AddTaskPanelX11Test, keysReachTheProgramInFrontAtOnceWhenBrindoIsKilledMidTitle)
 {
     if (qEnvironmentVariableIsSet(kHolderVariable)) {
@@ -1392,8 +1231,14 @@ TEST_F(AddTaskPanelX11Test, keysReachTheProgramInFrontAtOnceWhenBrindoIsKilledMi
     ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "half a ti"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return says("field: half a ti"); }, kWaitMs)) << said.toStdString();
     EXPECT_EQ(other.typed(), QStringList{});
+    const quint64 heldField = test::visibleWindowNamed(QStringLiteral("brindo add a task"));
+    ASSERT_NE(heldField, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == heldField; }, kWaitMs));
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(kWaitMs));
+    // Nobody here gives it back: the window manager does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == other.window(); }, kWaitMs))
+        << test::focusedWindow();
 
     ASSERT_TRUE(xdotool({"type", "--delay", "10", "xyz"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 3; }, kWaitMs));

@@ -1,0 +1,475 @@
+#include "app/Input/AddTaskPanel.h"
+#include "app/Input/HotkeyController.h"
+#include "platform/Shortcuts/KeyboardHold.h"
+#include "support/QtPrinters.h"
+#include "x11/support/AddFieldTest.h"
+#include "x11/support/OtherProgram.h"
+
+#include <QCursor>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace brindo;
+
+namespace {
+
+// Another program's hold on the whole keyboard, as a screen locker takes it,
+// on a connection of its own; let go of with the object.
+class KeyboardGrabber {
+public:
+    KeyboardGrabber()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~KeyboardGrabber()
+    {
+        ungrab();
+        xcb_disconnect(connection_);
+    }
+    KeyboardGrabber(const KeyboardGrabber&) = delete;
+    KeyboardGrabber& operator=(const KeyboardGrabber&) = delete;
+
+    // The server's answer: XCB_GRAB_STATUS_SUCCESS when the keyboard is its own.
+    int grab()
+    {
+        if (xcb_connection_has_error(connection_) != 0) {
+            return -1;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(connection_,
+            xcb_grab_keyboard(connection_, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const int status = reply != nullptr ? reply->status : -1;
+        std::free(reply);
+        grabbed_ = status == XCB_GRAB_STATUS_SUCCESS;
+        return status;
+    }
+    // Done when this returns.
+    void ungrab()
+    {
+        if (!grabbed_) {
+            return;
+        }
+        grabbed_ = false;
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    // The key presses it has had so far.
+    int presses()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & ~0x80) == XCB_KEY_PRESS) {
+                ++presses_;
+            }
+            std::free(event);
+        }
+        return presses_;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    bool grabbed_ = false;
+    int presses_ = 0;
+};
+
+// Watches the panel for `milliseconds`: whether nothing of it ever showed,
+// for a field that must not come, given the time to.
+bool panelNeverShows(const AddTaskPanel& panel, int milliseconds)
+{
+    bool shown = false;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            shown = shown || panel.showsAnything();
+            return false;
+        },
+        milliseconds));
+    return !shown;
+}
+
+class AddFieldFocusX11Test : public test::AddFieldTest {};
+
+// A screen locker grabs the keyboard while a title is typed into the open
+// field: its grab succeeds at once, what is typed meanwhile is the locker's
+// and none of it the field's, and the field keeps the focus. Once the
+// locker lets go, typing goes on in the field; the Return adds the title and
+// gives the focus back to the program that had it.
+TEST_F(AddFieldFocusX11Test, anotherProgramGrabsTheKeyboardFromTheFieldAndTypingGoesOnAfterIt)
+{
+    test::KeyWitness other(QStringLiteral("brindo-test-locker-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+    ASSERT_TRUE(xdotool({"type", "--delay", "10", "call"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "call"; }, kWaitMs))
+        << panel->field()->text().toStdString();
+
+    {
+        KeyboardGrabber locker;
+        ASSERT_EQ(locker.grab(), XCB_GRAB_STATUS_SUCCESS);
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "1234"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return locker.presses() >= 4; }, kWaitMs)) << locker.presses();
+        EXPECT_EQ(panel->field()->text(), "call");
+        EXPECT_TRUE(panel->isOpen());
+        locker.ungrab();
+    }
+    EXPECT_TRUE(fieldHasTheFocus());
+    EXPECT_TRUE(panel->isOpen());
+
+    ASSERT_TRUE(xdotool({"type", "--args", "1", "--delay", "10", " mum", "key", "Return", "type", "--delay", "10", "ab"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{"call mum"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= 2; }, kWaitMs));
+    EXPECT_EQ(other.typed(), (QStringList{"a", "b"}));
+    EXPECT_EQ(test::focusedWindow(), other.window());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+}
+
+// Another window takes the focus while a title is typed into the field
+// (activated through the window manager, set by a program itself, or a
+// window of ours such as the settings window): the field closes without
+// adding, and what is typed next reaches that window and nothing of it the
+// field, also while brindo is busy when it happens.
+TEST_F(AddFieldFocusX11Test, theFocusTakenByAnotherWindowClosesTheFieldWithoutAdding)
+{
+    enum class Taker { windowManager, program, ours };
+    struct Case {
+        const char* name;
+        Taker taker;
+        // The main thread is stopped from before the focus moves until
+        // what follows has been typed.
+        bool mainThreadBusy;
+    };
+    const Case cases[] = {
+        {"activated through the window manager", Taker::windowManager, false},
+        {"set by a program itself", Taker::program, false},
+        {"a window of ours activated", Taker::ours, false},
+        {"activated through the window manager while brindo is busy", Taker::windowManager, true},
+        {"set by a program itself while brindo is busy", Taker::program, true},
+    };
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-taken-typed-in"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness taker(QStringLiteral("brindo-test-taken-taker"), QStringLiteral("300x200+1400+600"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(taker.window(), 0u);
+    QWidget ours;
+    ours.setGeometry(900, 150, 400, 100);
+    auto* line = new QLineEdit(&ours);
+    (new QVBoxLayout(&ours))->addWidget(line);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours, kWaitMs));
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    int dismissed = 0;
+    panel->onDismiss = [&] { ++dismissed; };
+    const auto controller = openOnControlT();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissed = 0;
+        line->clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(typedIn.takeFocus());
+        const qsizetype typedInBefore = typedIn.typed().size();
+        const qsizetype takerBefore = taker.typed().size();
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "draft"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "draft"; }, kWaitMs))
+            << panel->field()->text().toStdString();
+
+        const auto takerHas = [&] {
+            return c.taker == Taker::ours ? line->text() : taker.typed().mid(takerBefore).join(QString());
+        };
+        if (c.taker == Taker::ours) {
+            ours.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == ours.winId(); }, kWaitMs));
+            ASSERT_TRUE(xdotool({"type", "--delay", "10", "xyz"}));
+        } else {
+            const QString script = QStringLiteral("xdotool %1 %2 && xdotool type --delay 10 xyz")
+                                       .arg(c.taker == Taker::windowManager ? QStringLiteral("windowactivate --sync")
+                                                                            : QStringLiteral("windowfocus --sync"))
+                                       .arg(taker.window());
+            QProcess typist;
+            startTyping(typist, script);
+            if (c.mainThreadBusy) {
+                // What the taker had while brindo could not answer.
+                QString seenWhileBusy;
+                busyUntil(
+                    [&] {
+                        seenWhileBusy = takerHas();
+                        return seenWhileBusy == "xyz" && typist.waitForFinished(0);
+                    },
+                    kWaitMs / 1000.0);
+                EXPECT_EQ(seenWhileBusy, "xyz");
+            }
+            ASSERT_TRUE(finishes(typist, kWaitMs));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return takerHas().size() >= 3; }, kWaitMs));
+        EXPECT_EQ(takerHas(), "xyz");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }, kWaitMs));
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(panel->field()->text(), "draft");
+        EXPECT_EQ(submitted, QStringList{});
+        EXPECT_EQ(typedIn.typed().mid(typedInBefore), QStringList{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+}
+
+// Control-T pressed while the character is dragged, brindo busy, and the
+// drop made before brindo has heard of it: no field opens, then or ever
+// after, and the letters typed after it reach the terminal in order while
+// brindo is still busy. The next Control-T opens a field as always.
+TEST_F(AddFieldFocusX11Test, controlTDuringADragOpensNoFieldThoughTheDropComesBeforeBrindoHearsOfIt)
+{
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-late-drop-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    ASSERT_TRUE(terminal.takeFocus());
+    const QPoint pointer = QCursor::pos();
+    KeyboardHold& hold = shortcuts->keyboardHold();
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    int opened = 0;
+    HotkeyController controller(
+        *shortcuts,
+        [&] {
+            ++opened;
+            panel->show(shape, AddTaskPanel::kShowDelay);
+        },
+        [] {});
+
+    // A button held on a window that takes no focus, as the character is
+    // dragged (the desktop itself would take the focus under openbox).
+    QWidget grip;
+    grip.setWindowFlags(
+        Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    grip.setAttribute(Qt::WA_ShowWithoutActivating);
+    grip.setGeometry(1500, 850, 100, 100);
+    grip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grip, kWaitMs));
+    hold.setDragging(true);
+    ASSERT_TRUE(xdotool({"mousemove", "1550", "900", "mousedown", "1"}));
+    ASSERT_EQ(test::focusedWindow(), terminal.window());
+
+    const QByteArray typed = "abcdefghij";
+    QProcess typist;
+    startTyping(typist,
+        QStringLiteral("xdotool key ctrl+t sleep 0.2 mouseup 1 sleep 0.2 type --delay 60 '%1'")
+            .arg(QString::fromLatin1(typed)));
+    QByteArray seenWhileBusy;
+    busyUntil(
+        [&] {
+            seenWhileBusy = terminal.bytes();
+            return seenWhileBusy == typed && typist.waitForFinished(0);
+        },
+        kWaitMs / 1000.0);
+    // Only now does brindo hear of the drop.
+    hold.setDragging(false);
+    EXPECT_EQ(seenWhileBusy, typed);
+    ASSERT_TRUE(finishes(typist, kWaitMs));
+
+    EXPECT_TRUE(panelNeverShows(*panel, 1500));
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(terminal.bytes(), typed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !hold.isHolding(); }, kWaitMs));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "water plants", "key", "Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{"water plants"});
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(terminal.bytes(), typed);
+    QCursor::setPos(pointer);
+}
+
+// Control-T, and brindo busy before its field can show; the user clicks
+// another window and types there: the letters reach the window clicked
+// while brindo is still busy, and once brindo is free no field shows and
+// nothing typed reaches it. Busy from before the press, the shortcut's
+// handler never runs; busy inside it before it shows the field, the field
+// it shows closes unseen.
+TEST_F(AddFieldFocusX11Test, aClickElsewhereBeforeTheFieldShowsSendsWhatFollowsToTheWindowClicked)
+{
+    struct Case {
+        const char* name;
+        // Busy from before Control-T; otherwise in the shortcut's handler,
+        // before it shows the field.
+        bool busyBeforeThePress;
+        int handlerRuns;
+    };
+    const Case cases[] = {
+        {"busy from before the press", true, 0},
+        {"busy in the handler before it shows the field", false, 1},
+    };
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-early-click-typed-in"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness clicked(QStringLiteral("brindo-test-early-click-clicked"), QStringLiteral("300x200+1400+600"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(clicked.window(), 0u);
+    const QPoint pointer = QCursor::pos();
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    int handlerRuns = 0;
+    std::function<void()> firstBusy = [] {};
+    HotkeyController controller(
+        *shortcuts,
+        [&] {
+            ++handlerRuns;
+            firstBusy();
+            panel->show(shape, AddTaskPanel::kShowDelay);
+        },
+        [] {});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handlerRuns = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(typedIn.takeFocus());
+        const qsizetype typedInBefore = typedIn.typed().size();
+        const qsizetype clickedBefore = clicked.typed().size();
+        // Typed on once the window manager has given the focus to the window
+        // clicked, as a hand would after a click.
+        const QString script =
+            QStringLiteral("xdotool key ctrl+t sleep 0.2 mousemove --window %1 40 40 click 1 && "
+                           "for i in $(seq 250); do [ \"$(xdotool getwindowfocus)\" = %1 ] && break; sleep 0.02; done && "
+                           "xdotool type --delay 10 xyz")
+                .arg(clicked.window());
+        QProcess typist;
+        // What the window clicked had while brindo was busy.
+        QStringList seenWhileBusy;
+        const auto busyUntilTyped = [&] {
+            busyUntil(
+                [&] {
+                    seenWhileBusy = clicked.typed().mid(clickedBefore);
+                    return seenWhileBusy.size() >= 3 && typist.waitForFinished(0);
+                },
+                kWaitMs / 1000.0);
+        };
+        startTyping(typist, script);
+        if (c.busyBeforeThePress) {
+            busyUntilTyped();
+        } else {
+            firstBusy = busyUntilTyped;
+        }
+        ASSERT_TRUE(finishes(typist, kWaitMs));
+        firstBusy = [] {};
+        EXPECT_EQ(seenWhileBusy, (QStringList{"x", "y", "z"}));
+
+        EXPECT_TRUE(panelNeverShows(*panel, 1500));
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(handlerRuns, c.handlerRuns);
+        EXPECT_EQ(panel->field()->text(), "");
+        EXPECT_EQ(submitted, QStringList{});
+        EXPECT_EQ(clicked.typed().mid(clickedBefore), (QStringList{"x", "y", "z"}));
+        EXPECT_EQ(typedIn.typed().mid(typedInBefore), QStringList{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+    QCursor::setPos(pointer);
+}
+
+// Dead keys and Compose sequences typed for the field are composed as in
+// any field: into the open field; straight after Control-T; held before the
+// field shows (brindo busy) and the Return typed into it once it does; and
+// typed whole with their Return before brindo could show it at all. What
+// follows the Return reaches the program in front.
+TEST_F(AddFieldFocusX11Test, deadKeysAndComposeSequencesReachTheFieldComposed)
+{
+    enum class Timing {
+        fieldOpen,
+        atOnce,
+        // The title typed while the main thread is stopped, its Return once
+        // the field shows.
+        heldBeforeItShows,
+        // All of it typed while the main thread is stopped.
+        wholeWhileBusy,
+    };
+    struct Case {
+        const char* name;
+        QStringList setxkbmap;
+        QStringList keys;
+        QString title;
+        Timing timing;
+    };
+    const QStringList french {"-layout", "fr", "-option"};
+    const QStringList compose {"-layout", "us", "-option", "compose:ralt"};
+    const QStringList fete {"f", "dead_circumflex", "e", "t", "e"};
+    const QStringList cafe {"c", "a", "f", "Multi_key", "apostrophe", "e"};
+    const QString feteTyped = QStringLiteral("f\u00EAte");
+    const QString cafeTyped = QStringLiteral("caf\u00E9");
+    const Case cases[] = {
+        {"a dead key in the open field", french, fete, feteTyped, Timing::fieldOpen},
+        {"a dead key straight after Control-T", french, fete, feteTyped, Timing::atOnce},
+        {"a dead key held before the field shows", french, fete, feteTyped, Timing::heldBeforeItShows},
+        {"a dead key in a title typed whole while brindo is busy", french, fete, feteTyped, Timing::wholeWhileBusy},
+        {"Compose in the open field", compose, cafe, cafeTyped, Timing::fieldOpen},
+        {"Compose straight after Control-T", compose, cafe, cafeTyped, Timing::atOnce},
+        {"Compose held before the field shows", compose, cafe, cafeTyped, Timing::heldBeforeItShows},
+        {"Compose in a title typed whole while brindo is busy", compose, cafe, cafeTyped, Timing::wholeWhileBusy},
+    };
+    test::KeyWitness other(QStringLiteral("brindo-test-compose-witness"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(other.window(), 0u);
+    // Once: each Return gives it back. The window manager answers late
+    // while it takes a new keyboard map in, and an activation it answers
+    // after the field has the focus would take the focus from the field.
+    ASSERT_TRUE(other.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_EQ(test::focusedWindow(), other.window());
+        test::KeyboardLayout layout(c.setxkbmap);
+        ASSERT_TRUE(layout.isActive());
+        const qsizetype before = other.typed().size();
+
+        const QStringList title = QStringList {"key", "--delay", "20"} + c.keys;
+        const QStringList closing {"key", "--delay", "20", "Return", "x"};
+        QProcess typist;
+        switch (c.timing) {
+        case Timing::fieldOpen:
+            ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+            typist.start(QStringLiteral("xdotool"), title + closing);
+            break;
+        case Timing::atOnce:
+            typist.start(QStringLiteral("xdotool"), QStringList {"key", "ctrl+t"} + title + closing);
+            break;
+        case Timing::heldBeforeItShows:
+            typist.start(QStringLiteral("xdotool"), QStringList {"key", "ctrl+t"} + title);
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && panel->field()->text() == c.title; }, kWaitMs))
+                << panel->field()->text().toStdString();
+            EXPECT_TRUE(fieldHasTheFocus());
+            typist.start(QStringLiteral("xdotool"), closing);
+            break;
+        case Timing::wholeWhileBusy:
+            typist.start(QStringLiteral("xdotool"), QStringList {"key", "ctrl+t"} + title + closing);
+            ASSERT_TRUE(typist.waitForFinished(kWaitMs));
+            break;
+        }
+        ASSERT_TRUE(finishes(typist, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{c.title});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() > before; }, kWaitMs));
+        EXPECT_EQ(other.typed().mid(before), QStringList{"x"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+}
+
+} // namespace
+
