@@ -648,6 +648,14 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
             return;
         }
     }
+    if (heldUntil_ && static_cast<int16_t>(key.sequence - *heldUntil_) < 0 && focused_ != XCB_NONE && !held_) {
+        // Sent to us under the hold just before it was handed to the field
+        // (the server had not yet seen it let go): the field's all the same.
+        sendTo(focused_, key, false);
+        xcb_flush(connection_);
+        return;
+    }
+    heldUntil_.reset();
     if (!held_) {
         // Through a grab of ours that is over: a new press goes on to where
         // it was typed, as if nothing had grabbed it; a repeat goes nowhere.
@@ -828,6 +836,9 @@ void X11KeyListener::settle()
 
 void X11KeyListener::deliver()
 {
+    if (draining_) {
+        return;
+    }
     // In the order typed: a title waits for the one before it, and a window
     // gets a later title only once it is done with the last one's closing key.
     for (Press& press : presses_) {
@@ -939,6 +950,11 @@ void X11KeyListener::clickedAway(xcb_window_t window)
 void X11KeyListener::focus(Press& press)
 {
     const xcb_window_t window = press.window;
+    if (held_ && takeKeysInFlight(press)) {
+        // A closing key or a new press among them ended the title: it goes to
+        // the window without the focus, as one typed whole before it showed.
+        return;
+    }
     auto before = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (before && before->focus != window) {
         focusBefore_ = before->focus;
@@ -961,10 +977,42 @@ void X11KeyListener::focus(Press& press)
         sendTo(window, key, false);
     }
     if (held_) {
+        heldUntil_ = xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME).sequence;
         letGo();
     }
     selectRawEvents();
     xcb_flush(connection_);
+}
+
+bool X11KeyListener::takeKeysInFlight(Press& press)
+{
+    // Under the hold the server sends one key at a time and freezes the
+    // keyboard behind it: a key it sent since the last was let through is on
+    // its way here. A round trip brings it, to take its place in the title
+    // ahead of everything that waits behind it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    std::vector<xcb_generic_event_t*> others;
+    draining_ = true;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        const uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            handle(*event);
+            std::free(event);
+        } else {
+            others.push_back(event);
+        }
+    }
+    draining_ = false;
+    // The rest in the order they came, once the title is settled.
+    for (xcb_generic_event_t* event : others) {
+        handle(*event);
+        std::free(event);
+    }
+    const bool ended = press.done || press.ended || !held_;
+    if (ended && held_) {
+        allowNext();
+    }
+    return ended;
 }
 
 void X11KeyListener::closeFocused(const xcb_key_press_event_t& key)
@@ -1074,6 +1122,10 @@ bool X11KeyListener::takeKeyboard(xcb_timestamp_t time)
 
 void X11KeyListener::allowNext()
 {
+    // Taking in what came before a hand-over: the keyboard stays frozen.
+    if (draining_) {
+        return;
+    }
     // Frozen again at the next key this sends us.
     xcb_allow_events(connection_, XCB_ALLOW_SYNC_KEYBOARD, XCB_CURRENT_TIME);
     xcb_flush(connection_);

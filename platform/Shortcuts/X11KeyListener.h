@@ -210,6 +210,9 @@ private:
     void clickedAway(xcb_window_t window);
     // The press's window shows: it takes the focus and what was held for it.
     void focus(Press& press);
+    // Keys the server sent under the hold and this has yet to read join
+    // `press`'s title; whether one of them ended it.
+    bool takeKeysInFlight(Press& press);
     // The window with the focus for a title pressed a closing key.
     void closeFocused(const xcb_key_press_event_t& key);
     // The keyboard goes on to the window that had the focus before, after
@@ -284,6 +287,10 @@ private:
     xcb_window_t focused_ = XCB_NONE;
     xcb_window_t focusBefore_ = XCB_NONE;
     uint8_t revertBefore_ = XCB_INPUT_FOCUS_PARENT;
+    // Taking in the keys sent before a hand-over to a field with the focus,
+    // and the sequence of the request that let go of the keyboard for it.
+    bool draining_ = false;
+    std::optional<uint16_t> heldUntil_;
     // A window of the program's, to tell its other windows by.
     xcb_window_t ourWindow_ = XCB_NONE;
 
