@@ -238,10 +238,11 @@ for burst in 1 2 3; do
     check "$name: brindo still runs" runs "$pid"
 done
 
-# 6. Control-T while the character is dragged, brindo busy (Control-F's
-# save waits on the lock): nothing is held, no field opens, and what is
-# typed after it reaches the terminal at once, in order, none lost.
-# Control-F has a current task to finish, and its save then waits.
+# 6. Control-T while the character is dragged, brindo busy: Control-F's
+# save waits on another program's lock, and the drop comes before the lock
+# goes. Nothing is held, what is typed after Control-T reaches the terminal
+# at once, in order, none lost, and no field opens, then or once brindo has
+# caught up with the drop. Control-F has a current task to finish.
 check "drag: the terminal has the keyboard" eventually 10 focus_terminal
 add_task "stretch" shift+Return
 check "drag: a current task is stored" eventually 5 has_task stretch "stretch||open"
@@ -270,38 +271,48 @@ if [ -n "$character" ] && check "drag: another program holds the database" holds
     mark_terminal
     xdotool mousemove --window "$character" 20 12 mousedown 1 mousemove_relative 30 40 mousemove_relative 60 80
     check "drag: the drag is under way" eventually 10 spots_show
-    let_go_in 3
     alphabet="abcdefghijklmnopqrstuvwxyz"
     xdotool key ctrl+f key ctrl+t type --delay 60 "$alphabet"
     check "drag: the terminal has every key typed after Control-T, in order" eventually 5 terminal_has "$alphabet"
     check "drag: no field opened" no_field_anywhere
-    nothing_held "drag"
     xdotool mouseup 1
+    check "drag: the drop came while the database was still held" database_locked
     end_hold
-    check "drag: still no field opens" throughout 2 no_field_anywhere
+    # Stored only if the save was still waiting when the lock went: brindo
+    # was busy with it from before Control-T until after the drop.
+    check "drag: Control-F's save went through once the lock went" eventually 10 has_task stretch "stretch||done"
+    check "drag: still no field opens once brindo has caught up" throughout 2 no_field_anywhere
     check "drag: nothing more reached the terminal" terminal_has "$alphabet"
+    nothing_held "drag"
     check "drag: the character is back at the top" eventually 10 centred_at_top
     shot "keys-drag"
 else
     end_hold
 fi
 
-# 7. brindo killed with SIGKILL while a title is being typed: the X server
-# lets go of what it held for it as it drops brindo's connection, and what
+# 7. brindo killed with SIGKILL while a title is being typed into its field,
+# which has the keyboard: the X server drops its windows and whatever it
+# held with its connection, the keyboard goes back to the terminal (the
+# focus reverts to the root, and the window manager hands it on), and what
 # is typed from then on reaches the terminal at once, in order. (A key typed
 # in the moment before, while the kernel still tears brindo down, goes to the
-# keyboard's holder as every key of the title did: nobody can tell it apart.)
+# field as every key of the title did: nobody can tell it apart.)
 name="killed"
 brindo_windows_gone() { [ -z "$(xdotool search --class brindo 2>/dev/null)" ]; }
+field_has_keyboard() {
+    local field
+    field="$(add_field | cut -d' ' -f1)" && [ -n "$field" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$field" ]
+}
 check "$name: the terminal has the keyboard" eventually 10 focus_terminal
 mark_terminal
 xdotool key ctrl+t type --args 1 --delay 20 "half typ"
-check "$name: the field is open" eventually 10 field_open
+check "$name: the field is open, with the keyboard" eventually 10 field_has_keyboard
 # Every key of the title has come to brindo: none waits in the server.
 eventually 5 no_key_down
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 check "$name: the X server has dropped brindo" eventually 10 brindo_windows_gone
+check "$name: the keyboard is back with the terminal" eventually 10 terminal_focused
 xdotool type --delay 20 xyz
 check "$name: the terminal has what was typed after the kill, in order, once" eventually 10 terminal_has xyz
 nothing_held "$name"

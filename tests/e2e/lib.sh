@@ -257,7 +257,7 @@ character_centre() {
 }
 
 # The keyboard focus is with one of brindo's windows (an editor, the
-# settings; never the add field, whose keys come without it).
+# settings, the add field while its title is typed).
 brindo_has_focus() {
     local focused
     focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1

@@ -11,21 +11,41 @@ the database for a while (shorter or longer than brindo's 5 s wait), or a
 data folder brindo may not write. A plain scenario has no storage condition,
 closing keys held 1-2 s and its adds 1-5 s apart. Both windows are xterms that
 record every byte they are given, sent events included, so that a title sent
-to the wrong window shows there too. Once brindo has settled and every kept
-text has been taken back (Control-T, a look, Return), what a user may expect
-is checked:
+to the wrong window shows there too.
+
+Now and then a title is not closed but left once the field shows: by a click
+on the other recording window (or on the one the user was in), by Alt-Tab
+(openbox's own key; whichever window openbox switches to), or by Control-comma,
+which opens brindo's settings window, where a few letters are typed before it
+is closed with Escape or Alt-F4. What is typed on after goes to the window
+that has the keyboard then. Some scenarios run with a keyboard layout that has
+dead keys (French, or US international), their titles holding letters typed as
+a dead key and a letter; the layout goes back to plain US at the end of the
+scenario, whatever happened.
+
+Once brindo has settled and every kept text has been taken back (Control-T, a
+look, Return), what a user may expect is checked:
 
 1. each window holds exactly the keys typed on into it, in order, once, and
    each key was there at once, not a while after it was typed;
 2. the add field closed, and the keyboard is with the window the user was
-   last in (the terminal, or the window clicked last);
-3. each title closed with Return or keypad Enter is stored exactly once, an
-   Escape-closed one never, and nothing else is stored; one with a reminder
-   time already past is not stored before it is taken back, and then without
-   a reminder;
+   last in (the terminal, the window clicked last, or the one the keyboard
+   went to after Alt-Tab or the settings window);
+3. each title closed with Return or keypad Enter is stored exactly once, as
+   composed from its dead keys, and an Escape-closed one, or one left for
+   another window, never; nothing else is stored; one with a reminder time
+   already past is not stored before it is taken back, and then without a
+   reminder;
 4. the X server saw no key pressed but the checker's own: brindo types nothing;
-5. no key is down and no modifier set, once the scenario is over and again
-   2 s later.
+5. no key is down and no modifier set once brindo has settled (before the
+   take-back, whose own Control-T would let go of a Control left down), once
+   the scenario is over, and again 2 s later;
+6. a field that shows while its title is typed has the keyboard; the click,
+   Alt-Tab or Control-comma that leaves it closes it at once and gives the
+   keyboard to the window clicked, to the one openbox switched to, or to the
+   settings window; nothing typed in the settings window becomes a title or
+   reaches a recording window, and once it closes the keyboard is with a
+   recording window.
 
 A failing scenario prints its seed, what was drawn, what was expected and
 found, and the command that runs it again; its screenshots, brindo's log and
@@ -34,7 +54,8 @@ interrupted or when BRINDO_E2E_TIME_LIMIT seconds have passed.
 
 A past time is drawn only when one has passed in brindo's day (04:00 to 04:00
 local time), so just after 04:00, and in the quarter hour before it, a seed
-draws its titles without one.
+draws its titles without one; nor with the French layout, whose @ is typed
+with AltGr.
 
 Usage: scenarios.py [--bin PATH] [--artefacts DIR] [--seed N | --seeds A,B,C | --minutes M]
                     [--busy K] [--keep-going] [--shots] [--verbose] [--draw]
@@ -44,6 +65,7 @@ import argparse
 import atexit
 import collections
 import difflib
+import itertools
 import json
 import os
 import random
@@ -61,15 +83,18 @@ from pathlib import Path
 from typing import Callable, Optional
 
 # The seeds CI runs, about three minutes in all (a past time is drawn whenever one has passed):
-#   2    one add, keypad Enter tapped, nothing in the way
-#   26   a short lock, a past time, clicks on both windows, Return held and tapped
-#   29   a long lock, a Control-T inside a title, keypad Enter tapped and held
-#   61   a short lock near brindo's 5 s wait, five adds, two past times, an Escape
-#   68   six adds, a past time, clicks on the other window, Return tapped and held
-#   123  plain: a past time, clicks on both windows
+#   2    French layout: one add, its title ("ê...") left with a click on the other window
+#   29   US international: a long lock, a title with a dead-key letter stored, keypad Enter tapped and
+#        held, a title left with a click on the other window
+#   61   a short lock near brindo's 5 s wait, five adds, two past times, a title left for the settings
+#        window (closed with Alt-F4)
+#   68   six adds, a past time, clicks on the other window, a title left for the settings window (Escape)
+#   123  plain: a past time, clicks on both windows, a title left with a click on the other window
+#   129  French layout: a long lock, titles with dead-key letters stored, titles left with clicks on the
+#        other window and on the one the user was in
 #   231  a read-only folder, a past time, a Control-T inside a title, clicks on both windows
-#   269  plain: Escape held, clicks on both windows
-CI_SEEDS = [2, 26, 29, 61, 68, 123, 231, 269]
+#   269  plain: Escape held, a title left with Alt-Tab, clicks on both windows
+CI_SEEDS = [2, 29, 61, 68, 123, 129, 231, 269]
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -81,6 +106,24 @@ VOWELS = "aeiou"
 CLOSING_NAMES = {"Return": "Return", "KP_Enter": "keypad Enter", "Escape": "Escape"}
 STORAGE = ["none", "short lock", "long lock", "read-only"]
 WINDOW_NAMES = {"terminal": "the terminal", "other": "the other window"}
+OTHER = {"terminal": "other", "other": "terminal"}
+
+# Layouts with dead keys, as setxkbmap takes them, and the one every scenario
+# ends with (no options either).
+LAYOUTS = {"fr": ["fr"], "us intl": ["us", "-variant", "intl"]}
+PLAIN_LAYOUT = ["us", "-option"]
+# The letters each layout types as a dead key and a letter, stored composed.
+DEAD_LETTERS = {
+    "fr": {**{c: ("dead_circumflex", b) for c, b in zip("âêîôû", "aeiou")},
+           **{c: ("dead_diaeresis", b) for c, b in zip("äëïöü", "aeiou")}},
+    "us intl": {**{c: ("dead_acute", b) for c, b in zip("áéíóú", "aeiou")},
+                **{c: ("dead_grave", b) for c, b in zip("àèìòù", "aeiou")},
+                **{c: ("dead_circumflex", b) for c, b in zip("âêô", "aeo")},
+                **{c: ("dead_diaeresis", b) for c, b in zip("ëïü", "eiu")},
+                **{c: ("dead_tilde", b) for c, b in zip("ãõñ", "aon")}},
+}
+LEAVING = {"click": "a click", "alt-tab": "Alt-Tab", "settings": "Control-comma"}
+SETTINGS_CLOSE = {"Escape": "Escape", "alt+F4": "Alt-F4"}
 
 # Where the two recording windows stand: apart, and away from the character
 # and its field at the top centre.
@@ -113,6 +156,26 @@ class Click:
 
 
 @dataclass
+class Leave:
+    """The user leaves a title being typed for another window, once its field shows."""
+    how: str  # "click", "alt-tab" or "settings"
+    after: int  # characters of the title typed before
+    back: bool = False  # a click on the window the user was in, not the other one
+    fx: float = 0.5  # where the click falls, as fractions of the window's size
+    fy: float = 0.5
+    keys: list = field(default_factory=list)  # typed in the settings window: (character, ms to the next)
+    close: str = "Escape"  # what closes the settings window: "Escape" or "alt+F4"
+
+    def text(self) -> str:
+        if self.how == "click":
+            return f"a click on {'the window the user was in' if self.back else 'the other recording window'}"
+        if self.how == "alt-tab":
+            return "Alt-Tab"
+        typed = "".join(c for c, _ in self.keys)
+        return f"Control-comma, \"{typed}\" typed in the settings window, {SETTINGS_CLOSE[self.close]} closes it"
+
+
+@dataclass
 class Add:
     title: str  # what is stored
     lead: float  # seconds from Control-T to the title's first key
@@ -124,21 +187,30 @@ class Add:
     clicks: list = field(default_factory=list)
     split: Optional[int] = None  # a Control-T after this many letters of the title
     when: Optional[str] = None  # a reminder time already past today, as typed: "@4:05am"
+    leave: Optional[Leave] = None  # the title is left there, never closed
 
     @property
     def kept(self) -> bool:
-        return self.closing != "Escape"
+        """Whether it is to be stored."""
+        return self.closing != "Escape" and self.leave is None
 
     @property
     def typed(self) -> str:
         return self.title + (f" {self.when}" if self.when else "")
 
+    @property
+    def entered(self) -> str:
+        """What is typed of the title."""
+        return self.typed[:self.leave.after] if self.leave else self.typed
+
     def title_text(self) -> str:
         if self.split is None:
-            return f"\"{self.typed}\""
+            return f"\"{self.entered}\""
         return f"\"{self.typed[:self.split]}\", Control-T, \"{self.typed[self.split:]}\""
 
     def closing_text(self) -> str:
+        if self.leave:
+            return f"left once the field shows: {self.leave.text()}"
         name = CLOSING_NAMES[self.closing]
         return f"{name} held {self.hold:.2f} s" if self.hold else f"{name} tapped"
 
@@ -151,6 +223,7 @@ class Scenario:
     lock_seconds: Optional[float]
     plain: bool = False
     past_note: str = ""
+    layout: Optional[str] = None  # one of LAYOUTS; None: plain US
 
     def storage_text(self) -> str:
         if self.storage == "none":
@@ -161,6 +234,9 @@ class Scenario:
 
     def describe(self) -> str:
         lines = [f"seed {self.seed}: {'plain, ' if self.plain else ''}{len(self.adds)} add(s); {self.storage_text()}"]
+        if self.layout:
+            lines.append(f"  keyboard layout: {self.layout} (setxkbmap {' '.join(LAYOUTS[self.layout])}), "
+                         f"accented letters typed as a dead key and a letter")
         if self.past_note:
             lines.append(f"  {self.past_note}")
         for number, add in enumerate(self.adds, 1):
@@ -185,6 +261,34 @@ def draw_titles(rng: random.Random, count: int) -> list:
         if not any(word in t or t in word for t in titles):
             titles.append(word)
     return titles
+
+
+def with_dead_letters(rng: random.Random, titles: list, layout: str) -> list:
+    """The titles with a letter or two each, now and then, that the layout types with a dead key; one at least."""
+    letters = DEAD_LETTERS[layout]
+    chosen = [rng.random() < 0.5 for _ in titles]
+    if not any(chosen):
+        chosen[rng.randrange(len(titles))] = True
+    changed = []
+    for title, change in zip(titles, chosen):
+        if change:
+            places = [k for k, c in enumerate(title) if any(base == c for _, base in letters.values())]
+            for k in rng.sample(places, min(len(places), rng.randint(1, 2))):
+                title = title[:k] + rng.choice([c for c, (_, base) in letters.items() if base == title[k]]) + title[k + 1:]
+        changed.append(title)
+    return changed
+
+
+def draw_leave(rng: random.Random, length: int) -> Leave:
+    how = rng.choices(list(LEAVING), weights=[2, 1, 1])[0]
+    leave = Leave(how, rng.randint(1, length))
+    if how == "click":
+        leave.back = rng.random() < 0.25
+        leave.fx, leave.fy = rng.uniform(0.2, 0.8), rng.uniform(0.3, 0.8)
+    elif how == "settings":
+        leave.keys = [(rng.choice(CONSONANTS + VOWELS), rng.randint(40, 150)) for _ in range(rng.randint(1, 5))]
+        leave.close = rng.choice(list(SETTINGS_CLOSE))
+    return leave
 
 
 def draw_typing(rng: random.Random, seconds: float):
@@ -228,6 +332,10 @@ def past_time(fraction: float, form: int, passed: int) -> str:
 
 def draw(seed: int, now: Optional[float] = None) -> Scenario:
     rng = random.Random(seed)
+    # Layouts and leaving titles come from a stream of their own, so that the
+    # rest of a seed is drawn as it was before they were.
+    more = random.Random(f"layouts and leaving {seed}")
+    layout = more.choice(sorted(LAYOUTS)) if more.random() < 0.25 else None
     plain = rng.random() < 0.35
     if plain:
         # The path users walk most: nothing in the way, the closing key held a
@@ -245,7 +353,10 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
     passed = passed_minutes(now)
     past_note = ""
     adds = []
-    for number, title in enumerate(draw_titles(rng, count), 1):
+    titles = draw_titles(rng, count)
+    if layout:
+        titles = with_dead_letters(more, titles, layout)
+    for number, title in enumerate(titles, 1):
         lead = rng.uniform(0.0, 0.1)
         title_ms = rng.randint(10, 60)
         # Drawn alike whether or not a time has passed, so that the rest of the seed stays the same.
@@ -256,6 +367,8 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
             if passed is None:
                 past_note = ("titles drawn without their past time: none has passed in brindo's day yet, "
                              "or the day turns within a quarter of an hour")
+            elif layout == "fr":
+                past_note = "titles drawn without their past time: the French layout types @ with AltGr"
             else:
                 when = past_time(fraction, form, passed)
         closing = rng.choices(["Return", "KP_Enter", "Escape"], weights=[5, 3, 2])[0]
@@ -274,9 +387,11 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
             for after in places:
                 clicks.append(Click(after, rng.choices(["other", "terminal"], weights=[3, 2])[0],
                                     rng.uniform(0.2, 0.8), rng.uniform(0.3, 0.8)))
+        typed = title + (f" {when}" if when else "")
+        leave = draw_leave(more, len(typed)) if more.random() < 0.15 else None
         adds.append(Add(title, lead, title_ms, closing, hold, keys, rest, clicks,
-                        split if split_here else None, when))
-    return Scenario(seed, adds, storage, lock, plain, past_note)
+                        split if split_here and not leave else None, when, leave))
+    return Scenario(seed, adds, storage, lock, plain, past_note, layout)
 
 
 # ---------------------------------------------------------------------------
@@ -443,6 +558,7 @@ class Keymap:
             self.levels[int(code)] = symbols.split()
         self.shift = self.code("Shift_L")
         self.control = self.code("Control_L")
+        self.alt = self.code("Alt_L")
 
     def code(self, name: str) -> Optional[int]:
         for level in (0, 1):
@@ -452,8 +568,12 @@ class Keymap:
                     return code
         return None
 
-    def character(self, character: str) -> list:
-        """The presses xdotool makes to type it: Shift first where the character needs it."""
+    def character(self, character: str, layout: Optional[str] = None) -> list:
+        """The presses xdotool makes to type it: Shift first where the character needs it; a dead key first
+        for a letter the layout types with one."""
+        if character in DEAD_LETTERS.get(layout, {}):
+            dead, letter = DEAD_LETTERS[layout][character]
+            return self.character(dead) + self.character(letter)
         name = {" ": "space", "@": "at", ":": "colon"}.get(character, character)
         for code in sorted(self.levels):
             if self.levels[code][:1] == [name]:
@@ -510,9 +630,30 @@ class ClickStep:
     add: int
 
 
+@dataclass
+class LeaveStep:
+    leave: Leave
+    add: int
+
+
 def type_one(character: str, ms: int) -> list:
     # xdotool waits half its --delay after each key: twice the pace.
     return ["type", "--args", "1", "--delay", str(2 * ms), character]
+
+
+def type_text(text: str, ms: int, layout: Optional[str]) -> list:
+    """xdotool's commands that type the text at `ms` a key, a letter the layout has a dead key for as that
+    key and the letter."""
+    args = []
+    dead = DEAD_LETTERS.get(layout, {})
+    for with_dead_key, run in itertools.groupby(text, key=lambda character: character in dead):
+        if not with_dead_key:
+            args += ["type", "--args", "1", "--delay", str(2 * ms), "".join(run)]
+            continue
+        for character in run:
+            # key waits its --delay after each key.
+            args += ["key", "--delay", str(ms), *dead[character]]
+    return args
 
 
 def plan(scenario: Scenario) -> list:
@@ -525,25 +666,30 @@ def plan(scenario: Scenario) -> list:
         if add.lead >= 0.001:
             stretch.args += ["sleep", f"{add.lead:.3f}"]
             stretch.seconds += add.lead
-        pieces = [add.typed] if add.split is None else [add.typed[:add.split], add.typed[add.split:]]
+        pieces = [add.entered] if add.split is None else [add.typed[:add.split], add.typed[add.split:]]
         for index, piece in enumerate(pieces):
             if index:
                 stretch.marks.append((stretch.seconds, f"add {number}: Control-T inside the title"))
                 stretch.args += ["key", "ctrl+t"]
                 stretch.seconds += 0.02
-            stretch.args += ["type", "--args", "1", "--delay", str(2 * add.title_ms), piece]
+            stretch.args += type_text(piece, add.title_ms, scenario.layout)
             stretch.seconds += len(piece) * add.title_ms / 1000
         stretch.text.append(f"Control-T, {add.title_text()}")
         stretch.marks.append((stretch.seconds, f"add {number}: {add.closing_text()}"))
         stretch.shots.append((stretch.seconds - 0.03, f"add-{number}-typed"))
-        if add.hold:
-            stretch.args += ["keydown", add.closing, "sleep", f"{add.hold:.3f}", "keyup", add.closing]
-            stretch.seconds += add.hold
+        if add.leave:
+            # Left once its field shows, which the checker waits for.
+            steps += [stretch, LeaveStep(add.leave, number)]
+            stretch = Stretch()
         else:
-            stretch.args += ["key", add.closing]
-            stretch.seconds += 0.02
-        stretch.text.append(add.closing_text())
-        stretch.shots.append((stretch.seconds + 0.5, f"add-{number}-closed-0.5-s"))
+            if add.hold:
+                stretch.args += ["keydown", add.closing, "sleep", f"{add.hold:.3f}", "keyup", add.closing]
+                stretch.seconds += add.hold
+            else:
+                stretch.args += ["key", add.closing]
+                stretch.seconds += 0.02
+            stretch.text.append(add.closing_text())
+            stretch.shots.append((stretch.seconds + 0.5, f"add-{number}-closed-0.5-s"))
         clicks = {c.after: c for c in add.clicks}
         typed = ""
         for index, (character, ms) in enumerate(add.keys):
@@ -579,9 +725,17 @@ def burst_presses(scenario: Scenario, keymap: Keymap) -> collections.Counter:
         press(keymap.control, keymap.code("t"))
         if add.split is not None:
             press(keymap.control, keymap.code("t"))
-        for character in add.typed:
-            press(*keymap.character(character))
-        press(keymap.code(add.closing))
+        for character in add.entered:
+            press(*keymap.character(character, scenario.layout))
+        if add.leave is None:
+            press(keymap.code(add.closing))
+        elif add.leave.how == "alt-tab":
+            press(keymap.alt, keymap.code("Tab"))
+        elif add.leave.how == "settings":
+            press(keymap.control, keymap.code("comma"))
+            for character, _ in add.leave.keys:
+                press(*keymap.character(character))
+            press(*([keymap.code("Escape")] if add.leave.close == "Escape" else [keymap.alt, keymap.code("F4")]))
         for character, _ in add.keys:
             press(*keymap.character(character))
     return presses
@@ -594,16 +748,18 @@ class TypedKey:
     window: str  # the user's window when it was typed
 
 
-def expected_keys(scenario: Scenario) -> list:
-    """Every typed-on key and the window the user was in when typing it."""
+def expected_keys(scenario: Scenario, landed: dict):
+    """Every typed-on key and the window the user was in when typing it, and the window the user was in
+    last. `landed` has the window the keyboard went to when add N's title was left, as seen."""
     window, keys = "terminal", []
     for number, add in enumerate(scenario.adds, 1):
+        window = landed.get(number, window)
         clicks = {c.after: c for c in add.clicks}
         for index, (character, _) in enumerate(add.keys):
             if index in clicks:
                 window = clicks[index].target
             keys.append(TypedKey(character, number, window))
-    return keys
+    return keys, window
 
 
 # ---------------------------------------------------------------------------
@@ -656,6 +812,11 @@ class Run:
         self.settled_focus = None
         self.field_open = False
         self.rows_settled = None
+        self.left_settled = None  # the keyboard's state once brindo had settled
+        # Where the user is typing, and where the keyboard went as each left title was left.
+        self.user_window = "terminal"
+        self.landed = {}
+        self.layout_set = False
 
     # -- helpers --------------------------------------------------------
 
@@ -696,7 +857,7 @@ class Run:
         """Presses keys (xdotool names; "ctrl+t" for Control-T) one after another, and counts them."""
         for key in keys:
             for name in key.split("+"):
-                self.own_presses[self.keymap.code({"ctrl": "Control_L"}.get(name, name))] += 1
+                self.own_presses[self.keymap.code({"ctrl": "Control_L", "alt": "Alt_L"}.get(name, name))] += 1
             xdotool("key", key)
 
     def got(self, which: str) -> bytes:
@@ -709,8 +870,23 @@ class Run:
         return focused_window() == self.window[which]
 
     def field_is_open(self) -> bool:
-        # The field never has the keyboard focus: it is found by its name.
+        # Found by its name: the keyboard is not with it while a title typed before it showed goes to it.
         return bool(self.window_of("brindo add a task"))
+
+    def field_has_keyboard(self) -> bool:
+        field_window = self.window_of("brindo add a task")
+        return bool(field_window) and focused_window() == field_window
+
+    def settings_window(self) -> str:
+        # brindo's settings window has the program's bare name for a title.
+        return self.window_of("brindo")
+
+    def settings_have_keyboard(self) -> bool:
+        window = self.settings_window()
+        return bool(window) and focused_window() == window
+
+    def recording_window(self, window: str) -> Optional[str]:
+        return next((which for which, id_ in self.window.items() if id_ == window), None)
 
     def field_is_closed(self) -> bool:
         return not self.field_is_open()
@@ -772,6 +948,7 @@ class Run:
         if not eventually(10, lambda: bool(self.window_of(title))):
             return False
         self.window[which] = self.window_of(title)
+        self.windows.known[self.window[which]] = WINDOW_NAMES[which]
         return True
 
     def start_brindo(self) -> None:
@@ -802,9 +979,21 @@ class Run:
         eventually(10, lambda: bool(self.tour_card())) and eventually(5, card_at_rest)
         return eventually(10, close) and eventually(5, lambda: not self.tour_card())
 
+    def set_layout(self, layout: list) -> bool:
+        status, _ = PROCESSES.run(["setxkbmap", *layout])
+        _, query = PROCESSES.run(["setxkbmap", "-query"])
+        found = dict(re.findall(r"^(\w+):\s*(\S*)", query, re.M))
+        wanted = {"layout": layout[0], "variant": layout[layout.index("-variant") + 1] if "-variant" in layout else ""}
+        return status == 0 and all(found.get(k, "") == v for k, v in wanted.items())
+
     def set_up(self) -> Optional[str]:
         """Two recording windows, brindo beside them, the terminal in front; why not, if not."""
         xdotool("mousemove", 200, 800)
+        if self.scenario.layout:
+            # Before anything starts, as a user's layout is.
+            self.layout_set = True
+            if not self.set_layout(LAYOUTS[self.scenario.layout]):
+                return f"the keyboard layout could not be set to {self.scenario.layout}"
         if not self.start_xterm("other") or not self.start_xterm("terminal"):
             return "a recording window did not show"
         if not eventually(10, lambda: self.activate("terminal")):
@@ -963,6 +1152,9 @@ class Run:
             if isinstance(step, ClickStep):
                 self.click(step)
                 continue
+            if isinstance(step, LeaveStep):
+                self.leave(step)
+                continue
             began = self.at()
             if self.options.shots:
                 for offset, name in step.shots:
@@ -996,6 +1188,90 @@ class Run:
         if not proven:
             self.failures.append(f"the click on {WINDOW_NAMES[target]} after add {step.add} did not give it the "
                                  f"keyboard within 5 s (it was with {self.windows.name(focused_window())})")
+        self.user_window = target
+
+    def keyboard_lands(self, seconds: float) -> Optional[str]:
+        """The recording window the keyboard settles with (the same for 0.3 s) within `seconds`; None if none."""
+        seen = {"window": None, "since": 0.0}
+
+        def settled() -> bool:
+            which = self.recording_window(focused_window())
+            if which != seen["window"]:
+                seen["window"], seen["since"] = which, time.monotonic()
+            return which is not None and time.monotonic() - seen["since"] >= 0.3
+
+        return seen["window"] if eventually(seconds, settled, every=0.05) else None
+
+    def leave(self, step: LeaveStep) -> None:
+        """Leaves add N's title for another window once its field shows: where the keyboard goes is seen."""
+        leave, number = step.leave, step.add
+        # A field waits for the saves of the adds before it, each up to 5 s.
+        waited = self.at()
+        shown = eventually(40, self.field_has_keyboard, every=0.02)
+        self.event(f"add {number}: the field " + ("shows, with the keyboard" if shown else
+                   f"has not shown with the keyboard 40 s after {waited:.3f} s (open: {self.field_is_open()}, "
+                   f"the keyboard with {self.windows.name(focused_window())})"))
+        if not shown:
+            self.failures.append(f"6. add {number}: the field did not show with the keyboard within 40 s "
+                                 f"(the keyboard was with {self.windows.name(focused_window())})")
+        began = self.at()
+        landed, what = None, ""
+        if leave.how == "click":
+            target = self.user_window if leave.back else OTHER[self.user_window]
+            g = self.geometry(self.window[target])
+            x, y = g["X"] + int(g["WIDTH"] * leave.fx), g["Y"] + int(g["HEIGHT"] * leave.fy)
+            xdotool("mousemove", x, y, "click", 1)
+            what = f"the click on {WINDOW_NAMES[target]} at {x},{y}"
+            if eventually(5, lambda: self.focus_is(target), every=0.02):
+                landed = target
+            else:
+                self.failures.append(f"6. add {number}: {what} did not give it the keyboard within 5 s "
+                                     f"(it was with {self.windows.name(focused_window())})")
+        elif leave.how == "alt-tab":
+            xdotool("key", "alt+Tab")
+            what = "Alt-Tab"
+            landed = self.keyboard_lands(5)
+            if landed is None:
+                self.failures.append(f"6. add {number}: after Alt-Tab the keyboard went to no recording window "
+                                     f"within 5 s (it was with {self.windows.name(focused_window())})")
+        else:
+            xdotool("key", "ctrl+comma")
+            what = "Control-comma"
+            if eventually(10, self.settings_have_keyboard, every=0.02):
+                self.event(f"add {number}: the settings window has the keyboard ({self.at():.3f} s)")
+                typed = self.at()
+                PROCESSES.run(["xdotool", *[a for character, ms in leave.keys for a in type_one(character, ms)]],
+                              timeout=30)
+                self.event(f"add {number}: types \"{''.join(c for c, _ in leave.keys)}\" in the settings window "
+                           f"({typed:.3f}-{self.at():.3f} s), {SETTINGS_CLOSE[leave.close]}")
+                xdotool("key", leave.close)
+            else:
+                self.failures.append(f"6. add {number}: Control-comma from the field did not give the settings "
+                                     f"window the keyboard within 10 s (it was with "
+                                     f"{self.windows.name(focused_window())})")
+                # Typed nowhere else: Alt-F4 would close whatever has the keyboard.
+                settings = self.settings_window()
+                if settings:
+                    xdotool("windowactivate", "--sync", settings, timeout=5)
+                    self.press("Escape")
+            if not eventually(5, lambda: not self.settings_window()):
+                self.failures.append(f"6. add {number}: {SETTINGS_CLOSE[leave.close]} did not close the settings "
+                                     f"window within 5 s")
+            landed = self.keyboard_lands(5)
+            if landed is None:
+                self.failures.append(f"6. add {number}: once the settings window closed the keyboard went to no "
+                                     f"recording window within 5 s (it was with "
+                                     f"{self.windows.name(focused_window())})")
+        if not eventually(5, self.field_is_closed):
+            self.failures.append(f"6. add {number}: the field was still open 5 s after {what}")
+        self.event(f"add {number}: {what} ({began:.3f} s); the keyboard is with "
+                   + (WINDOW_NAMES[landed] if landed else self.windows.name(focused_window())))
+        if landed is None:
+            # The user goes back to where they were, by hand.
+            self.activate(self.user_window)
+            landed = self.user_window
+        self.landed[number] = landed
+        self.user_window = landed
 
     # -- settling and taking kept texts back ----------------------------
 
@@ -1019,6 +1295,15 @@ class Run:
         self.settled_focus = focused_window()
         self.field_open = self.field_is_open()
         self.rows_settled = self.rows()
+        # Read before the take-back, whose Control-T would let go of a Control left down; what is left down
+        # goes up first, so that the take-back presses what it means to.
+        self.left_settled = x_state()
+        if state_problems(self.left_settled):
+            release_keys(self.left_settled)
+            # Its presses of Caps Lock or Num Lock are the checker's own.
+            for bit, name in ((0x02, "Caps_Lock"), (0x10, "Num_Lock")):
+                if self.left_settled and self.left_settled["locked"] & bit:
+                    self.own_presses[self.keymap.code(name)] += 1
 
     def take_back(self) -> None:
         wanted = [add.title for add in self.scenario.adds if add.kept]
@@ -1062,16 +1347,10 @@ class Run:
 
     # -- the rule -------------------------------------------------------
 
-    def last_window(self) -> str:
-        window = "terminal"
-        for add in self.scenario.adds:
-            for click in add.clicks:
-                window = click.target
-        return window
-
     def judge(self) -> None:
-        # The keyboard as the scenario leaves it, and again a while later.
-        left = [("once the scenario was over", x_state())]
+        # The keyboard as brindo left it, as the scenario leaves it, and again a while later.
+        left = [("once brindo had settled, before the take-back", self.left_settled),
+                ("once the scenario was over", x_state())]
         time.sleep(2.0)
         left.append(("2 s later", x_state()))
         self.end_key_watch()
@@ -1079,20 +1358,19 @@ class Run:
             self.failures.append(f"brindo ended during the scenario, with status {self.brindo.returncode}"
                                  " (its log is kept)")
         titles = [add.title for add in self.scenario.adds]
-        keys = expected_keys(self.scenario)
+        keys, last = expected_keys(self.scenario, self.landed)
         for which in ("terminal", "other"):
             mine = [k for k in keys if k.window == which]
             expected = "".join(k.character for k in mine)
-            found = self.got(which).decode("latin-1")
+            found = self.got(which).decode("utf-8", errors="replace")
             if found != expected:
                 self.failures.append(
                     f"1. {WINDOW_NAMES[which]}: expected {expected!r}, found {found!r}\n"
-                    + describe_bytes(expected, found, mine, titles, keys, which))
+                    + describe_bytes(expected, found, mine, self.scenario, keys, which))
             else:
                 late = self.late(which, keys)
                 if late:
                     self.failures.append(f"1. {WINDOW_NAMES[which]} got its keys late: {late}")
-        last = self.last_window()
         if self.field_open:
             self.failures.append("2. the add field was still open once brindo had settled (a closing key closes it)")
         elif self.settled_focus != self.window[last]:
@@ -1137,16 +1415,25 @@ class Run:
             count = stored.count(add.title)
             if add.kept and count != 1:
                 problems.append(f"add {number} (\"{add.typed}\", {add.closing_text()}) is stored {count} times")
-            if not add.kept and count:
+            if add.leave:
+                count = sum(title in (add.title, add.entered) for title in stored)
+                if count:
+                    problems.append(f"add {number} (\"{add.entered}\", {add.closing_text()}) is stored "
+                                    f"{count} times")
+            elif not add.kept and count:
                 problems.append(f"add {number} (\"{add.typed}\", Escape) is stored {count} times")
             if add.kept and add.when and add.title in settled:
                 problems.append(f"add {number} (\"{add.typed}\") was stored before it was taken back, though its "
                                 f"time had passed")
         typed = "".join(k.character for k in keys)
+        known = titles + [add.entered for add in self.scenario.adds if add.leave]
+        in_settings = [typed_in_settings(add) for add in self.scenario.adds if add.leave]
         for row in rows:
+            if any(add.leave and row["title"] in (add.title, add.entered) for add in self.scenario.adds):
+                continue
             if row["title"] not in titles:
                 problems.append(f"a task that is no title is stored: {row['title']!r} "
-                                f"({explain_row(row['title'], titles, typed)})")
+                                f"({explain_row(row['title'], known, typed, [k for k in in_settings if k])})")
             elif row["minute"] is not None and not row["nudged"]:
                 hour, minute = divmod(row["minute"], 60)
                 problems.append(f"\"{row['title']}\" is stored with a reminder still to come at "
@@ -1189,6 +1476,8 @@ class Run:
         self.end_key_watch()
         self.stop_brindo()
         PROCESSES.end(list(self.xterms.values()))
+        if self.layout_set and not self.set_layout(PLAIN_LAYOUT):
+            self.failures.append("the keyboard layout could not be set back to plain US")
         for pid, name in with_home(str(self.home)):
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -1220,10 +1509,16 @@ class SetUpError(Exception):
     pass
 
 
-def describe_bytes(expected: str, found: str, mine: list, titles: list, keys: list, which: str) -> str:
+def typed_in_settings(add: Add) -> str:
+    return "".join(c for c, _ in add.leave.keys) if add.leave else ""
+
+
+def describe_bytes(expected: str, found: str, mine: list, scenario: Scenario, keys: list, which: str) -> str:
     """What differs, piece by piece, and what the pieces are."""
     lines = []
     everything = "".join(k.character for k in keys)
+    titles = [add.title for add in scenario.adds] + [add.entered for add in scenario.adds if add.leave]
+    in_settings = [typed_in_settings(add) for add in scenario.adds if add.leave and add.leave.keys]
     for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, expected, found, autojunk=False).get_opcodes():
         if op == "equal":
             continue
@@ -1243,6 +1538,8 @@ def describe_bytes(expected: str, found: str, mine: list, titles: list, keys: li
                 what.append("Escape")
             plain = re.sub(r"[\r\x1b]", "", piece)
             elsewhere = "".join(k.character for k in keys if k not in mine)
+            if plain and not what and any(plain in typed for typed in in_settings):
+                what.append("keys typed in the settings window")
             if plain and not what and plain in everything:
                 # A lone key could be anyone's; a run names where it was typed.
                 if len(plain) >= 2 and plain in elsewhere:
@@ -1256,7 +1553,7 @@ def describe_bytes(expected: str, found: str, mine: list, titles: list, keys: li
     return "\n".join(lines)
 
 
-def explain_row(row: str, titles: list, typed: str) -> str:
+def explain_row(row: str, titles: list, typed: str, in_settings: Optional[list] = None) -> str:
     """The row's pieces in order: titles, and what lies between them."""
     taken = [False] * len(row)
     found = []
@@ -1269,7 +1566,8 @@ def explain_row(row: str, titles: list, typed: str) -> str:
             start = row.find(title, start + 1)
     for match in re.finditer(r"[^\0]+", "".join("\0" if t else c for t, c in zip(taken, row))):
         piece = match.group()
-        kind = "typed-on keys" if piece in typed else "other text"
+        kind = ("typed-on keys" if piece in typed else
+                "keys typed in the settings window" if any(piece in k for k in in_settings or []) else "other text")
         found.append((match.start(), match.end(), f"{kind} {piece!r}"))
     pieces = [text for _, _, text in sorted(found)]
     return " joined with ".join(pieces) if pieces else "empty"
