@@ -149,6 +149,9 @@ public:
     // Closes without adding, as a click elsewhere does: a kept text it shows
     // stays kept.
     void close();
+    // A closing panel still fading out leaves the screen at once: for a
+    // caller about to hold the main thread, which would hold the fade too.
+    void finishClosing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -183,6 +186,7 @@ private:
     void fade(double alpha, std::function<void()> completion = {});
     void slide(const Rect& frame);
     void dismiss();
+    void leaveScreen();
 
     MainQueue& queue_;
     AddTaskPanelView* view_;

@@ -261,8 +261,19 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
         // at once (a title typed before its field showed, sent whole) would
         // have a composed letter overtake the plain ones before it, and a
         // focus that came in the same burst is not yet the method's. What
-        // came before goes on first.
-        QWindowSystemInterface::flushWindowSystemEvents();
+        // came before goes on first; only the field's keys come in bursts.
+        const xcb_window_t window = reinterpret_cast<xcb_key_press_event_t*>(event)->event;
+        if (listener_ && window != XCB_NONE && window == listener_->typingWindow()) {
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
+        return false;
+    }
+    if (type == XCB_CLIENT_MESSAGE && listener_) {
+        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (message->type != XCB_ATOM_NONE && message->type == listener_->closingKeyReadAtom()) {
+            listener_->closingKeyRead();
+            return true;
+        }
         return false;
     }
     if (type != XCB_MAPPING_NOTIFY) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <utility>
 
@@ -44,8 +45,17 @@ constexpr std::array<xcb_keysym_t, 3> kClosingKeysyms = {0xff0d, 0xff8d, 0xff1b}
 constexpr std::chrono::milliseconds kReportAgainAfter {300};
 
 // How long the keyboard waits, at most, for a field to be done with a closing
-// key that came while an input method showed text not yet committed.
+// key that came while an input method showed text not yet committed, once the
+// program has read that key; and before then, however busy it is.
 constexpr std::chrono::milliseconds kCommitWait {1000};
+constexpr std::chrono::milliseconds kCommitWaitBusy {10000};
+
+// The window the user was in has gone while a title is typed: how long the
+// keys wait for the window manager to choose the next one.
+constexpr std::chrono::milliseconds kRehomeWait {500};
+
+// How often another program's grab, which moved the focus, is asked after.
+constexpr std::chrono::milliseconds kGrabProbeEvery {50};
 
 bool isDown(const xcb_query_keymap_reply_t& keymap, xcb_keycode_t keycode)
 {
@@ -120,6 +130,13 @@ bool X11KeyListener::recordKey(KeyTimes& times, bool press, xcb_timestamp_t time
     return repeat;
 }
 
+xcb_atom_t X11KeyListener::internAtom(const char* name)
+{
+    auto reply = xcbOwned(xcb_intern_atom_reply(connection_,
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
+}
+
 X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
     std::function<void(const Shortcut&, bool, quint64)> onPress, std::function<void(xcb_window_t)> onClickedAway)
     : connection_(connection)
@@ -134,6 +151,8 @@ X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
         // Raw events tell a key's release and a click wherever they go; from
         // 2.1 on they come whoever holds the keyboard.
         inputOpcode_ = rawInputOpcode(connection_, 1);
+        seenAtom_ = internAtom("_BRINDO_CLOSING_KEY_READ");
+        activeAtom_ = internAtom("_NET_ACTIVE_WINDOW");
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -334,6 +353,17 @@ void X11KeyListener::withdraw(QWidget& window)
     });
 }
 
+void X11KeyListener::closingKeyRead()
+{
+    post([this] {
+        // The program is reading its keys again: its input method answers
+        // the key in a moment, or has kept it.
+        if (closing_) {
+            closingUntil_ = std::min(closingUntil_, Clock::now() + kCommitWait);
+        }
+    });
+}
+
 void X11KeyListener::setDragging(bool dragging)
 {
     post([this, dragging] { dragging_ = dragging; });
@@ -386,6 +416,7 @@ std::optional<KeyboardHold::Opening> X11KeyListener::claim(xcb_window_t window)
     }
     press->window = window;
     ourWindow_ = window;
+    typingWindow_ = window;
     answerReport(*press);
     watch(window, true);
     if (isViewable(window)) {
@@ -434,6 +465,7 @@ bool X11KeyListener::holdForWindow(xcb_window_t window)
     press.chosen = true;
     press.window = window;
     ourWindow_ = window;
+    typingWindow_ = window;
     press.handled = true;
     press.handledAt = Clock::now();
     presses_.push_back(std::move(press));
@@ -570,12 +602,31 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     case XCB_KEY_RELEASE:
         handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
         return;
-    case XCB_MAP_NOTIFY:
-        // Only windows that asked for keys are watched.
-        viewable_.insert(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+    case XCB_MAP_NOTIFY: {
+        // Windows that asked for keys, and those the window before lies in.
+        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        if (std::find(beforeChain_.begin(), beforeChain_.end(), window) == beforeChain_.end()) {
+            viewable_.insert(window);
+        }
         return;
-    case XCB_UNMAP_NOTIFY:
-        viewable_.erase(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const xcb_window_t window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        viewable_.erase(window);
+        if (std::find(beforeChain_.begin(), beforeChain_.end(), window) != beforeChain_.end()) {
+            beforeGone();
+        }
+        return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        if (std::find(beforeChain_.begin(), beforeChain_.end(), window) != beforeChain_.end()) {
+            beforeGone();
+        }
+        return;
+    }
+    case 0:
+        refused(reinterpret_cast<const xcb_generic_error_t&>(event));
         return;
     case XCB_FOCUS_OUT:
         focusOut(reinterpret_cast<const xcb_focus_out_event_t&>(event));
@@ -656,6 +707,11 @@ void X11KeyListener::handleKey(const xcb_key_press_event_t& key)
         return;
     }
     heldUntil_.reset();
+    if (rehomeUntil_) {
+        // Frozen for the field: its own, once it has the focus back.
+        rehomeKeys_.push_back(key);
+        return;
+    }
     if (!held_) {
         // Through a grab of ours that is over: a new press goes on to where
         // it was typed, as if nothing had grabbed it; a repeat goes nowhere.
@@ -800,6 +856,13 @@ bool X11KeyListener::startPress(const Shortcut& shortcut, xcb_timestamp_t time)
 void X11KeyListener::settle()
 {
     const auto now = Clock::now();
+    if (rehomeUntil_ && now >= *rehomeUntil_) {
+        // The window manager chose none: the field keeps the focus.
+        rehome();
+    }
+    if (suspended_ && now >= nextProbe_) {
+        probeGrab();
+    }
     if (closing_ && now >= closingUntil_) {
         // No answer: the input method kept the key for itself (committing
         // its text, as many do), and typing goes on in the field, as in any.
@@ -875,6 +938,12 @@ std::optional<X11KeyListener::Clock::time_point> X11KeyListener::nextDue() const
     const auto consider = [&due](Clock::time_point when) { due = due ? std::min(*due, when) : when; };
     if (closing_) {
         consider(closingUntil_);
+    }
+    if (rehomeUntil_) {
+        consider(*rehomeUntil_);
+    }
+    if (suspended_) {
+        consider(nextProbe_);
     }
     for (const Press& press : presses_) {
         if (press.done || press.window != XCB_NONE) {
@@ -957,17 +1026,19 @@ void X11KeyListener::focus(Press& press)
     }
     auto before = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (before && before->focus != window) {
-        focusBefore_ = before->focus;
-        revertBefore_ = before->revert_to;
+        rememberBefore(before->focus, before->revert_to);
     }
     focused_ = window;
     uncommitted_ = false;
+    suspended_ = false;
     press.focused = true;
     press.delivered = true;
     // In one batch: the focus, then the keys typed before it showed, through
     // the toolkit's input context as if typed there (dead keys, compose, an
-    // input method), then whatever still waits in the server.
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    // input method), then whatever still waits in the server. Should the
+    // program die with it, the keys go to the window under the pointer: a
+    // window manager that never learnt of this focus hands it on to nobody.
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     // A closing key freezes the keyboard at its press, so that the focus is
     // back before anything typed after it goes anywhere.
     for (const xcb_keycode_t keycode : closingKeys_) {
@@ -977,8 +1048,10 @@ void X11KeyListener::focus(Press& press)
         sendTo(window, key, false);
     }
     if (held_) {
-        heldUntil_ = xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME).sequence;
-        letGo();
+        // Once: a closing key among what waited freezes the keyboard again on
+        // the window's grab, and a second ungrab would let the keys after it
+        // into the title before this thread has read that key.
+        heldUntil_ = letGo();
     }
     selectRawEvents();
     xcb_flush(connection_);
@@ -1032,7 +1105,18 @@ void X11KeyListener::closeFocused(const xcb_key_press_event_t& key)
     if (uncommitted_) {
         // An input method's text is committed where the focus is: it stays
         // until the field is done with the key, the keyboard frozen meanwhile.
-        closingUntil_ = Clock::now() + kCommitWait;
+        // The program may be busy (a save waiting on another program): the
+        // wait for an input method that keeps the key counts from when it
+        // has read the key, which the message sent after it tells.
+        closingUntil_ = Clock::now() + kCommitWaitBusy;
+        if (seenAtom_ != XCB_ATOM_NONE) {
+            xcb_client_message_event_t read {};
+            read.response_type = XCB_CLIENT_MESSAGE;
+            read.format = 32;
+            read.window = window;
+            read.type = seenAtom_;
+            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&read));
+        }
         xcb_flush(connection_);
         return;
     }
@@ -1057,18 +1141,169 @@ void X11KeyListener::unfocus(bool giveBack, xcb_timestamp_t time)
     for (const xcb_keycode_t keycode : closingKeys_) {
         xcb_ungrab_key(connection_, keycode, window, XCB_MOD_MASK_ANY);
     }
-    const xcb_window_t before = std::exchange(focusBefore_, XCB_NONE);
+    xcb_window_t before = std::exchange(focusBefore_, XCB_NONE);
+    uint8_t revert = revertBefore_;
+    unwatchBefore();
+    // Frozen for the window manager's choice: what waits goes on with the focus.
+    const bool frozen = std::exchange(rehomeUntil_, std::nullopt).has_value();
+    rehomeKeys_.clear();
+    suspended_ = false;
     if (giveBack) {
-        // A window that has gone since cannot have it: the pointer's then.
-        const bool refused = before == XCB_NONE
-            || xcbOwned(xcb_request_check(connection_,
-                xcb_set_input_focus_checked(connection_, revertBefore_, before, time)));
-        if (refused) {
-            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, time);
+        if (before == XCB_NONE) {
+            // It went, and the window manager chose none while the title was
+            // typed: the one it counts as active, if any.
+            before = activeWindow();
+            revert = XCB_INPUT_FOCUS_PARENT;
         }
+        if (before == XCB_NONE) {
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, time);
+        } else {
+            // Watched, it is there as far as the server has told: no round
+            // trip before the keyboard goes on. Gone all the same, the
+            // refusal comes back, and the pointer's window has it then.
+            givingBack_ = xcb_set_input_focus(connection_, revert, before, time).sequence;
+            givingBackAt_ = time;
+        }
+    }
+    if (frozen) {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     }
     selectRawEvents();
     xcb_flush(connection_);
+}
+
+void X11KeyListener::refused(const xcb_generic_error_t& error)
+{
+    if (givingBack_ && error.full_sequence == *givingBack_) {
+        givingBack_.reset();
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, givingBackAt_);
+        xcb_flush(connection_);
+    }
+    const auto grab = std::find_if(swallowGrabs_.begin(), swallowGrabs_.end(),
+        [&](const auto& asked) { return asked.second == error.full_sequence; });
+    if (grab != swallowGrabs_.end()) {
+        const xcb_keycode_t keycode = grab->first;
+        swallowGrabs_.erase(grab);
+        grabEachModifier(keycode);
+    }
+}
+
+xcb_window_t X11KeyListener::activeWindow()
+{
+    if (activeAtom_ == XCB_ATOM_NONE) {
+        return XCB_NONE;
+    }
+    auto reply = xcbOwned(xcb_get_property_reply(connection_,
+        xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < static_cast<int>(sizeof(xcb_window_t))) {
+        return XCB_NONE;
+    }
+    const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return window != XCB_NONE && window != focused_ && isViewable(window) ? window : XCB_NONE;
+}
+
+void X11KeyListener::rememberBefore(xcb_window_t window, uint8_t revert)
+{
+    unwatchBefore();
+    focusBefore_ = window;
+    revertBefore_ = revert;
+    // The window and those it lies in, up to the root: any of them going
+    // takes it off the screen.
+    for (xcb_window_t at = window; at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != root_;) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, at, XCB_CW_EVENT_MASK, &mask);
+        beforeChain_.push_back(at);
+        auto tree = xcbOwned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr));
+        if (!tree) {
+            // Gone already.
+            unwatchBefore();
+            focusBefore_ = XCB_NONE;
+            return;
+        }
+        at = tree->parent;
+    }
+}
+
+void X11KeyListener::unwatchBefore()
+{
+    const uint32_t none = 0;
+    for (const xcb_window_t window : std::exchange(beforeChain_, {})) {
+        // A window that asked for keys is watched for them too.
+        const bool asked = std::any_of(
+            presses_.begin(), presses_.end(), [window](const Press& press) { return press.window == window; });
+        if (asked) {
+            continue;
+        }
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
+    }
+}
+
+void X11KeyListener::beforeGone()
+{
+    unwatchBefore();
+    focusBefore_ = XCB_NONE;
+    if (focused_ == XCB_NONE || closing_ || held_ || rehomeUntil_) {
+        return;
+    }
+    // The window manager gives the focus to a window of its choice next,
+    // not knowing that the field has it: that is no move of the user's, and
+    // the title goes on. Meanwhile the keys wait in the server. Held by
+    // another program (a key of the window manager's, a desktop switch),
+    // the keyboard is the user's doing, and the focus is judged as ever.
+    auto grab = xcbOwned(xcb_grab_keyboard_reply(connection_,
+        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC),
+        nullptr));
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+        return;
+    }
+    rehomeUntil_ = Clock::now() + kRehomeWait;
+}
+
+void X11KeyListener::rehome()
+{
+    rehomeUntil_.reset();
+    // Where the window manager put the focus is where it goes back to.
+    auto chosen = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (chosen && chosen->focus != focused_ && chosen->focus != XCB_NONE
+        && chosen->focus != XCB_INPUT_FOCUS_POINTER_ROOT && chosen->focus != root_
+        && !sameProgram(chosen->focus, focused_)) {
+        rememberBefore(chosen->focus, XCB_INPUT_FOCUS_PARENT);
+    }
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, focused_, XCB_CURRENT_TIME);
+    for (const xcb_key_press_event_t& key : std::exchange(rehomeKeys_, {})) {
+        sendTo(focused_, key, false);
+    }
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
+void X11KeyListener::probeGrab()
+{
+    // Asked by taking the keyboard ourselves, and letting go at once.
+    auto grab = xcbOwned(xcb_grab_keyboard_reply(connection_,
+        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+        nextProbe_ = Clock::now() + kGrabProbeEvery;
+        return;
+    }
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    suspended_ = false;
+    // The grab is over: back with the field, nothing happened; left with
+    // nobody (a locker's window gone), the field takes it back; with
+    // another window, the user went there.
+    auto focus = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus || focus->focus == focused_) {
+        xcb_flush(connection_);
+        return;
+    }
+    if (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_
+        || !isViewable(focus->focus)) {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, focused_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        return;
+    }
+    leaveField();
 }
 
 bool X11KeyListener::hasFocus(xcb_window_t window)
@@ -1087,6 +1322,23 @@ void X11KeyListener::focusOut(const xcb_focus_out_event_t& event)
         || event.detail == XCB_NOTIFY_DETAIL_INFERIOR) {
         return;
     }
+    if (rehomeUntil_) {
+        // The window manager's choice after the window before went.
+        rehome();
+        return;
+    }
+    if (event.mode == XCB_NOTIFY_MODE_WHILE_GRABBED) {
+        // Moved by a program that holds the keyboard (a screen locker, a
+        // window manager's Alt-Tab): judged once it lets go.
+        suspended_ = true;
+        nextProbe_ = Clock::now() + kGrabProbeEvery;
+        return;
+    }
+    leaveField();
+}
+
+void X11KeyListener::leaveField()
+{
     // Given to another window (Alt-Tab, a click, a window that took it): the
     // title ends there, and nothing typed from now on reaches the field.
     const xcb_window_t window = focused_;
@@ -1131,10 +1383,10 @@ void X11KeyListener::allowNext()
     xcb_flush(connection_);
 }
 
-void X11KeyListener::letGo()
+uint16_t X11KeyListener::letGo()
 {
     // What waited in the server goes on to the window with the focus.
-    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    const uint16_t sequence = xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME).sequence;
     xcb_flush(connection_);
     held_ = false;
     // The releases of keys down now go to that window, never here: what was
@@ -1150,6 +1402,7 @@ void X11KeyListener::letGo()
         }
     }
     selectRawEvents();
+    return sequence;
 }
 
 bool X11KeyListener::isDownNow(xcb_keycode_t keycode)
@@ -1172,13 +1425,22 @@ void X11KeyListener::grabWithAnyModifiers(xcb_keycode_t keycode)
 {
     // Synchronous: what is typed after a repeat waits in the server until the
     // repeat's grab is let go of, then goes to the window with the focus.
-    xcb_generic_error_t* refused = xcb_request_check(connection_,
-        xcb_grab_key_checked(
-            connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
-    if (refused == nullptr) {
+    // Not waited for: the first repeat comes long after a refusal would.
+    swallowGrabs_.emplace_back(keycode,
+        xcb_grab_key(connection_, 0, root_, XCB_MOD_MASK_ANY, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC)
+            .sequence);
+    // Answered long before a few more closing keys are typed.
+    constexpr std::size_t kMostAsked = 8;
+    if (swallowGrabs_.size() > kMostAsked) {
+        swallowGrabs_.pop_front();
+    }
+}
+
+void X11KeyListener::grabEachModifier(xcb_keycode_t keycode)
+{
+    if (!swallowing_.contains(keycode)) {
         return;
     }
-    std::free(refused);
     // Another program holds the key with some modifiers (a window manager's
     // Alt-Escape, say): every other combination is ours, and those repeats
     // go to that program, never to the one in front. The refusals come as
@@ -1187,6 +1449,7 @@ void X11KeyListener::grabWithAnyModifiers(xcb_keycode_t keycode)
     for (uint16_t modifiers = 0; modifiers <= kAllModifiers; ++modifiers) {
         xcb_grab_key(connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
     }
+    xcb_flush(connection_);
 }
 
 void X11KeyListener::stopSwallowing(xcb_keycode_t keycode)

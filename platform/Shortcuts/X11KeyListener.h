@@ -104,6 +104,13 @@ public:
     void withdraw(QWidget& window) override;
     void setDragging(bool dragging) override;
     void setUncommitted(bool uncommitted) override { uncommitted_ = uncommitted; }
+    // Main thread: the program has read the message sent to the field after
+    // a closing key it has to answer (withdraw): it reads its keys again.
+    void closingKeyRead();
+    // The type of that message.
+    xcb_atom_t closingKeyReadAtom() const { return seenAtom_; }
+    // The window that asked for keys last; for the main thread.
+    xcb_window_t typingWindow() const { return typingWindow_.load(); }
     // Main thread: the handlers of a reported press run now, until
     // handled(). Those of a press that holds nothing neither ask for keys
     // nor let any go: handTo() and release() do nothing for it.
@@ -224,6 +231,24 @@ private:
     void unfocus(bool giveBack, xcb_timestamp_t time = XCB_CURRENT_TIME);
     bool hasFocus(xcb_window_t window);
     void focusOut(const xcb_focus_out_event_t& event);
+    // The focus went to another window: the title ends.
+    void leaveField();
+    // The window that had the focus before the title (and those it lies in,
+    // which take it off the screen with them) is watched while the title is
+    // typed.
+    void rememberBefore(xcb_window_t window, uint8_t revert);
+    void unwatchBefore();
+    // That window went: the window manager will move the focus.
+    void beforeGone();
+    // It moved it, or chose none in time: the field has it back.
+    void rehome();
+    // Another program's grab moved the focus from the field: over yet?
+    void probeGrab();
+    // The window manager's active window, if it shows.
+    xcb_window_t activeWindow();
+    // An error the server sent back for a request not waited for.
+    void refused(const xcb_generic_error_t& error);
+    xcb_atom_t internAtom(const char* name);
     // Whether `window` belongs to the same program as `other`.
     bool sameProgram(xcb_window_t window, xcb_window_t other) const;
 
@@ -231,7 +256,8 @@ private:
     bool takeKeyboard(xcb_timestamp_t time);
     // Lets the next key typed come.
     void allowNext();
-    void letGo();
+    // Answers the sequence of the request that let go.
+    uint16_t letGo();
     bool isDownNow(xcb_keycode_t keycode);
     // A closing key down as the keyboard is let go of: its repeats go
     // nowhere until it comes up.
@@ -239,6 +265,8 @@ private:
     void stopSwallowing(xcb_keycode_t keycode);
     // On the root, with every modifier combination no other program holds.
     void grabWithAnyModifiers(xcb_keycode_t keycode);
+    // When another program holds some combination of it.
+    void grabEachModifier(xcb_keycode_t keycode);
     // Raw releases while a key is swallowed, raw clicks while a title is typed.
     void selectRawEvents();
 
@@ -287,6 +315,23 @@ private:
     xcb_window_t focused_ = XCB_NONE;
     xcb_window_t focusBefore_ = XCB_NONE;
     uint8_t revertBefore_ = XCB_INPUT_FOCUS_PARENT;
+    std::vector<xcb_window_t> beforeChain_;
+    // Giving the focus back, not waited for: the request and its time.
+    std::optional<unsigned int> givingBack_;
+    xcb_timestamp_t givingBackAt_ = XCB_CURRENT_TIME;
+    // The last few grabs that swallow a closing key, not waited for.
+    std::deque<std::pair<xcb_keycode_t, unsigned int>> swallowGrabs_;
+    // The window before went: the keyboard is frozen until the window
+    // manager has chosen the next one, or until then.
+    std::optional<Clock::time_point> rehomeUntil_;
+    Keys rehomeKeys_;
+    // Another program's grab moved the focus from the field; asked after
+    // again then.
+    bool suspended_ = false;
+    Clock::time_point nextProbe_;
+    xcb_atom_t seenAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    std::atomic<xcb_window_t> typingWindow_ = XCB_NONE;
     // Taking in the keys sent before a hand-over to a field with the focus,
     // and the sequence of the request that let go of the keyboard for it.
     bool draining_ = false;
