@@ -153,6 +153,7 @@ X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
         inputOpcode_ = rawInputOpcode(connection_, 1);
         seenAtom_ = internAtom("_BRINDO_CLOSING_KEY_READ");
         activeAtom_ = internAtom("_NET_ACTIVE_WINDOW");
+        stackingAtom_ = internAtom("_NET_CLIENT_LIST_STACKING");
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -1151,9 +1152,16 @@ void X11KeyListener::unfocus(bool giveBack, xcb_timestamp_t time)
     if (giveBack) {
         if (before == XCB_NONE) {
             // It went, and the window manager chose none while the title was
-            // typed: the one it counts as active, if any.
+            // typed: the one it counts as active, or else the topmost of its
+            // windows, which it is asked to make active too.
             before = activeWindow();
             revert = XCB_INPUT_FOCUS_PARENT;
+            if (before == XCB_NONE) {
+                before = topmostWindow();
+                if (before != XCB_NONE) {
+                    activate(before, time);
+                }
+            }
         }
         if (before == XCB_NONE) {
             xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, time);
@@ -1200,6 +1208,43 @@ xcb_window_t X11KeyListener::activeWindow()
     }
     const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
     return window != XCB_NONE && window != focused_ && isViewable(window) ? window : XCB_NONE;
+}
+
+xcb_window_t X11KeyListener::topmostWindow()
+{
+    if (stackingAtom_ == XCB_ATOM_NONE) {
+        return XCB_NONE;
+    }
+    constexpr uint32_t kMostWindows = 4096;
+    auto reply = xcbOwned(xcb_get_property_reply(connection_,
+        xcb_get_property(connection_, 0, root_, stackingAtom_, XCB_ATOM_WINDOW, 0, kMostWindows), nullptr));
+    if (!reply) {
+        return XCB_NONE;
+    }
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    // Bottom to top.
+    for (int i = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_window_t)) - 1; i >= 0;
+         --i) {
+        if (windows[i] != focused_ && !sameProgram(windows[i], focused_) && isViewable(windows[i])) {
+            return windows[i];
+        }
+    }
+    return XCB_NONE;
+}
+
+void X11KeyListener::activate(xcb_window_t window, xcb_timestamp_t time)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = activeAtom_;
+    // As a pager asks: the user chose it.
+    message.data.data32[0] = 2;
+    message.data.data32[1] = time;
+    xcb_send_event(connection_, 0, root_,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
 }
 
 void X11KeyListener::rememberBefore(xcb_window_t window, uint8_t revert)

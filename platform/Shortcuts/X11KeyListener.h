@@ -246,6 +246,10 @@ private:
     void probeGrab();
     // The window manager's active window, if it shows.
     xcb_window_t activeWindow();
+    // The topmost of the window manager's windows that shows.
+    xcb_window_t topmostWindow();
+    // Asks the window manager to make `window` active.
+    void activate(xcb_window_t window, xcb_timestamp_t time);
     // An error the server sent back for a request not waited for.
     void refused(const xcb_generic_error_t& error);
     xcb_atom_t internAtom(const char* name);
@@ -331,6 +335,7 @@ private:
     Clock::time_point nextProbe_;
     xcb_atom_t seenAtom_ = XCB_ATOM_NONE;
     xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
     std::atomic<xcb_window_t> typingWindow_ = XCB_NONE;
     // Taking in the keys sent before a hand-over to a field with the focus,
     // and the sequence of the request that let go of the keyboard for it.

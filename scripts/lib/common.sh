@@ -11,7 +11,7 @@ BRINDO_PACKAGES=(
     libsystemd-dev libfontconfig-dev libx11-dev libxi-dev libxss-dev
     libxcb1-dev libxcb-damage0-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxkbcommon-dev
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils xcompmgr imagemagick trayer xterm xinput
-    i3lock ibus ibus-m17n dbus-x11
+    i3lock ibus ibus-m17n dbus-x11 icewm fluxbox
     fonts-dejavu-core sqlite3 python3
 )
 
