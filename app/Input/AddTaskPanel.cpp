@@ -446,22 +446,22 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
         // Chosen with a click: what is typed from now up to a closing key is its own.
         keyboardHold_->holdFor(*this);
     }
-    if (watched == field() && type == QEvent::InputMethod && keyboardHold_) {
-        // An input method shows text it has not committed: its closing key
-        // must leave the focus here until the text is in.
-        keyboardHold_->setUncommitted(!static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
+    if (watched == field() && type == QEvent::InputMethod) {
+        const auto* input = static_cast<QInputMethodEvent*>(event);
+        if (keyboardHold_) {
+            // An input method shows text it has not committed: its closing
+            // key must leave the focus here until the text is in.
+            keyboardHold_->setUncommitted(!input->preeditString().isEmpty());
+        }
+        // A letter composed from a dead key, or an input method's text,
+        // comes as no key of its own: it was typed now all the same.
+        if (!input->commitString().isEmpty() || !input->preeditString().isEmpty()) {
+            typed(std::nullopt);
+        }
     }
     if (watched == field() && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (keptPending_) {
-            // Typed before the kept text could show: a new task.
-            keptPending_ = false;
-        } else if (showsKept_ && keptShownAt_ && !kept_.empty() && field()->text() == kept_.front().text
-            && static_cast<qint32>(static_cast<quint32>(key->timestamp()) - (*keptShownAt_ + kSeenMilliseconds)) < 0) {
-            // Typed before anyone could have seen the kept text come: a new
-            // task, and the kept text waits on.
-            takeOutKeptText();
-        }
+        typed(static_cast<quint32>(key->timestamp()));
         // Held keys sent without the focus have not met the input method:
         // dead keys and Compose sequences are composed here.
         if ((key->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
@@ -490,6 +490,26 @@ bool AddTaskPanel::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return Panel::eventFilter(watched, event);
+}
+
+void AddTaskPanel::typed(std::optional<quint32> time)
+{
+    if (keptPending_) {
+        // Typed before the kept text could show: a new task.
+        keptPending_ = false;
+        return;
+    }
+    if (!showsKept_ || !keptShownAt_ || kept_.empty() || field()->text() != kept_.front().text) {
+        return;
+    }
+    if (!time && keyboardHold_) {
+        time = keyboardHold_->serverTime();
+    }
+    if (time && static_cast<qint32>(*time - (*keptShownAt_ + kSeenMilliseconds)) < 0) {
+        // Typed before anyone could have seen the kept text come: a new
+        // task, and the kept text waits on.
+        takeOutKeptText();
+    }
 }
 
 void AddTaskPanel::textEdited()

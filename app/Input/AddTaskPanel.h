@@ -174,6 +174,9 @@ private:
     // came first; keys typed before it could be seen take it out again.
     void showKeptText();
     void takeOutKeptText();
+    // Something was typed into the field at `time` (window-system time;
+    // none: now): before the kept text could be seen, it is a new task.
+    void typed(std::optional<quint32> time);
     void textEdited();
     // The kept text this opening shows is taken or let go.
     void letKeptGo();

@@ -20,38 +20,52 @@
 namespace brindo {
 
 // The rule it keeps, for the shortcuts that hold the keyboard: from such a
-// shortcut's press to the press of the key that ends its title (Return,
-// Enter on the keypad, Escape) every key is brindo's; from that key's press
-// on the keyboard is the user's, and nothing is ever typed again.
+// shortcut's press until its window shows, every key is brindo's and waits
+// for that window; once it shows, the window has the input focus as any text
+// field does, up to the key that ends its title (Return, Enter on the
+// keypad, Escape); from that key's press on the keyboard is the user's, in
+// the window they were in, and nothing is ever typed again.
 //
 // It is the global shortcuts' own X connection, read by a thread of its own
 // so that nothing waits for the main thread: it keeps the passive grabs of
 // the shortcuts and reports each new press of one to the main thread.
 //
-// The X server keeps the rule, with grabs only where a focus cannot. A
-// holding shortcut's passive grab freezes the keyboard at its press; the
-// thread makes that grab its own there, still synchronous, so every key
-// typed next waits in the server and comes here one at a time (AllowEvents).
-//
-// Once the window that asked for the keys shows, it takes the input focus,
-// the keys held for it are sent to it, and the keyboard is let go of: the
-// rest of the title reaches it as any focused window's keys do, through
-// input methods and compose, and the window manager's keys and a screen
-// locker's grab work as everywhere. A passive grab of the closing keys on
-// that window freezes the keyboard at such a key's press; the thread sends
-// the key on, gives the focus back to the window that had it and lets go,
-// whatever the main thread is doing: what was typed after it goes there, in
-// order. The window losing the focus otherwise, or a click outside it, ends
-// the title; so does a click while the keyboard is held for it, before it
-// shows.
+// The X server keeps the rule, with grabs only where a focus cannot:
+// - From the press until the window shows, the press's passive grab,
+//   synchronous, becomes the thread's own, and every key typed waits in the
+//   server and comes here one at a time (AllowEvents), kept for the title.
+// - As it shows, in one batch: the window takes the focus (reverting to the
+//   pointer's window should the program die), the keys kept are sent to it
+//   unmarked, through the toolkit's input method, and the keyboard is let
+//   go of, once. A key the server sent under the hold just before is read
+//   by a round trip first; one sent in the moment after that round trip is
+//   told by its sequence, and sent on as well.
+// - A passive grab of the closing keys on the window freezes the keyboard at
+//   such a key's press: the thread sends the key on, gives the focus back to
+//   the window that had it and lets go, whatever the main thread is doing,
+//   so that what was typed after the key goes there, in order. While an
+//   input method shows text not yet committed, the focus stays until the
+//   window is done with the key (withdraw); after 1 s from when the program
+//   has read the key (a message sent behind it tells), the method kept it,
+//   and typing goes on in the window.
+// - The window the user was in going (closed, killed, unmapped) while the
+//   title is typed is no move of theirs: the keys wait until the window
+//   manager has moved the focus to its next choice, the window takes it
+//   back, and the closing key gives it to that choice.
+// - The focus going to another window (Alt-Tab, a click a window manager
+//   turns into a focus, a window that takes it) ends the title; moved while
+//   another program holds the keyboard (a screen locker), it is judged once
+//   that grab is over: back with the window, or left with nobody, typing
+//   goes on. A click outside the window ends the title too, and so does a
+//   click while the keyboard is held for it, before it shows.
 //
 // A closing key typed before its window showed lets go of the keyboard at
-// once, and the title goes to the window as sent events once it shows. A
-// later press's title waits until the window is done with the closing key
-// of the one before (withdraw). A closing key's repeats are swallowed by a
-// grab of that one key, let go of at each repeat so that what waits behind
-// it goes on, and removed when the key comes up. A closed connection
-// (brindo killed) frees it all.
+// once, and the title goes to the window as marked sent events once it
+// shows. A later press's title waits until the window is done with the
+// closing key of the one before (withdraw). A closing key's repeats are
+// swallowed by a grab of that one key, let go of at each repeat so that
+// what waits behind it goes on, and removed when the key comes up. A closed
+// connection (brindo killed) frees it all.
 class X11KeyListener final : public KeyboardHold {
 public:
     // One passive grab: a key code with a core modifier mask.

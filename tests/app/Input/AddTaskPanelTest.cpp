@@ -833,19 +833,35 @@ TEST_F(AddTaskPanelTest, keysTypedBeforeAKeptTextCouldBeSeenAreANewTask)
         // Or after it showed, this many milliseconds after it did.
         std::optional<int> keyAfterShowing;
         QString field;
+        // The key is a letter an input method composed (from a dead key
+        // typed before it), which comes as no key event of its own.
+        bool composed = false;
     };
     const Case cases[] = {
         {"typed before the panel asked", true, false, std::nullopt, "x"},
         {"typed before it showed", false, true, std::nullopt, "x"},
         {"typed as it showed", false, false, AddTaskPanel::kSeenMilliseconds - 100, "x"},
         {"typed once it could be seen", false, false, AddTaskPanel::kSeenMilliseconds + 100, "first onex"},
+        {"composed before it showed", false, true, std::nullopt, "\u00e0", true},
+        {"composed as it showed", false, false, AddTaskPanel::kSeenMilliseconds - 100, "\u00e0", true},
+        {"composed once it could be seen", false, false, AddTaskPanel::kSeenMilliseconds + 100, "first one\u00e0",
+            true},
     };
+    bool composed = false;
     const auto typeAt = [&](const QString& letter, quint32 time) {
+        if (composed) {
+            hold.now = time;
+            QInputMethodEvent event;
+            event.setCommitString(QStringLiteral("\u00e0"));
+            QCoreApplication::sendEvent(panel->field(), &event);
+            return;
+        }
         QKeyEvent event(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, letter);
         event.setTimestamp(time);
         QCoreApplication::sendEvent(panel->field(), &event);
     };
     for (const Case& c : cases) {
+        composed = c.composed;
         SCOPED_TRACE(c.name);
         keepRefused("first one", "the disk is full");
 
@@ -867,7 +883,8 @@ TEST_F(AddTaskPanelTest, keysTypedBeforeAKeptTextCouldBeSeenAreANewTask)
         }
         EXPECT_EQ(panel->field()->text(), c.field);
         // The kept text waits on unless it was edited.
-        EXPECT_EQ(panel->unsavedText(), c.field == "x" ? QStringLiteral("first one") : c.field);
+        const bool newTask = !c.field.startsWith(QStringLiteral("first one"));
+        EXPECT_EQ(panel->unsavedText(), newTask ? QStringLiteral("first one") : c.field);
         panel->escapePressed();
         settle(AddTaskPanel::kFadeSeconds);
         forgetAllKept();
