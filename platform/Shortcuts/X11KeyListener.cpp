@@ -1334,16 +1334,20 @@ void X11KeyListener::probeGrab()
     }
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     suspended_ = false;
-    // The grab is over: back with the field, nothing happened; left with
-    // nobody (a locker's window gone), the field takes it back; with
-    // another window, the user went there.
+    // The grab is over: back with the field, nothing happened. Where the
+    // window that took it has gone since (a locker's own), wherever the
+    // focus went then (nowhere, or where the window manager put it) is no
+    // choice of the user's: the field takes it back. With another window,
+    // the user went there.
     auto focus = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!focus || focus->focus == focused_) {
         xcb_flush(connection_);
         return;
     }
-    if (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root_
-        || !isViewable(focus->focus)) {
+    const xcb_window_t taker = std::exchange(grabTaker_, XCB_NONE);
+    const bool takerGone = taker == XCB_NONE || taker == XCB_INPUT_FOCUS_POINTER_ROOT || !isViewable(taker);
+    if (takerGone || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
+        || focus->focus == root_ || !isViewable(focus->focus)) {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, focused_, XCB_CURRENT_TIME);
         xcb_flush(connection_);
         return;
@@ -1377,6 +1381,8 @@ void X11KeyListener::focusOut(const xcb_focus_out_event_t& event)
         // window manager's Alt-Tab): judged once it lets go.
         suspended_ = true;
         nextProbe_ = Clock::now() + kGrabProbeEvery;
+        auto taker = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        grabTaker_ = taker ? taker->focus : XCB_NONE;
         return;
     }
     leaveField();

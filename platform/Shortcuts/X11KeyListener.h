@@ -347,6 +347,8 @@ private:
     // again then.
     bool suspended_ = false;
     Clock::time_point nextProbe_;
+    // The window that had the focus from the field then.
+    xcb_window_t grabTaker_ = XCB_NONE;
     xcb_atom_t seenAtom_ = XCB_ATOM_NONE;
     xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
     xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
