@@ -649,14 +649,21 @@ def bench(args, work):
                 with open(os.path.join(work, "brindo.log"), errors="replace") as f:
                     log("".join(f.readlines()[-20:]))
         processes.end_all()
+        # With no session bus address, brindo's D-Bus library autolaunches a
+        # bus for the run's display (dbus-launch), which outlives brindo: it
+        # goes now, with anything else of ours. Only a brindo left is a fault.
         for pid, name in running_with_home(home):
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
-            log("killed %s %d, left running" % (name, pid))
             if name == "brindo":
+                log("brindo %d was still running after the run; ended it" % pid)
                 status = 1
+            elif name in ("dbus-launch", "dbus-daemon"):
+                log("ended the session bus autolaunched for the run's display (%s %d)" % (name, pid))
+            else:
+                log("ended %s %d, still running after the run" % (name, pid))
     return status
 
 

@@ -871,11 +871,7 @@ std::optional<QString> AppDelegate::runStoreAction(const QString& label, const s
     // is painted meanwhile: what shows when it starts stands for all that
     // time. The character's layout comes to rest where it is going, a
     // failure just told shows whole beside it (drawn with it), and every
-    // window whose picture is behind what it holds is drawn. An add field
-    // closing on its Return is gone before then, not held half faded.
-    if (addPanel_) {
-        addPanel_->finishClosing();
-    }
+    // window whose picture is behind what it holds is drawn.
     if (notch_) {
         notch_->settle(addPanel_ && addPanel_->isOpen() && addPanel_->showsAnything());
     }

@@ -143,6 +143,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     }
     openedAt_.reset();
     isOpen_ = true;
+    keyboardGivenBack_ = false;
     delayPassed_ = false;
     areaOpen_ = areaOpen;
     revealed_ = false;
@@ -351,18 +352,21 @@ void AddTaskPanel::closeWithReturn(bool makeCurrent)
     }
     // Done with the key before the text is handed over, which may wait
     // seconds on another program: what is typed next goes on at once to the
-    // window the user was in.
-    dismiss();
+    // window the user was in. Handed over while still open, so that a text
+    // that cannot be taken is kept.
+    giveKeyboardBack();
     if (!refusal && onSubmit) {
         refusal = onSubmit(text, makeCurrent);
     }
     if (!refusal) {
         letKeptGo();
+        dismiss();
         return;
     }
-    // What follows the Return is the user's, typed elsewhere: the field has
-    // closed on the text all the same, keeping it, and the user is told.
+    // What follows the Return is the user's, typed elsewhere: the field
+    // closes on the text all the same, keeping it, and the user is told.
     keep(text, refusal->warning);
+    dismiss();
     if (onNotAdded) {
         onNotAdded(refusal->elsewhere);
     }
@@ -580,9 +584,7 @@ void AddTaskPanel::dismiss()
     QCoreApplication::instance()->removeEventFilter(heldKeys_);
     // Done with its keys: a title still being typed ends, and presses it
     // asked for and has not had open a field anew.
-    if (keyboardHold_) {
-        keyboardHold_->withdraw(*this);
-    }
+    giveKeyboardBack();
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {
         // A show() during the fade opened the panel again: it stays, and no
@@ -596,11 +598,11 @@ void AddTaskPanel::dismiss()
     }
 }
 
-void AddTaskPanel::finishClosing()
+void AddTaskPanel::giveKeyboardBack()
 {
-    if (!isOpen_ && isOrderedIn()) {
-        setAlpha(0);
-        leaveScreen();
+    if (keyboardHold_ && !keyboardGivenBack_) {
+        keyboardGivenBack_ = true;
+        keyboardHold_->withdraw(*this);
     }
 }
 

@@ -149,9 +149,6 @@ public:
     // Closes without adding, as a click elsewhere does: a kept text it shows
     // stays kept.
     void close();
-    // A closing panel still fading out leaves the screen at once: for a
-    // caller about to hold the main thread, which would hold the fade too.
-    void finishClosing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -190,6 +187,8 @@ private:
     void slide(const Rect& frame);
     void dismiss();
     void leaveScreen();
+    // Once an opening: its closing key is done with, or it closes.
+    void giveKeyboardBack();
 
     MainQueue& queue_;
     AddTaskPanelView* view_;
@@ -224,6 +223,7 @@ private:
     bool delayPassed_ = false;
     bool areaOpen_ = true;
     bool revealed_ = false;
+    bool keyboardGivenBack_ = false;
 };
 
 } // namespace brindo

@@ -39,13 +39,20 @@ StorageError::Kind kindOf(int primaryCode, int systemErrno)
     }
 }
 
-QString plainWords(StorageError::Kind kind)
+// `sqliteCode` is SQLite's extended code, 0 when the failure was not SQLite's.
+QString plainWords(StorageError::Kind kind, int sqliteCode)
 {
     switch (kind) {
     case StorageError::Kind::notADatabase:
         return QStringLiteral("the file is not a brindo database or it is damaged");
     case StorageError::Kind::readOnly:
-        return QStringLiteral("the database cannot be written");
+        // A folder that takes no journal is the folder's modes to look at,
+        // not the file's; where SQLite does not say, either may be.
+        if (sqliteCode == SQLITE_READONLY_DIRECTORY)
+            return QStringLiteral("the database's folder cannot be written");
+        if (sqliteCode == SQLITE_READONLY)
+            return QStringLiteral("the database cannot be written");
+        return QStringLiteral("the database or its folder cannot be written");
     case StorageError::Kind::diskFull:
         return QStringLiteral("the disk is full");
     case StorageError::Kind::fileSystem:
@@ -78,7 +85,7 @@ StorageError::StorageError(Kind kind, const QString& description, int sqliteCode
 
 QString StorageError::reason() const
 {
-    return plainWords(kind_);
+    return plainWords(kind_, sqliteCode_);
 }
 
 StorageError StorageError::fromSQLite(const SQLite::Exception& error, const QString& action, int systemErrno)
@@ -88,7 +95,7 @@ StorageError StorageError::fromSQLite(const SQLite::Exception& error, const QStr
     const Kind kind = kindOf(code > 0 ? code & primaryCodeMask : 0, systemErrno);
     return StorageError(kind,
                         QStringLiteral("could not %1: %2 (SQLite: %3)")
-                            .arg(action, plainWords(kind), QString::fromUtf8(error.what())),
+                            .arg(action, plainWords(kind, code), QString::fromUtf8(error.what())),
                         code > 0 ? code : 0);
 }
 

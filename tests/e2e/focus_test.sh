@@ -52,8 +52,7 @@ other="$(other_window)"
 check "alt-tab: the terminal has the keyboard" eventually 10 focus_terminal
 mark_terminal
 xdotool key ctrl+t type --args 1 --delay 20 "switched"
-check "alt-tab: the field opens" eventually 5 field_open
-sleep 0.3
+check "alt-tab: the field opens with the keyboard" eventually 5 field_has_keyboard
 xdotool key alt+Tab
 focused_elsewhere() { local f; f="$(xdotool getwindowfocus 2>/dev/null)"; [ "$f" = "$other" ] || [ "$f" = "$terminal" ]; }
 check "alt-tab: the keyboard goes to a window of the desktop's" eventually 5 focused_elsewhere
@@ -84,8 +83,7 @@ for when in shown ahead; do
     mark_terminal
     if [ "$when" = shown ]; then
         xdotool key ctrl+t
-        eventually 5 field_open
-        sleep 0.4
+        eventually 5 field_has_keyboard
         xdotool type --args 1 --delay 20 "abc" key ctrl+comma
     else
         xdotool key ctrl+t type --args 1 --delay 20 "abc" key ctrl+comma
@@ -119,8 +117,7 @@ compose_round() { # compose_round NAME LAYOUT... -- KEYS... -- EXPECTED
         case "$when" in
             shown)
                 xdotool key ctrl+t
-                eventually 5 field_open
-                sleep 0.4
+                eventually 5 field_has_keyboard
                 xdotool key --delay 30 "${keys[@]}" type --args 1 " $when" key Return type --args 1 --delay 5 "next"
                 ;;
             ahead)

@@ -297,6 +297,11 @@ add_field() {
     echo "$id $HEIGHT"
 }
 field_open() { add_field >/dev/null; }
+# Open, with the X input focus: keys typed now are the field's own, not held for it.
+field_has_keyboard() {
+    local field
+    field="$(add_field | cut -d' ' -f1)" && [ -n "$field" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$field" ]
+}
 # The character shows, and no add field beside it.
 field_closed() { character_window >/dev/null && ! field_open; }
 # Open with the warning line under the text.

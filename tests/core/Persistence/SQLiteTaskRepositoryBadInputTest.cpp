@@ -543,7 +543,34 @@ TEST(SQLiteTaskRepositoryBadInput, anUnwritableFileThatNeedsTheSchemaIsRefusedUn
     EXPECT_EQ(error->kind(), StorageError::Kind::readOnly);
     EXPECT_TRUE(error->description().startsWith("could not update " + file.path() + " with change \"v1\""))
         << error->what();
+    EXPECT_EQ(error->reason(), "the database cannot be written");
     EXPECT_EQ(file.bytes(), before);
+}
+
+// The folder turned read-only while brindo runs: the file may be written, but
+// no journal can be made beside it, and the user is sent to the folder.
+TEST(SQLiteTaskRepositoryBadInput, aSaveInAFolderThatCannotBeWrittenNamesTheFolder)
+{
+    DatabaseFile file;
+    const auto repository = file.open();
+    const DayState saved = repository->saveDay(DayState{.day = today, .tasks = {unsavedTask("kept")}});
+    const QFile::Permissions before = QFile::permissions(file.folder());
+    ASSERT_TRUE(QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::ExeOwner));
+
+    std::optional<StorageError> error;
+    {
+        const test::FileModesBind modesBind;
+        ASSERT_TRUE(modesBind.binds());
+        error = storageErrorOf([&] { repository->saveDay(DayState{.day = today, .tasks = {unsavedTask("lost")}}); });
+    }
+    QFile::setPermissions(file.folder(), before);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), StorageError::Kind::readOnly) << error->what();
+    EXPECT_EQ(error->reason(), "the database's folder cannot be written");
+    EXPECT_TRUE(error->description().contains(": the database's folder cannot be written (SQLite: "))
+        << error->what();
+    EXPECT_EQ(repository->loadDay(today), saved);
 }
 
 // Holds the process's file-size limit at `bytes`, as a disk that fills up

@@ -16,6 +16,8 @@ namespace {
 namespace keysym {
 constexpr quint32 apostrophe = 0x27;
 constexpr quint32 quotedbl = 0x22;
+constexpr quint32 equal = 0x3d;
+constexpr quint32 C = 0x43;
 constexpr quint32 E = 0x45;
 constexpr quint32 a = 0x61;
 constexpr quint32 e = 0x65;
@@ -52,8 +54,9 @@ private:
     bool set_;
 };
 
-// The plain locale, where a test runs without LANG (its table is Latin-1's),
-// and a UTF-8 one, as on a desktop.
+// The plain locale, where a test runs without LANG, and a UTF-8 one, as on a
+// desktop. For the plain one xkbcommon takes en_US.UTF-8's table, not the
+// Latin-1 one compose.dir names for it (which it cannot read).
 const char* const kLocales[] = {"C", "C.UTF-8"};
 
 using Step = KeyComposer::Step;
@@ -108,6 +111,8 @@ TEST(KeyComposerTest, composesDeadKeysAndComposeSequencesAsTheLocalesTableHasThe
         {"dead acute twice", {dead_acute, dead_acute}, {taken, composed("´")}},
         {"dead acute, space", {dead_acute, space}, {taken, composed("'")}},
         {"Compose, apostrophe, e", {Multi_key, apostrophe, e}, {taken, taken, composed("é")}},
+        // Beyond Latin-1: in the plain locale's table too.
+        {"Compose, C, equals", {Multi_key, C, equal}, {taken, taken, composed("€")}},
         {"Compose, Shift, quotation mark, o", {Multi_key, Shift_L, quotedbl, o},
             {taken, passes, taken, composed("ö")}},
         {"a letter after a whole sequence", {dead_circumflex, e, e}, {taken, composed("ê"), passes}},

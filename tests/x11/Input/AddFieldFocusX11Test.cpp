@@ -6,6 +6,7 @@
 #include "x11/support/OtherProgram.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,18 +84,38 @@ private:
     int presses_ = 0;
 };
 
-// Watches the panel for `milliseconds`: whether nothing of it ever showed,
-// for a field that must not come, given the time to.
-bool panelNeverShows(const AddTaskPanel& panel, int milliseconds)
+// Watches the panel until the main thread has handled every press the
+// listener reported so far, then for as long as a field a handler opened for
+// one of them would take to show, and for `milliseconds` at least: whether
+// nothing of it ever showed. A field that must not come has then had its
+// time to, however slow the machine.
+bool panelNeverShows(const AddTaskPanel& panel, MainQueue& queue, int milliseconds)
 {
+    QElapsedTimer watched;
+    watched.start();
     bool shown = false;
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-            shown = shown || panel.showsAnything();
-            return false;
-        },
-        milliseconds));
-    return !shown;
+    const auto watchUntil = [&](const std::function<bool()>& done) {
+        const bool came = QTest::qWaitFor(
+            [&] {
+                shown = shown || panel.showsAnything();
+                return done();
+            },
+            test::AddFieldTest::kWaitMs + milliseconds);
+        shown = shown || panel.showsAnything();
+        return came;
+    };
+    // Posted to the application after the listener's reports: it runs after
+    // their handlers.
+    const auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+    const bool handledThem = watchUntil([&] { return *handled; });
+    EXPECT_TRUE(handledThem) << "the main thread did not get to what was posted to it";
+    // Planned after any field's own delay, so due after it.
+    const auto delayOver = std::make_shared<bool>(false);
+    queue.after(AddTaskPanel::kShowDelay, [delayOver] { *delayOver = true; });
+    const bool waitedItOut = watchUntil([&] { return *delayOver && watched.elapsed() >= milliseconds; });
+    EXPECT_TRUE(waitedItOut) << "a field's delay did not pass";
+    return handledThem && waitedItOut && !shown;
 }
 
 class AddFieldFocusX11Test : public test::AddFieldTest {};
@@ -281,7 +303,7 @@ TEST_F(AddFieldFocusX11Test, controlTDuringADragOpensNoFieldThoughTheDropComesBe
     EXPECT_EQ(seenWhileBusy, typed);
     ASSERT_TRUE(finishes(typist, kWaitMs));
 
-    EXPECT_TRUE(panelNeverShows(*panel, 1500));
+    EXPECT_TRUE(panelNeverShows(*panel, queue, 1500));
     EXPECT_FALSE(panel->isOpen());
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(terminal.bytes(), typed);
@@ -367,7 +389,7 @@ TEST_F(AddFieldFocusX11Test, aClickElsewhereBeforeTheFieldShowsSendsWhatFollowsT
         firstBusy = [] {};
         EXPECT_EQ(seenWhileBusy, (QStringList{"x", "y", "z"}));
 
-        EXPECT_TRUE(panelNeverShows(*panel, 1500));
+        EXPECT_TRUE(panelNeverShows(*panel, queue, 1500));
         EXPECT_FALSE(panel->isOpen());
         EXPECT_EQ(handlerRuns, c.handlerRuns);
         EXPECT_EQ(panel->field()->text(), "");

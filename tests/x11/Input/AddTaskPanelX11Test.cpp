@@ -1072,6 +1072,7 @@ TEST_F(AddTaskPanelX11Test, controlTThenEscapeNeverLeavesControlDown)
         {"brindo answering each", false},
         {"brindo busy while they are typed", true},
     };
+    constexpr int kRounds = 50;
     test::KeyWitness other(QStringLiteral("brindo-test-escape-witness"), QStringLiteral("300x200+300+500"));
     ASSERT_NE(other.window(), 0u);
     QStringList submitted;
@@ -1086,7 +1087,7 @@ TEST_F(AddTaskPanelX11Test, controlTThenEscapeNeverLeavesControlDown)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
         ASSERT_TRUE(other.takeFocus());
         const qsizetype before = other.typedWithModifiers().size();
-        for (int round = 1; round <= 50; ++round) {
+        for (int round = 1; round <= kRounds; ++round) {
             SCOPED_TRACE(round);
             QStringList typing {"key", "ctrl+t"};
             if (round % 2 == 0) {
@@ -1107,6 +1108,11 @@ TEST_F(AddTaskPanelX11Test, controlTThenEscapeNeverLeavesControlDown)
                 ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed > closed && !panel->isOpen(); }, kWaitMs));
             }
         }
+        // Busy, brindo answers the presses only once it is free, the field
+        // opening and closing for each in turn: over two seconds for them
+        // all on a loaded machine, half a second each is ample.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcuts->keyboardHold().isHolding(); }, kRounds * 500));
+        // And a while after the last, nothing has come down.
         QTest::qWait(static_cast<int>(KeyboardHold::kTimeoutSeconds * 1000));
         EXPECT_EQ(keysDown(), std::vector<int>{});
         EXPECT_EQ(modifiersDown(), 0);
