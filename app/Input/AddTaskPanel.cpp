@@ -588,9 +588,13 @@ void AddTaskPanel::dismiss()
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {
         // A show() during the fade opened the panel again: it stays, and no
-        // dismissal is reported for it; one made at once is reported already.
-        if (self && !self->isOpen_ && self->isOrderedIn()) {
-            self->leaveScreen();
+        // dismissal is reported for it.
+        if (!self || self->isOpen_) {
+            return;
+        }
+        self->orderOut();
+        if (self->onDismiss) {
+            self->onDismiss();
         }
     });
     if (willDismiss) {
@@ -603,14 +607,6 @@ void AddTaskPanel::giveKeyboardBack()
     if (keyboardHold_ && !keyboardGivenBack_) {
         keyboardGivenBack_ = true;
         keyboardHold_->withdraw(*this);
-    }
-}
-
-void AddTaskPanel::leaveScreen()
-{
-    orderOut();
-    if (onDismiss) {
-        onDismiss();
     }
 }
 

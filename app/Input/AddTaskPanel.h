@@ -186,7 +186,6 @@ private:
     void fade(double alpha, std::function<void()> completion = {});
     void slide(const Rect& frame);
     void dismiss();
-    void leaveScreen();
     // Once an opening: its closing key is done with, or it closes.
     void giveKeyboardBack();
 

@@ -603,14 +603,11 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     case XCB_KEY_RELEASE:
         handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
         return;
-    case XCB_MAP_NOTIFY: {
-        // Windows that asked for keys, and those the window before lies in.
-        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
-        if (std::find(beforeChain_.begin(), beforeChain_.end(), window) == beforeChain_.end()) {
-            viewable_.insert(window);
-        }
+    case XCB_MAP_NOTIFY:
+        // Windows that asked for keys (and those the window before lies in,
+        // which none asks for keys of).
+        viewable_.insert(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
         return;
-    }
     case XCB_UNMAP_NOTIFY: {
         const xcb_window_t window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         viewable_.erase(window);
@@ -1254,7 +1251,7 @@ void X11KeyListener::rememberBefore(xcb_window_t window, uint8_t revert)
     revertBefore_ = revert;
     // The window and those it lies in, up to the root: any of them going
     // takes it off the screen.
-    for (xcb_window_t at = window; at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != root_;) {
+    for (xcb_window_t at = window; !isNowhere(at);) {
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, at, XCB_CW_EVENT_MASK, &mask);
         beforeChain_.push_back(at);
@@ -1273,12 +1270,6 @@ void X11KeyListener::unwatchBefore()
 {
     const uint32_t none = 0;
     for (const xcb_window_t window : std::exchange(beforeChain_, {})) {
-        // A window that asked for keys is watched for them too.
-        const bool asked = std::any_of(
-            presses_.begin(), presses_.end(), [window](const Press& press) { return press.window == window; });
-        if (asked) {
-            continue;
-        }
         xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
     }
 }
@@ -1308,11 +1299,9 @@ void X11KeyListener::rehome()
 {
     rehomeUntil_.reset();
     // Where the window manager put the focus is where it goes back to.
-    auto chosen = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    if (chosen && chosen->focus != focused_ && chosen->focus != XCB_NONE
-        && chosen->focus != XCB_INPUT_FOCUS_POINTER_ROOT && chosen->focus != root_
-        && !sameProgram(chosen->focus, focused_)) {
-        rememberBefore(chosen->focus, XCB_INPUT_FOCUS_PARENT);
+    const xcb_window_t chosen = currentFocus();
+    if (chosen != focused_ && !isNowhere(chosen) && !sameProgram(chosen, focused_)) {
+        rememberBefore(chosen, XCB_INPUT_FOCUS_PARENT);
     }
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, focused_, XCB_CURRENT_TIME);
     for (const xcb_key_press_event_t& key : std::exchange(rehomeKeys_, {})) {
@@ -1339,15 +1328,13 @@ void X11KeyListener::probeGrab()
     // focus went then (nowhere, or where the window manager put it) is no
     // choice of the user's: the field takes it back. With another window,
     // the user went there.
-    auto focus = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    if (!focus || focus->focus == focused_) {
+    const xcb_window_t focus = currentFocus();
+    if (focus == focused_) {
         xcb_flush(connection_);
         return;
     }
     const xcb_window_t taker = std::exchange(grabTaker_, XCB_NONE);
-    const bool takerGone = taker == XCB_NONE || taker == XCB_INPUT_FOCUS_POINTER_ROOT || !isViewable(taker);
-    if (takerGone || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
-        || focus->focus == root_ || !isViewable(focus->focus)) {
+    if (isNowhere(taker) || !isViewable(taker) || isNowhere(focus) || !isViewable(focus)) {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, focused_, XCB_CURRENT_TIME);
         xcb_flush(connection_);
         return;
@@ -1357,8 +1344,18 @@ void X11KeyListener::probeGrab()
 
 bool X11KeyListener::hasFocus(xcb_window_t window)
 {
+    return currentFocus() == window;
+}
+
+xcb_window_t X11KeyListener::currentFocus()
+{
     auto focus = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    return focus && focus->focus == window;
+    return focus ? focus->focus : xcb_window_t {XCB_NONE};
+}
+
+bool X11KeyListener::isNowhere(xcb_window_t window) const
+{
+    return window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == root_;
 }
 
 void X11KeyListener::focusOut(const xcb_focus_out_event_t& event)
@@ -1381,8 +1378,7 @@ void X11KeyListener::focusOut(const xcb_focus_out_event_t& event)
         // window manager's Alt-Tab): judged once it lets go.
         suspended_ = true;
         nextProbe_ = Clock::now() + kGrabProbeEvery;
-        auto taker = xcbOwned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        grabTaker_ = taker ? taker->focus : XCB_NONE;
+        grabTaker_ = currentFocus();
         return;
     }
     leaveField();

@@ -244,6 +244,9 @@ private:
     // stands).
     void unfocus(bool giveBack, xcb_timestamp_t time = XCB_CURRENT_TIME);
     bool hasFocus(xcb_window_t window);
+    xcb_window_t currentFocus();
+    // No window: none, the pointer's, or the root.
+    bool isNowhere(xcb_window_t window) const;
     void focusOut(const xcb_focus_out_event_t& event);
     // The focus went to another window: the title ends.
     void leaveField();

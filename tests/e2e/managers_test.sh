@@ -116,13 +116,10 @@ for manager in "${managers[@]}"; do
     fi
     check "$manager: its X server and manager start" start_display "$manager" || continue
     rm -rf "$XDG_DATA_HOME/Brindo"
-    start_brindo_to_type_beside_nothing() {
-        xdotool mousemove 200 800
-        start_brindo
-        check "$manager: brindo starts" eventually 20 centred_at_top
-        eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
-    }
-    start_brindo_to_type_beside_nothing
+    xdotool mousemove 200 800
+    start_brindo
+    check "$manager: brindo starts" eventually 20 centred_at_top
+    eventually 10 has_tour_card && eventually 5 card_at_rest && eventually 10 close_card
     for how in killed ended unmapped; do
         scene "$manager" "$how"
     done

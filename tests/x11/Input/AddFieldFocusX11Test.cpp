@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -66,6 +67,28 @@ public:
         xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
+    // A window of its own over the screen's corner takes the focus, as a
+    // locker's does.
+    void focusOwnWindow()
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 50, 50, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(connection_, window_);
+        focus(window_);
+    }
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    void destroyOwnWindow()
+    {
+        xcb_destroy_window(connection_, window_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
     // The key presses it has had so far.
     int presses()
     {
@@ -80,6 +103,7 @@ public:
 
 private:
     xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_NONE;
     bool grabbed_ = false;
     int presses_ = 0;
 };
@@ -495,3 +519,119 @@ TEST_F(AddFieldFocusX11Test, deadKeysAndComposeSequencesReachTheFieldComposed)
 
 } // namespace
 
+// A program that holds the keyboard moves the focus while a title is typed
+// (a screen locker to its own window): the title is judged once it lets go.
+// The focus back with the field, or left with nobody when the locker's window
+// went, typing goes on there and nothing was added or lost; given to another
+// window (as a window manager's Alt-Tab does), the title ends there.
+TEST_F(AddFieldFocusX11Test, aFocusMovedWhileAnotherProgramHoldsTheKeyboardIsJudgedOnceItLetsGo)
+{
+    enum class Then { backToTheField, ownWindowGone, toAnotherWindow };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"given back before it lets go", Then::backToTheField},
+        {"its window gone before it lets go", Then::ownWindowGone},
+        {"given to another window", Then::toAnotherWindow},
+    };
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-grab-typed-in"), QStringLiteral("300x200+300+500"));
+    test::KeyWitness other(QStringLiteral("brindo-test-grab-other"), QStringLiteral("300x200+1400+600"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_NE(other.window(), 0u);
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        submitted.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(typedIn.takeFocus());
+        const qsizetype typedInBefore = typedIn.typed().size();
+        const qsizetype otherBefore = other.typed().size();
+        ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "lock"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "lock"; }, kWaitMs));
+        {
+            KeyboardGrabber locker;
+            ASSERT_EQ(locker.grab(), XCB_GRAB_STATUS_SUCCESS);
+            if (c.then == Then::toAnotherWindow) {
+                // As a window manager's Alt-Tab does.
+                locker.focus(static_cast<xcb_window_t>(other.window()));
+            } else {
+                locker.focusOwnWindow();
+            }
+            // Long enough for the listener to have heard of the move.
+            QTest::qWait(300);
+            EXPECT_TRUE(panel->isOpen()) << "nothing is judged while it holds the keyboard";
+            switch (c.then) {
+            case Then::backToTheField:
+                locker.focus(static_cast<xcb_window_t>(panel->winId()));
+                break;
+            case Then::ownWindowGone:
+                locker.destroyOwnWindow();
+                break;
+            case Then::toAnotherWindow:
+                break;
+            }
+            locker.ungrab();
+        }
+        if (c.then == Then::toAnotherWindow) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOpen(); }, kWaitMs)) << "the title ends";
+            ASSERT_TRUE(xdotool({"type", "--delay", "10", "xyz"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return other.typed().size() >= otherBefore + 3; }, kWaitMs));
+            EXPECT_EQ(other.typed().mid(otherBefore).join(QString()), "xyz");
+            EXPECT_EQ(submitted, QStringList{});
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fieldHasTheFocus(); }, kWaitMs)) << "the field has it back";
+            EXPECT_TRUE(panel->isOpen());
+            ASSERT_TRUE(xdotool({"type", "--args", "1", "--delay", "10", "ed", "key", "Return", "type", "--delay",
+                "10", "ab"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+            EXPECT_EQ(submitted, QStringList{"locked"});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.typed().size() >= typedInBefore + 2; }, kWaitMs));
+            EXPECT_EQ(typedIn.typed().mid(typedInBefore), (QStringList{"a", "b"}));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    }
+}
+
+// An input method shows text it has not committed as the Return is typed,
+// and brindo is busy (an earlier save waiting on another program) for far
+// longer than the wait for the input method to answer: the keys typed after
+// the Return wait until brindo has read it and taken the title, then reach
+// the window the user was in, in order, none of them the field's.
+TEST_F(AddFieldFocusX11Test, aReturnWithUncommittedTextWaitsForABusyBrindoAndWhatFollowsGoesBack)
+{
+    test::KeyWitness typedIn(QStringLiteral("brindo-test-uncommitted-typed-in"), QStringLiteral("300x200+300+500"));
+    ASSERT_NE(typedIn.window(), 0u);
+    ASSERT_TRUE(typedIn.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+    ASSERT_TRUE(xdotool({"type", "--delay", "10", "caf"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field()->text() == "caf"; }, kWaitMs));
+    // As an input method that shows a letter it may yet change.
+    QInputMethodEvent preedit(QStringLiteral("e"), {});
+    QCoreApplication::sendEvent(panel->field(), &preedit);
+    const qsizetype before = typedIn.typed().size();
+
+    QProcess typist;
+    startTyping(typist, QStringLiteral("xdotool key Return && sleep 0.3 && xdotool type --delay 10 xyz"));
+    QString seenWhileBusy;
+    busyFor(2.5, [&](double) { seenWhileBusy = typedIn.typed().mid(before).join(QString()); });
+    EXPECT_EQ(seenWhileBusy, "") << "nothing goes on before brindo has read the Return";
+    ASSERT_TRUE(finishes(typist, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typedIn.typed().size() >= before + 3; }, kWaitMs));
+    EXPECT_EQ(typedIn.typed().mid(before).join(QString()), "xyz");
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+}
