@@ -10,6 +10,7 @@
 #include <xcb/xinput.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -155,6 +156,8 @@ X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
         activeAtom_ = internAtom("_NET_ACTIVE_WINDOW");
         stackingAtom_ = internAtom("_NET_CLIENT_LIST_STACKING");
         thread_ = std::thread([this] { run(); });
+        // Named, to be told apart in a debugger or a trace.
+        pthread_setname_np(thread_.native_handle(), kThreadName);
     }
 }
 

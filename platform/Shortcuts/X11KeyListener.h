@@ -68,6 +68,9 @@ namespace brindo {
 // connection (brindo killed) frees it all.
 class X11KeyListener final : public KeyboardHold {
 public:
+    // The thread's name.
+    static constexpr const char* kThreadName = "brindo-keys";
+
     // One passive grab: a key code with a core modifier mask.
     struct Grab {
         Shortcut shortcut;

@@ -1,9 +1,11 @@
 #include "app/Input/AddTaskPanel.h"
 #include "app/Input/HotkeyController.h"
 #include "platform/Shortcuts/KeyboardHold.h"
+#include "platform/Shortcuts/X11KeyListener.h"
 #include "support/QtPrinters.h"
 #include "x11/support/AddFieldTest.h"
 #include "x11/support/OtherProgram.h"
+#include "x11/support/ThreadStopper.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -1254,3 +1256,43 @@ TEST_F(AddTaskPanelX11Test, keysReachTheProgramInFrontAtOnceWhenBrindoIsKilledMi
 }
 
 } // namespace
+
+// The key thread stops (a loaded machine, a debugger) from just after
+// Control-T until the title, its Return and what follows were all typed,
+// and brindo's main thread is busy then too: the keys wait in the X server.
+// As the field shows they reach it up to the Return, which gives the
+// keyboard back; what follows the Return reaches the terminal, none of it
+// joining the title.
+TEST_F(AddTaskPanelX11Test, keysAfterTheReturnJoinNoTitleWhenTheKeyThreadIsLateAsTheFieldShows)
+{
+    const std::optional<pid_t> keyThread = test::ThreadStopper::threadNamed(X11KeyListener::kThreadName);
+    ASSERT_TRUE(keyThread);
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-late-thread-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    ASSERT_TRUE(terminal.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+    const QString title = QStringLiteral("abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxy");
+    const QByteArray after = "0123456789";
+    const QByteArray before = terminal.bytes();
+
+    QProcess typist;
+    startTyping(typist,
+        QStringLiteral("xdotool key ctrl+t sleep 0.3 type --args 1 --delay 5 '%1' key Return type --delay 5 '%2'")
+            .arg(title, QString::fromLatin1(after)));
+    // Busy from before the press: the field cannot show before the stop.
+    busyUntil([&] { return shortcuts->keyboardHold().isHolding(); }, kWaitMs / 1000.0);
+    ASSERT_TRUE(shortcuts->keyboardHold().isHolding());
+    test::ThreadStopper stopper(*keyThread, 0, 1500);
+    busyFor(0.3);
+    ASSERT_TRUE(finishes(typist, kWaitMs));
+    EXPECT_TRUE(stopper.finished()) << "the key thread was not stopped";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{title});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().size() >= before.size() + after.size(); }, kWaitMs));
+    EXPECT_EQ(terminal.bytes().mid(before.size()), after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
+    EXPECT_FALSE(panel->isOpen());
+}
