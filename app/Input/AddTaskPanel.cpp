@@ -147,7 +147,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     delayPassed_ = false;
     areaOpen_ = areaOpen;
     revealed_ = false;
-    blind_ = false;
+    setBlind(false);
     showsKept_ = false;
     keptShownAt_.reset();
     shapeFrame_ = shape;
@@ -249,9 +249,9 @@ void AddTaskPanel::takeKeyboard(bool opening)
     if (const std::optional<KeyboardHold::Opening> pressed = keyboardHold_->handTo(*this)) {
         openedAt_ = pressed->pressTime;
         if (opening) {
-            blind_ = pressed->closed;
+            setBlind(pressed->closed);
         } else if (!pressed->closed) {
-            blind_ = false;
+            setBlind(false);
         }
         if (pressed->typedAhead || pressed->closed) {
             keptPending_ = false;
@@ -263,6 +263,16 @@ void AddTaskPanel::takeKeyboard(bool opening)
     if (opening && !keyboardHold_->holdFor(*this)) {
         dismiss();
     }
+}
+
+void AddTaskPanel::setBlind(bool blind)
+{
+    blind_ = blind;
+    // A title that ended before the panel showed comes without the focus,
+    // and the input method, which works only where the focus is, would take
+    // some of its keys and give them to nobody: its dead keys and Compose
+    // sequences are composed here instead.
+    field()->setAttribute(Qt::WA_InputMethodEnabled, !blind);
 }
 
 void AddTaskPanel::showCaret(bool shown)

@@ -166,6 +166,8 @@ private:
     // The field shows its caret while its keys come, also before the
     // window system gives it the focus.
     void showCaret(bool shown);
+    // The opening's title ended before it could show (or not).
+    void setBlind(bool blind);
     void closeWithReturn(bool makeCurrent);
     void closeWithEscape();
     // The text kept, shown by this opening from now on.

@@ -95,7 +95,7 @@ X11KeyListener& X11GlobalShortcuts::listener()
         const xcb_window_t root = setup != nullptr ? xcb_setup_roots_iterator(setup).data->root : XCB_NONE;
         std::weak_ptr<bool> alive = alive_;
         listener_ = std::make_unique<X11KeyListener>(
-            own, root,
+            own, root, xcb_get_setup(connection_)->resource_id_base,
             [this, alive](const Shortcut& shortcut, bool held, quint64 report) {
                 if (alive.lock()) {
                     listener_->handling(held, report);

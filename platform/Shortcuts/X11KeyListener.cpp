@@ -138,7 +138,7 @@ xcb_atom_t X11KeyListener::internAtom(const char* name)
     return reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
 }
 
-X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
+X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root, xcb_window_t program,
     std::function<void(const Shortcut&, bool, quint64)> onPress, std::function<void(xcb_window_t)> onClickedAway)
     : connection_(connection)
     , root_(root)
@@ -155,6 +155,10 @@ X11KeyListener::X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
         seenAtom_ = internAtom("_BRINDO_CLOSING_KEY_READ");
         activeAtom_ = internAtom("_NET_ACTIVE_WINDOW");
         stackingAtom_ = internAtom("_NET_CLIENT_LIST_STACKING");
+        ourWindow_ = program;
+        // Buttons are followed from the start: a drag of ours may begin
+        // while the program is too busy to say so.
+        selectRawEvents();
         thread_ = std::thread([this] { run(); });
         // Named, to be told apart in a debugger or a trace.
         pthread_setname_np(thread_.native_handle(), kThreadName);
@@ -606,11 +610,17 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
     case XCB_KEY_RELEASE:
         handleKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
         return;
-    case XCB_MAP_NOTIFY:
+    case XCB_MAP_NOTIFY: {
+        const auto& mapped = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (mapped.event == root_ && mapped.event != mapped.window) {
+            topLevelMapped(mapped);
+            return;
+        }
         // Windows that asked for keys (and those the window before lies in,
         // which none asks for keys of).
-        viewable_.insert(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+        viewable_.insert(mapped.window);
         return;
+    }
     case XCB_UNMAP_NOTIFY: {
         const xcb_window_t window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         viewable_.erase(window);
@@ -649,7 +659,10 @@ void X11KeyListener::handle(const xcb_generic_event_t& event)
         }
     } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
         const auto& click = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        button(click.detail, true);
         rawClick(click.detail, click.time);
+    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+        button(reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event).detail, false);
     }
 }
 
@@ -817,9 +830,46 @@ quint64 X11KeyListener::report(const Shortcut& shortcut, bool holdsKeys)
     return id;
 }
 
+void X11KeyListener::button(uint32_t button, bool down)
+{
+    constexpr uint32_t kLastDragging = 3;
+    if (button < 1 || button > kLastDragging) {
+        return;
+    }
+    if (!down) {
+        if (button == ourButton_) {
+            ourButton_ = 0;
+        }
+        return;
+    }
+    // Pressed on a window of ours other than the field (the character): a
+    // drag may be starting, which the program, busy, may hear of late.
+    auto pointer = xcbOwned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    const bool ours = pointer && pointer->child != XCB_NONE && pointer->child != typingWindow_
+        && sameProgram(pointer->child, ourWindow_);
+    ourButton_ = ours ? button : 0;
+}
+
+void X11KeyListener::topLevelMapped(const xcb_map_notify_event_t& mapped)
+{
+    if (!held_ || mapped.override_redirect == 0 || sameProgram(mapped.window, ourWindow_)) {
+        return;
+    }
+    // A window over the whole screen that no window manager places: a
+    // screen locker about to take the keyboard, which it cannot while it is
+    // held. It is let go of: the title so far waits for its field, which
+    // takes the focus once it shows.
+    auto geometry = xcbOwned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, mapped.window), nullptr));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    if (geometry && geometry->x <= 0 && geometry->y <= 0 && geometry->width >= screen->width_in_pixels
+        && geometry->height >= screen->height_in_pixels) {
+        letGo();
+    }
+}
+
 bool X11KeyListener::dragging()
 {
-    if (!dragging_) {
+    if (!dragging_ && ourButton_ == 0) {
         return false;
     }
     // Only while a button is down: a drop the program has not heard of yet,
@@ -838,6 +888,7 @@ bool X11KeyListener::startPress(const Shortcut& shortcut, xcb_timestamp_t time)
             return false;
         }
         held_ = true;
+        watchTopLevels(true);
     } else if (Press* typed = typing()) {
         // Pressed inside a title: that title ends here, without a closing key.
         typed->ended = true;
@@ -1437,8 +1488,9 @@ uint16_t X11KeyListener::letGo()
 {
     // What waited in the server goes on to the window with the focus.
     const uint16_t sequence = xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME).sequence;
-    xcb_flush(connection_);
     held_ = false;
+    watchTopLevels(false);
+    xcb_flush(connection_);
     // The releases of keys down now go to that window, never here: what was
     // seen of them is forgotten, so that the next press of a shortcut does
     // not pass for the last one repeating. A swallowed key's is kept, to
@@ -1520,15 +1572,21 @@ void X11KeyListener::stopSwallowing(xcb_keycode_t keycode)
     xcb_flush(connection_);
 }
 
+void X11KeyListener::watchTopLevels(bool on)
+{
+    const uint32_t mask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+}
+
 void X11KeyListener::selectRawEvents()
 {
     uint32_t wanted = 0;
     if (!swallowing_.empty()) {
         wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     }
-    if (held_ || focused_ != XCB_NONE) {
-        wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    }
+    // Clicks end a title, and a button pressed on a window of ours may
+    // start a drag: always followed.
+    wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     if (inputOpcode_ == 0 || wanted == rawSelected_) {
         return;
     }

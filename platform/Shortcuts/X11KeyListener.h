@@ -79,7 +79,8 @@ public:
     };
 
     // Takes `connection` over and closes it at the end; grabs on `root`, its
-    // screen's root window. `onPress` runs on the main thread, once for each
+    // screen's root window. `program` is any window id of the program's own
+    // connection to the same display (its resource base will do). `onPress` runs on the main thread, once for each
     // new press of a grabbed shortcut (but a holding one's during a drag),
     // told whether keys are held after it and the report's number, and once
     // more for a held press whose window closed before it had its keys;
@@ -87,7 +88,7 @@ public:
     // while wanted().
     // `onClickedAway` runs on the main thread with the window whose title a
     // click elsewhere ended.
-    X11KeyListener(xcb_connection_t* connection, xcb_window_t root,
+    X11KeyListener(xcb_connection_t* connection, xcb_window_t root, xcb_window_t program,
         std::function<void(const Shortcut&, bool holdsKeys, quint64 report)> onPress,
         std::function<void(xcb_window_t window)> onClickedAway);
     ~X11KeyListener() override;
@@ -201,8 +202,14 @@ private:
     quint64 report(const Shortcut& shortcut, bool holdsKeys);
     // A press of a holding shortcut at `time`: whether its keys are held.
     bool startPress(const Shortcut& shortcut, xcb_timestamp_t time);
-    // A drag of ours runs: the pointer's button that drags is still down.
+    // A drag of ours runs, or may have begun unheard of: the pointer's
+    // button that drags, or that went down on a window of ours, is still down.
     bool dragging();
+    // A pointer button went down or up, wherever it went.
+    void button(uint32_t button, bool down);
+    // Top-level windows mapping are watched while the keyboard is held.
+    void watchTopLevels(bool on);
+    void topLevelMapped(const xcb_map_notify_event_t& mapped);
     bool isClosingKey(xcb_keycode_t keycode) const;
     // Return, Enter and Escape as the keyboard map has them now.
     void loadClosingKeys();
@@ -365,6 +372,8 @@ private:
     std::optional<uint16_t> heldUntil_;
     // A window of the program's, to tell its other windows by.
     xcb_window_t ourWindow_ = XCB_NONE;
+    // The button that went down on a window of ours, while it is down.
+    uint32_t ourButton_ = 0;
 
     std::atomic<bool> waiting_ = false;
     std::atomic<bool> uncommitted_ = false;

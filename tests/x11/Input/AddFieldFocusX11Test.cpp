@@ -281,9 +281,18 @@ TEST_F(AddFieldFocusX11Test, theFocusTakenByAnotherWindowClosesTheFieldWithoutAd
 // brindo is still busy. The next Control-T opens a field as always.
 TEST_F(AddFieldFocusX11Test, controlTDuringADragOpensNoFieldThoughTheDropComesBeforeBrindoHearsOfIt)
 {
+    struct Case {
+        const char* name;
+        // brindo heard the drag begin before it got busy; else the button
+        // went down on its window while it was busy already.
+        bool heardOfTheDrag;
+    };
+    const Case cases[] = {
+        {"the drag heard of", true},
+        {"the drag begun while brindo is busy", false},
+    };
     test::TerminalRecorder terminal(QStringLiteral("brindo-test-late-drop-terminal"), QStringLiteral("80x10+300+500"));
     ASSERT_NE(terminal.window(), 0u);
-    ASSERT_TRUE(terminal.takeFocus());
     const QPoint pointer = QCursor::pos();
     KeyboardHold& hold = shortcuts->keyboardHold();
     QStringList submitted;
@@ -306,39 +315,90 @@ TEST_F(AddFieldFocusX11Test, controlTDuringADragOpensNoFieldThoughTheDropComesBe
     grip.setGeometry(1500, 850, 100, 100);
     grip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grip, kWaitMs));
-    hold.setDragging(true);
-    ASSERT_TRUE(xdotool({"mousemove", "1550", "900", "mousedown", "1"}));
-    ASSERT_EQ(test::focusedWindow(), terminal.window());
 
-    const QByteArray typed = "abcdefghij";
-    QProcess typist;
-    startTyping(typist,
-        QStringLiteral("xdotool key ctrl+t sleep 0.2 mouseup 1 sleep 0.2 type --delay 60 '%1'")
-            .arg(QString::fromLatin1(typed)));
-    QByteArray seenWhileBusy;
-    busyUntil(
-        [&] {
-            seenWhileBusy = terminal.bytes();
-            return seenWhileBusy == typed && typist.waitForFinished(0);
-        },
-        kWaitMs / 1000.0);
-    // Only now does brindo hear of the drop.
-    hold.setDragging(false);
-    EXPECT_EQ(seenWhileBusy, typed);
-    ASSERT_TRUE(finishes(typist, kWaitMs));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened = 0;
+        submitted.clear();
+        ASSERT_TRUE(terminal.takeFocus());
+        const QByteArray before = terminal.bytes();
+        QString press = QStringLiteral("mousemove 1550 900 mousedown 1 sleep 0.1 mousemove 1300 700");
+        if (c.heardOfTheDrag) {
+            hold.setDragging(true);
+            ASSERT_TRUE(xdotool(press.split(' ')));
+            press = QStringLiteral("sleep 0");
+        }
+        ASSERT_EQ(test::focusedWindow(), terminal.window());
 
-    EXPECT_TRUE(panelNeverShows(*panel, queue, 1500));
-    EXPECT_FALSE(panel->isOpen());
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(terminal.bytes(), typed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !hold.isHolding(); }, kWaitMs));
+        const QByteArray typed = "abcdefghij";
+        QProcess typist;
+        startTyping(typist,
+            QStringLiteral("xdotool %1 key ctrl+t sleep 0.2 mouseup 1 sleep 0.2 type --delay 60 '%2'")
+                .arg(press, QString::fromLatin1(typed)));
+        QByteArray seenWhileBusy;
+        busyUntil(
+            [&] {
+                seenWhileBusy = terminal.bytes().mid(before.size());
+                return seenWhileBusy == typed && typist.waitForFinished(0);
+            },
+            kWaitMs / 1000.0);
+        // Only now does brindo hear of the drop.
+        hold.setDragging(false);
+        EXPECT_EQ(seenWhileBusy, typed);
+        ASSERT_TRUE(finishes(typist, kWaitMs));
 
-    ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "water plants", "key", "Return"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
-    EXPECT_EQ(submitted, QStringList{"water plants"});
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(terminal.bytes(), typed);
+        EXPECT_TRUE(panelNeverShows(*panel, queue, 1500));
+        EXPECT_FALSE(panel->isOpen());
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(terminal.bytes().mid(before.size()), typed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !hold.isHolding(); }, kWaitMs));
+
+        ASSERT_TRUE(xdotool({"key", "ctrl+t", "type", "--args", "1", "--delay", "10", "water plants", "key", "Return"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(submitted, QStringList{"water plants"});
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(terminal.bytes().mid(before.size()), typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, kWaitMs));
+    }
     QCursor::setPos(pointer);
+}
+
+// A screen locker starts while Control-T's keys are held and brindo is too
+// busy to show the field: it takes the keyboard and locks, what is typed
+// meanwhile is its own, and once it is gone the field shows with the title
+// typed before the lock, takes the focus and goes on.
+TEST_F(AddFieldFocusX11Test, aLockerLocksWhileKeysAreHeldForAFieldNotYetShown)
+{
+    test::TerminalRecorder terminal(QStringLiteral("brindo-test-held-lock-terminal"), QStringLiteral("80x10+300+500"));
+    ASSERT_NE(terminal.window(), 0u);
+    ASSERT_TRUE(terminal.takeFocus());
+    QStringList submitted;
+    takeEverySubmission(submitted);
+    const auto controller = openOnControlT();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    QProcess locker;
+    bool locked = false;
+    busyFor(3, [&](double seconds) {
+        if (seconds > 0.2 && locker.state() == QProcess::NotRunning && !locked) {
+            xdotool({"type", "--delay", "10", "lock"});
+            locker.start(QStringLiteral("i3lock"), {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("204060")});
+            locked = true;
+        }
+    });
+    // i3lock gives up within a few seconds when it cannot take the keyboard.
+    EXPECT_TRUE(locker.waitForStarted(kWaitMs));
+    EXPECT_FALSE(locker.waitForFinished(1000)) << "i3lock gave up: " << locker.readAllStandardError().toStdString();
+    locker.kill();
+    locker.waitForFinished(kWaitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOpen() && fieldHasTheFocus(); }, kWaitMs));
+    EXPECT_EQ(panel->field()->text(), "lock");
+    ASSERT_TRUE(xdotool({"type", "--args", "1", "--delay", "10", "ed", "key", "Return", "type", "--delay", "10", "ab"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submitted.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(submitted, QStringList{"locked"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.bytes().endsWith("ab"); }, kWaitMs));
+    EXPECT_FALSE(terminal.bytes().contains("lock"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keysDown().empty() && !shortcuts->keyboardHold().isHolding(); }, kWaitMs));
 }
 
 // Control-T, and brindo busy before its field can show; the user clicks
