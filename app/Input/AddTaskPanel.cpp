@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +51,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != panel_.windowHandle()
+        // The panel's own window passes them on itself while the field has
+        // the focus there.
+        const bool throughField = watched == panel_.windowHandle() && panel_.field()->hasFocus();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !throughField
             && qobject_cast<QWindow*>(watched) != nullptr
             && (static_cast<QKeyEvent*>(event)->nativeModifiers() & KeyboardHold::kHeldKeyMark) != 0) {
             QCoreApplication::sendEvent(panel_.field(), event);
@@ -268,11 +273,17 @@ void AddTaskPanel::takeKeyboard(bool opening)
 void AddTaskPanel::setBlind(bool blind)
 {
     blind_ = blind;
+    if (!blind) {
+        return;
+    }
     // A title that ended before the panel showed comes without the focus,
-    // and the input method, which works only where the focus is, would take
-    // some of its keys and give them to nobody: its dead keys and Compose
-    // sequences are composed here instead.
-    field()->setAttribute(Qt::WA_InputMethodEnabled, !blind);
+    // and an input method, which works only where the focus is, would keep
+    // some of its keys and give them to nobody. The field gives up the
+    // toolkit's focus, so that no input method has them, and the held keys
+    // reach it through the relay; its dead keys and Compose sequences are
+    // composed here instead.
+    field()->clearFocus();
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
 
 void AddTaskPanel::showCaret(bool shown)

@@ -182,6 +182,29 @@ if check "ibus: the post-fix method is on" eventually 60 ibus_ready; then
         eventually 10 field_closed
         nothing_held "ibus $when"
     done
+    # Typed whole, Return and all, while an earlier add's save waits: the
+    # field never has the focus, and no input method may keep a letter of it
+    # (the post-fix method holds most letters a moment). Its words come as
+    # typed, uncomposed.
+    for round in 1 2 3; do
+        mark_terminal
+        first="wait $round"
+        busy="the quick brown fox jumps over the lazy dog $round"
+        hold_file "$db"
+        if check "ibus busy $round: another program holds the database" holds; then
+            let_go_in 3
+            xdotool key ctrl+t type --args 1 --delay 5 "$first" key Return key ctrl+t \
+                type --args 1 --delay 2 "$busy" key Return type --args 1 --delay 5 "next"
+            check "ibus busy $round: what follows the Return reaches the terminal" eventually 10 terminal_has "next" \
+                || log "terminal: $(terminal_got | od -c | head -n3)"
+            check "ibus busy $round: the title typed while the save waited is whole" eventually 15 stored_once "$busy" \
+                || log "stored: $(sql 'SELECT title FROM tasks ORDER BY id DESC LIMIT 3;' | tr '\n' '|')"
+            check "ibus busy $round: the first is stored too" eventually 5 stored_once "$first"
+        fi
+        end_hold
+        eventually 10 field_closed
+        nothing_held "ibus busy $round"
+    done
 fi
 
 log "$passed passed, $failed failed"

@@ -972,21 +972,12 @@ TEST_F(AddTaskPanelTest, aTitleThatCameClosedNeverShowsThePanel)
         settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
         EXPECT_EQ(panel->targetAlpha(), 0);
         EXPECT_TRUE(panel->field()->text().isEmpty());
-        // Its keys come without the focus: no input method takes any of them.
-        EXPECT_FALSE(panel->field()->testAttribute(Qt::WA_InputMethodEnabled));
         type(c.text);
         press(c.closingKey);
         EXPECT_FALSE(panel->isOpen());
         EXPECT_EQ(log, c.log);
         settle(AddTaskPanel::kFadeSeconds);
         EXPECT_EQ(panel->alpha(), 0);
-        // The next opening that shows has its input method again.
-        hold.holding = true;
-        hold.opening = {0, false, false};
-        open();
-        EXPECT_TRUE(panel->field()->testAttribute(Qt::WA_InputMethodEnabled));
-        panel->close();
-        settle(AddTaskPanel::kFadeSeconds);
         const bool notAdded = c.closingKey == Qt::Key_Return && (c.refusal || c.text.contains('@'));
         EXPECT_EQ(panel->unsavedText().has_value(), c.keptBefore || notAdded);
         if (c.keptBefore) {
