@@ -325,7 +325,10 @@ void AddTaskPanel::takeOutKeptText()
 {
     showsKept_ = false;
     keptShownAt_.reset();
-    field()->clear();
+    // Taken out as an edit, not cleared: clearing resets the input method,
+    // which would lose a letter it is composing as the new title's first.
+    field()->selectAll();
+    field()->del();
     clearWarning();
 }
 

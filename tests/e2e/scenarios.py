@@ -21,7 +21,21 @@ is closed with Escape or Alt-F4. What is typed on after goes to the window
 that has the keyboard then. Some scenarios run with a keyboard layout that has
 dead keys (French, or US international), their titles holding letters typed as
 a dead key and a letter; the layout goes back to plain US at the end of the
-scenario, whatever happened.
+scenario, whatever happened. Some others give brindo IBus with the m17n
+latn-post method (on a session bus and IBus daemon of the scenario's own), their
+titles holding letters typed as a letter and a mark after it (e then ' is é),
+each title's last letter still uncommitted at its closing key; the checker waits
+for the field to show before that key, since a title closed before it shows
+meets no input method. Now and then a title's first key comes 0-0.4 s after
+Control-T, about when the field shows, or a kept text would be shown (a dead
+key or a latn-post letter first, now and then).
+
+Now and then the window the user is typing in goes while a title is typed into
+the open field: the terminal, or a third recording window the user opened just
+before that add, is killed, has its command end, or is unmapped. The user types
+the rest of the title, its closing key and on: the title is stored whole, and
+what is typed after the closing key goes to the window openbox chose, read from
+the focus once those keys are typed, which must be a recording window.
 
 Once brindo has settled and every kept text has been taken back (Control-T, a
 look, Return), what a user may expect is checked:
@@ -30,12 +44,12 @@ look, Return), what a user may expect is checked:
    each key was there at once, not a while after it was typed;
 2. the add field closed, and the keyboard is with the window the user was
    last in (the terminal, the window clicked last, or the one the keyboard
-   went to after Alt-Tab or the settings window);
+   went to after Alt-Tab, the settings window or the window that went);
 3. each title closed with Return or keypad Enter is stored exactly once, as
-   composed from its dead keys, and an Escape-closed one, or one left for
-   another window, never; nothing else is stored; one with a reminder time
-   already past is not stored before it is taken back, and then without a
-   reminder;
+   composed from its dead keys or latn-post marks, and an Escape-closed one,
+   or one left for another window, never; nothing else is stored; one with a
+   reminder time already past is not stored before it is taken back, and then
+   without a reminder;
 4. the X server saw no key pressed but the checker's own: brindo types nothing;
 5. no key is down and no modifier set once brindo has settled (before the
    take-back, whose own Control-T would let go of a Control left down), once
@@ -82,19 +96,32 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional
 
-# The seeds CI runs, about three minutes in all (a past time is drawn whenever one has passed):
-#   2    French layout: one add, its title ("ê...") left with a click on the other window
-#   29   US international: a long lock, a title with a dead-key letter stored, keypad Enter tapped and
-#        held, a title left with a click on the other window
-#   61   a short lock near brindo's 5 s wait, five adds, two past times, a title left for the settings
+# The seeds CI runs, about four and a half minutes in all (a past time is drawn whenever one has passed):
+#   2    French layout: one add, its title ("ê...") begun with its dead key 0.19 s after Control-T, as
+#        the field shows, and left with a click on the other window
+#   29   US international: a long lock, a title with a dead-key letter stored though the third
+#        recording window it was begun in is killed mid-title, keypad Enter tapped, a click on the
+#        other window, a title left with a click on the other window
+#   61   a short lock near brindo's 5 s wait, five adds, two past times, the second title's first key
+#        0.24 s after Control-T while the first one's kept text waits, a title left for the settings
 #        window (closed with Alt-F4)
-#   68   six adds, a past time, clicks on the other window, a title left for the settings window (Escape)
-#   123  plain: a past time, clicks on both windows, a title left with a click on the other window
-#   129  French layout: a long lock, titles with dead-key letters stored, titles left with clicks on the
-#        other window and on the one the user was in
+#   68   six adds, a past time, clicks on the other window, a title left for the settings window
+#        (Escape), first keys 0.40 s and 0.22 s after Control-T while the past time's kept text waits
+#   123  plain, IBus: a title begun before its field shows and closed with its last letter uncommitted,
+#        clicks on both windows, a title with latn-post letters left with a click on the other window
+#   129  French layout: a long lock, titles with dead-key letters stored, one though the third
+#        recording window it was begun in has its command end mid-title, titles left with clicks on
+#        the other window and on the one the user was in
 #   231  a read-only folder, a past time, a Control-T inside a title, clicks on both windows
 #   269  plain: Escape held, a title left with Alt-Tab, clicks on both windows
-CI_SEEDS = [2, 29, 61, 68, 123, 129, 231, 269]
+#   518  IBus, a long lock: a title ending in a latn-post letter left uncommitted at its Return, the
+#        terminal unmapped mid-title, a past time
+#   1295 plain, US international: the terminal killed mid-title (a past time), then a title begun with a
+#        dead key 0.40 s after Control-T while that kept text waits, a Control-T inside it; a title
+#        left for the settings window (Alt-F4)
+#   1148 IBus, a short lock, a past time kept: a title begun 0.32 s after Control-T with a latn-post
+#        letter (i then ' gives í) as the kept text comes, stored composed
+CI_SEEDS = [2, 29, 61, 68, 123, 129, 231, 269, 518, 1295, 1148]
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -105,7 +132,7 @@ CONSONANTS = "bcdfghjklmnprstvz"
 VOWELS = "aeiou"
 CLOSING_NAMES = {"Return": "Return", "KP_Enter": "keypad Enter", "Escape": "Escape"}
 STORAGE = ["none", "short lock", "long lock", "read-only"]
-WINDOW_NAMES = {"terminal": "the terminal", "other": "the other window"}
+WINDOW_NAMES = {"terminal": "the terminal", "other": "the other window", "third": "the third window"}
 OTHER = {"terminal": "other", "other": "terminal"}
 
 # Layouts with dead keys, as setxkbmap takes them, and the one every scenario
@@ -122,12 +149,23 @@ DEAD_LETTERS = {
                 **{c: ("dead_diaeresis", b) for c, b in zip("ëïü", "eiu")},
                 **{c: ("dead_tilde", b) for c, b in zip("ãõñ", "aon")}},
 }
+# The letters IBus's m17n latn-post method makes of a letter and a mark typed after it, stored composed.
+# The mark leaves the letter uncommitted until the next key: a title ending in one, or in any letter, has
+# text not yet committed at its closing key.
+IME_LETTERS = {**{c: (b, "apostrophe") for c, b in zip("áéíóú", "aeiou")},
+               **{c: (b, "grave") for c, b in zip("àèìòù", "aeiou")},
+               **{c: (b, "asciicircum") for c, b in zip("âêîôû", "aeiou")},
+               **{c: (b, "quotedbl") for c, b in zip("äëïöü", "aeiou")},
+               "ç": ("c", "comma")}
+IME_ENGINE = "m17n:t:latn-post"
 LEAVING = {"click": "a click", "alt-tab": "Alt-Tab", "settings": "Control-comma"}
+# How the window the user is typing in goes mid-title.
+GOING = {"kill": "is killed (SIGKILL)", "ends": "has its command end", "unmap": "is unmapped"}
 SETTINGS_CLOSE = {"Escape": "Escape", "alt+F4": "Alt-F4"}
 
 # Where the two recording windows stand: apart, and away from the character
 # and its field at the top centre.
-GEOMETRY = {"terminal": "80x10+300+500", "other": "80x10+1150+700"}
+GEOMETRY = {"terminal": "80x10+300+500", "other": "80x10+1150+700", "third": "80x10+900+250"}
 # Quiet this long with nothing arriving, the focus where it is and no key
 # down: brindo has settled. Keys are not expected to come late; this only
 # makes sure that nothing more comes.
@@ -176,6 +214,19 @@ class Leave:
 
 
 @dataclass
+class Gone:
+    """The window the user is typing in goes while a title is typed into the open field."""
+    which: str  # "terminal", or "third": a recording xterm opened just before the add, the user in it
+    how: str  # one of GOING
+    after: int  # characters of the title typed before
+    pause: float  # seconds from its going to the rest of the title
+
+    def text(self) -> str:
+        window = "the terminal" if self.which == "terminal" else "a third recording window, opened for it,"
+        return f"{window} {GOING[self.how]}"
+
+
+@dataclass
 class Add:
     title: str  # what is stored
     lead: float  # seconds from Control-T to the title's first key
@@ -188,6 +239,9 @@ class Add:
     split: Optional[int] = None  # a Control-T after this many letters of the title
     when: Optional[str] = None  # a reminder time already past today, as typed: "@4:05am"
     leave: Optional[Leave] = None  # the title is left there, never closed
+    gone: Optional[Gone] = None  # the window the user was in goes mid-title
+    early: bool = False  # the lead drawn 0-0.4 s, often past the moment the field shows
+    ime_wait: Optional[int] = None  # with IBus: characters typed before the field is waited for
 
     @property
     def kept(self) -> bool:
@@ -203,10 +257,24 @@ class Add:
         """What is typed of the title."""
         return self.typed[:self.leave.after] if self.leave else self.typed
 
+    def cuts(self) -> list:
+        """Where the title's typing is broken, in order: (characters before, 0) for a Control-T inside it,
+        (…, 1) for the checker waiting for the field (IBus), (…, 2) for the window going."""
+        return sorted(cut for cut in ((self.split, 0), (self.ime_wait, 1), (self.gone and self.gone.after, 2))
+                      if cut[0] is not None)
+
     def title_text(self) -> str:
-        if self.split is None:
-            return f"\"{self.entered}\""
-        return f"\"{self.typed[:self.split]}\", Control-T, \"{self.typed[self.split:]}\""
+        pieces, done = [], 0
+        for at, kind in self.cuts():
+            if at > done:
+                pieces.append(f"\"{self.entered[done:at]}\"")
+            done = max(done, at)
+            pieces.append(["Control-T", "once the field shows",
+                           f"{self.gone.text()} once the field shows, {self.gone.pause:.2f} s later" if self.gone
+                           else ""][kind])
+        if done < len(self.entered) or not pieces:
+            pieces.append(f"\"{self.entered[done:]}\"")
+        return ", ".join(pieces)
 
     def closing_text(self) -> str:
         if self.leave:
@@ -224,6 +292,7 @@ class Scenario:
     plain: bool = False
     past_note: str = ""
     layout: Optional[str] = None  # one of LAYOUTS; None: plain US
+    ime: bool = False  # brindo types through IBus's latn-post method
 
     def storage_text(self) -> str:
         if self.storage == "none":
@@ -237,13 +306,17 @@ class Scenario:
         if self.layout:
             lines.append(f"  keyboard layout: {self.layout} (setxkbmap {' '.join(LAYOUTS[self.layout])}), "
                          f"accented letters typed as a dead key and a letter")
+        if self.ime:
+            lines.append(f"  IBus ({IME_ENGINE}) for brindo: accented letters typed as the letter and a mark after it; "
+                         f"the closing key comes once the field shows")
         if self.past_note:
             lines.append(f"  {self.past_note}")
         for number, add in enumerate(self.adds, 1):
             typed = "".join(c for c, _ in add.keys)
             pace = f"{min(ms for _, ms in add.keys)}-{max(ms for _, ms in add.keys)} ms a key" if add.keys else ""
             lines.append(
-                f"  add {number}: Control-T, {add.title_text()} at {add.title_ms} ms a key from {add.lead:.3f} s after it,"
+                f"  add {number}: Control-T, {add.title_text()} at {add.title_ms} ms a key from {add.lead:.3f} s after it"
+                f"{' (drawn late)' if add.early else ''},"
                 f" {add.closing_text()}; then types on \"{typed}\" ({len(add.keys)} keys{', ' + pace if pace else ''})"
                 f" and waits {add.rest:.2f} s" + ("" if number < len(self.adds) else " (the end)"))
             for click in add.clicks:
@@ -277,6 +350,40 @@ def with_dead_letters(rng: random.Random, titles: list, layout: str) -> list:
                 title = title[:k] + rng.choice([c for c, (_, base) in letters.items() if base == title[k]]) + title[k + 1:]
         changed.append(title)
     return changed
+
+
+def with_ime_letters(rng: random.Random, titles: list) -> list:
+    """The titles with a letter or two each, now and then, typed as a letter and latn-post's mark; one at least,
+    and now and then the last letter, left uncommitted at the closing key."""
+    chosen = [rng.random() < 0.6 for _ in titles]
+    if not any(chosen):
+        chosen[rng.randrange(len(titles))] = True
+    changed = []
+    for title, change in zip(titles, chosen):
+        if change:
+            places = [k for k, c in enumerate(title) if any(base == c for base, _ in IME_LETTERS.values())]
+            picked = rng.sample(places, min(len(places), rng.randint(1, 2)))
+            if places and places[-1] == len(title) - 1 and rng.random() < 0.4:
+                picked.append(len(title) - 1)
+            for k in set(picked):
+                title = title[:k] + rng.choice([c for c, (base, _) in IME_LETTERS.items() if base == title[k]]) \
+                    + title[k + 1:]
+        changed.append(title)
+    return changed
+
+
+def accented_first(rng: random.Random, title: str, letters: dict) -> str:
+    """The title with its first letter one typed as two keys, where there is one."""
+    choices = [c for c, (first, second) in letters.items()
+               if title[:1] in (first, second) or unaccented(c) == unaccented(title[:1])]
+    return rng.choice(choices) + title[1:] if choices else title
+
+
+def unaccented(character: str) -> str:
+    for letters in (*DEAD_LETTERS.values(), IME_LETTERS):
+        if character in letters:
+            return next(part for part in letters[character] if len(part) == 1)
+    return character
 
 
 def draw_leave(rng: random.Random, length: int) -> Leave:
@@ -356,6 +463,11 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
     titles = draw_titles(rng, count)
     if layout:
         titles = with_dead_letters(more, titles, layout)
+    # IBus from a stream of its own too, only with plain US keys.
+    ime_rng = random.Random(f"input method {seed}")
+    ime = layout is None and ime_rng.random() < 0.2
+    if ime:
+        titles = with_ime_letters(ime_rng, titles)
     for number, title in enumerate(titles, 1):
         lead = rng.uniform(0.0, 0.1)
         title_ms = rng.randint(10, 60)
@@ -391,7 +503,54 @@ def draw(seed: int, now: Optional[float] = None) -> Scenario:
         leave = draw_leave(more, len(typed)) if more.random() < 0.15 else None
         adds.append(Add(title, lead, title_ms, closing, hold, keys, rest, clicks,
                         split if split_here and not leave else None, when, leave))
-    return Scenario(seed, adds, storage, lock, plain, past_note, layout)
+    scenario = Scenario(seed, adds, storage, lock, plain, past_note, layout, ime)
+    draw_early(random.Random(f"early keys {seed}"), scenario)
+    draw_gone(random.Random(f"window gone {seed}"), scenario)
+    if ime:
+        for add in adds:
+            if add.leave is None and add.gone is None:
+                # The closing key once the field shows: a title closed before meets no input method.
+                add.ime_wait = ime_rng.randint(0, len(add.typed))
+    return scenario
+
+
+def draw_early(rng: random.Random, scenario: Scenario) -> None:
+    """Now and then a title's first key 0-0.4 s after Control-T, about when its field shows (or a kept
+    text would), a letter typed as two keys first now and then."""
+    letters = IME_LETTERS if scenario.ime else DEAD_LETTERS.get(scenario.layout)
+    for add in scenario.adds:
+        if rng.random() >= 0.35:
+            continue
+        add.early = True
+        add.lead = rng.uniform(0.0, 0.4)
+        if letters and rng.random() < 0.5:
+            title = accented_first(rng, add.title, letters)
+            others = [a.title for a in scenario.adds if a is not add]
+            if not any(title in t or t in title for t in others):
+                add.title = title
+
+
+def draw_gone(rng: random.Random, scenario: Scenario) -> None:
+    """Now and then the window the user is typing in goes mid-title: the terminal, or a third one."""
+    if rng.random() >= 0.2:
+        return
+    candidates = [n for n, add in enumerate(scenario.adds) if add.leave is None and add.split is None
+                  and len(add.typed) >= 2]
+    which = "terminal" if rng.random() < 0.4 else "third"
+    how = rng.choice(list(GOING))
+    if not candidates:
+        return
+    number = rng.choice(candidates)
+    add = scenario.adds[number]
+    add.gone = Gone(which, how, rng.randint(1, len(add.typed) - 1), rng.uniform(0.0, 0.5))
+    if which != "terminal":
+        return
+    # The terminal gone, the other window is the only one left to click or switch to.
+    for later in scenario.adds[number:]:
+        for click in later.clicks:
+            click.target = "other"
+        if later.leave and later.leave.how in ("click", "alt-tab"):
+            later.leave.how, later.leave.back = "click", True
 
 
 # ---------------------------------------------------------------------------
@@ -568,9 +727,11 @@ class Keymap:
                     return code
         return None
 
-    def character(self, character: str, layout: Optional[str] = None) -> list:
+    def character(self, character: str, layout: Optional[str] = None, ime: bool = False) -> list:
         """The presses xdotool makes to type it: Shift first where the character needs it; a dead key first
-        for a letter the layout types with one."""
+        for a letter the layout types with one; the letter and its mark for one latn-post makes."""
+        if ime and character in IME_LETTERS:
+            return [code for name in IME_LETTERS[character] for code in self.character(name)]
         if character in DEAD_LETTERS.get(layout, {}):
             dead, letter = DEAD_LETTERS[layout][character]
             return self.character(dead) + self.character(letter)
@@ -636,16 +797,43 @@ class LeaveStep:
     add: int
 
 
+@dataclass
+class IntoStep:
+    """The user goes into the window that is to go: a third one opens, or a click on the terminal."""
+    gone: Gone
+    add: int
+
+
+@dataclass
+class GoneStep:
+    """Once the field shows, the window the user was in goes."""
+    gone: Gone
+    add: int
+
+
+@dataclass
+class FieldStep:
+    """The checker waits for the field to show (IBus: a closing key before it meets no input method)."""
+    add: int
+
+
+@dataclass
+class LandStep:
+    """Where the keys after the closing key went is read from the focus; then `rest` seconds pass."""
+    add: int
+    rest: float
+
+
 def type_one(character: str, ms: int) -> list:
     # xdotool waits half its --delay after each key: twice the pace.
     return ["type", "--args", "1", "--delay", str(2 * ms), character]
 
 
-def type_text(text: str, ms: int, layout: Optional[str]) -> list:
+def type_text(text: str, ms: int, layout: Optional[str], ime: bool = False) -> list:
     """xdotool's commands that type the text at `ms` a key, a letter the layout has a dead key for as that
-    key and the letter."""
+    key and the letter, one latn-post makes (with IBus) as the letter and its mark."""
     args = []
-    dead = DEAD_LETTERS.get(layout, {})
+    dead = IME_LETTERS if ime else DEAD_LETTERS.get(layout, {})
     for with_dead_key, run in itertools.groupby(text, key=lambda character: character in dead):
         if not with_dead_key:
             args += ["type", "--args", "1", "--delay", str(2 * ms), "".join(run)]
@@ -660,21 +848,41 @@ def plan(scenario: Scenario) -> list:
     steps, stretch = [], Stretch()
     typed_on = 0  # typed-on keys of the burst so far
     for number, add in enumerate(scenario.adds, 1):
+        if add.gone:
+            # The user is in the window that is to go before the Control-T.
+            steps += [stretch, IntoStep(add.gone, number)]
+            stretch = Stretch()
         stretch.marks.append((stretch.seconds, f"add {number}: Control-T"))
         stretch.args += ["key", "ctrl+t"]
         stretch.seconds += 0.02
-        if add.lead >= 0.001:
-            stretch.args += ["sleep", f"{add.lead:.3f}"]
-            stretch.seconds += add.lead
-        pieces = [add.entered] if add.split is None else [add.typed[:add.split], add.typed[add.split:]]
-        for index, piece in enumerate(pieces):
-            if index:
+        # A late first key counts from the press: xdotool waits its 12 ms after a key by itself.
+        lead = max(0.0, add.lead - 0.012) if add.early else add.lead
+        if lead >= 0.001:
+            stretch.args += ["sleep", f"{lead:.3f}"]
+            stretch.seconds += lead
+        # Where the title's typing is broken: a Control-T inside it, the checker waiting for the field
+        # (IBus), the window going.
+        done = 0
+        stretch.text.append(f"Control-T, {add.title_text()}")
+        for at, kind in add.cuts() + [(len(add.entered), None)]:
+            piece = add.entered[done:at]
+            done = max(done, at)
+            if piece:
+                stretch.args += type_text(piece, add.title_ms, scenario.layout, scenario.ime)
+                stretch.seconds += len(piece) * add.title_ms / 1000
+            if kind == 0:
                 stretch.marks.append((stretch.seconds, f"add {number}: Control-T inside the title"))
                 stretch.args += ["key", "ctrl+t"]
                 stretch.seconds += 0.02
-            stretch.args += type_text(piece, add.title_ms, scenario.layout)
-            stretch.seconds += len(piece) * add.title_ms / 1000
-        stretch.text.append(f"Control-T, {add.title_text()}")
+            elif kind == 1:
+                steps += [stretch, FieldStep(number)]
+                stretch = Stretch()
+            elif kind == 2:
+                steps += [stretch, GoneStep(add.gone, number)]
+                stretch = Stretch()
+                if add.gone.pause >= 0.001:
+                    stretch.args += ["sleep", f"{add.gone.pause:.3f}"]
+                    stretch.seconds += add.gone.pause
         stretch.marks.append((stretch.seconds, f"add {number}: {add.closing_text()}"))
         stretch.shots.append((stretch.seconds - 0.03, f"add-{number}-typed"))
         if add.leave:
@@ -692,11 +900,15 @@ def plan(scenario: Scenario) -> list:
             stretch.shots.append((stretch.seconds + 0.5, f"add-{number}-closed-0.5-s"))
         clicks = {c.after: c for c in add.clicks}
         typed = ""
+        landing = bool(add.gone)  # where the keys after its closing key went is read before any click
         for index, (character, ms) in enumerate(add.keys):
             if index in clicks:
                 if typed:
                     stretch.text.append(f"types on \"{typed}\"")
                 steps.append(stretch)
+                if landing:
+                    steps.append(LandStep(number, 0.0))
+                    landing = False
                 steps.append(ClickStep(clicks[index], number))
                 stretch, typed = Stretch(), ""
             stretch.typed_on.append((stretch.seconds, typed_on))
@@ -706,7 +918,11 @@ def plan(scenario: Scenario) -> list:
             typed_on += 1
         if typed:
             stretch.text.append(f"types on \"{typed}\"")
-        if add.rest >= 0.001:
+        if landing:
+            # Its rest is waited out there, after the look.
+            steps += [stretch, LandStep(number, add.rest)]
+            stretch = Stretch()
+        elif add.rest >= 0.001:
             stretch.args += ["sleep", f"{add.rest:.3f}"]
             stretch.seconds += add.rest
             stretch.text.append(f"waits {add.rest:.2f} s")
@@ -726,7 +942,7 @@ def burst_presses(scenario: Scenario, keymap: Keymap) -> collections.Counter:
         if add.split is not None:
             press(keymap.control, keymap.code("t"))
         for character in add.entered:
-            press(*keymap.character(character, scenario.layout))
+            press(*keymap.character(character, scenario.layout, scenario.ime))
         if add.leave is None:
             press(keymap.code(add.closing))
         elif add.leave.how == "alt-tab":
@@ -786,6 +1002,13 @@ class Run:
         for name in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(name, None)
         self.recorded = {"terminal": self.work / "terminal.bytes", "other": self.work / "other.bytes"}
+        if any(add.gone and add.gone.which == "third" for add in scenario.adds):
+            self.recorded["third"] = self.work / "third.bytes"
+        self.gone = set()  # recording windows that went
+        # IBus's own session bus and daemon, for brindo alone.
+        self.bus = None
+        self.ime_daemon = None
+        self.bus_address = ""
         self.xterms = {}
         self.window = {}
         self.brindo = None
@@ -955,9 +1178,45 @@ class Run:
         # Run as root, brindo goes without root's power to pass file modes, so
         # that a read-only data folder makes its saves fail.
         as_a_user = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"] if os.getuid() == 0 else []
+        env = dict(self.env)
+        if self.scenario.ime:
+            env.update(QT_IM_MODULE="ibus", DBUS_SESSION_BUS_ADDRESS=self.bus_address)
         with open(self.work / "brindo.log", "ab") as out:
-            self.brindo = PROCESSES.start(as_a_user + [self.options.bin], env=self.env, stdin=subprocess.DEVNULL,
+            self.brindo = PROCESSES.start(as_a_user + [self.options.bin], env=env, stdin=subprocess.DEVNULL,
                                           stdout=out, stderr=subprocess.STDOUT)
+
+    def start_ime(self) -> Optional[str]:
+        """A session bus and IBus with latn-post on it, for brindo alone; why not, if not."""
+        self.bus = PROCESSES.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = []
+        reader = threading.Thread(target=lambda: address.append(self.bus.stdout.readline().decode().strip()),
+                                  daemon=True)
+        reader.start()
+        reader.join(10)
+        if not address or not address[0]:
+            return "the session bus for IBus did not start"
+        self.bus_address = address[0]
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+        with open(self.work / "ibus.log", "ab") as out:
+            self.ime_daemon = PROCESSES.start(["ibus-daemon", "--panel=disable", "--single", "--replace"], env=env,
+                                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+
+        def ready() -> bool:
+            # Setting the engine answers 1 even when it took: what counts is the engine read back.
+            PROCESSES.run(["ibus", "engine", IME_ENGINE], env=env)
+            _, engine = PROCESSES.run(["ibus", "engine"], env=env)
+            return engine.strip() == IME_ENGINE
+
+        if not eventually(60, ready, every=0.5):
+            return f"IBus did not take the {IME_ENGINE} engine within 60 s"
+        return None
+
+    def end_ime(self) -> None:
+        PROCESSES.end([self.ime_daemon])
+        if self.bus is not None and self.bus.stdout:
+            self.bus.stdout.close()
+        PROCESSES.end([self.bus])
 
     def close_tour(self) -> bool:
         def card_at_rest():
@@ -994,6 +1253,10 @@ class Run:
             self.layout_set = True
             if not self.set_layout(LAYOUTS[self.scenario.layout]):
                 return f"the keyboard layout could not be set to {self.scenario.layout}"
+        if self.scenario.ime:
+            problem = self.start_ime()
+            if problem:
+                return problem
         if not self.start_xterm("other") or not self.start_xterm("terminal"):
             return "a recording window did not show"
         if not eventually(10, lambda: self.activate("terminal")):
@@ -1155,6 +1418,18 @@ class Run:
             if isinstance(step, LeaveStep):
                 self.leave(step)
                 continue
+            if isinstance(step, IntoStep):
+                self.into(step)
+                continue
+            if isinstance(step, GoneStep):
+                self.go(step)
+                continue
+            if isinstance(step, FieldStep):
+                self.wait_for_field(step.add, "the checker waits for it (IBus)")
+                continue
+            if isinstance(step, LandStep):
+                self.land(step)
+                continue
             began = self.at()
             if self.options.shots:
                 for offset, name in step.shots:
@@ -1201,6 +1476,89 @@ class Run:
             return which is not None and time.monotonic() - seen["since"] >= 0.3
 
         return seen["window"] if eventually(seconds, settled, every=0.05) else None
+
+    def wait_for_field(self, number: int, why: str) -> bool:
+        # A field waits for the saves of the adds before it, each up to 5 s.
+        waited = self.at()
+        shown = eventually(40, self.field_has_keyboard, every=0.02)
+        self.event(f"add {number}: the field " + (f"shows, with the keyboard ({why})" if shown else
+                   f"has not shown with the keyboard 40 s after {waited:.3f} s (open: {self.field_is_open()}, "
+                   f"the keyboard with {self.windows.name(focused_window())})"))
+        if not shown:
+            self.failures.append(f"6. add {number}: the field did not show with the keyboard within 40 s "
+                                 f"(the keyboard was with {self.windows.name(focused_window())})")
+        return shown
+
+    def into(self, step: IntoStep) -> None:
+        """The user goes into the window that is to go, before the add's Control-T."""
+        number, which = step.add, step.gone.which
+        if which == "third":
+            # A new terminal the user opens, which takes the keyboard as it shows.
+            if not self.start_xterm("third"):
+                raise SetUpError(f"the third recording window did not show before add {number}")
+            if not eventually(10, lambda: self.activate("third")):
+                raise SetUpError(f"the third recording window did not get the keyboard before add {number}")
+            self.event(f"add {number}: a third recording window opens, with the keyboard")
+        elif self.user_window != "terminal":
+            self.click(ClickStep(Click(0, "terminal", 0.5, 0.5), number))
+        self.user_window = which
+
+    def go(self, step: GoneStep) -> None:
+        """Once the field shows, the window the user was in goes."""
+        gone, number = step.gone, step.add
+        self.wait_for_field(number, "the window the user was in is to go")
+        xterm, window = self.xterms[gone.which], self.window[gone.which]
+        if gone.how == "kill":
+            xterm.kill()
+        elif gone.how == "ends":
+            children = child_processes(xterm.pid)
+            if not children:
+                self.failures.append(f"add {number}: the command of {WINDOW_NAMES[gone.which]} could not be found")
+            for child in children:
+                try:
+                    os.kill(child, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        else:
+            xdotool("windowunmap", window)
+        self.gone.add(gone.which)
+        self.event(f"add {number}: {WINDOW_NAMES[gone.which]} {GOING[gone.how]}")
+
+        def went() -> bool:
+            return not self.window_of(f"brindo-scenario-{gone.which}-{self.work.name}")
+
+        # Watched beside the typing, which goes straight on.
+        def watch_it_go():
+            if not eventually(5, went):
+                self.failures.append(f"add {number}: {WINDOW_NAMES[gone.which]} was still there 5 s after it was "
+                                     f"to go ({gone.how})")
+
+        threading.Thread(target=watch_it_go, daemon=True).start()
+
+    def land(self, step: LandStep) -> None:
+        """Where the keys typed on after the closing key went: the focus, read once it stays put."""
+        number = step.add
+        began = time.monotonic()
+        landed = self.keyboard_lands(5)
+        if landed in self.gone:
+            landed = None
+        if landed is None:
+            self.failures.append(f"2. add {number}: after the window the user was in went, the keys typed on "
+                                 f"after the closing key went to no window of the desktop's (the keyboard was with "
+                                 f"{self.windows.name(focused_window())})")
+            landed = "nowhere"
+        self.event(f"add {number}: the keys typed on went to " + WINDOW_NAMES.get(landed, "no window"))
+        self.landed[number] = landed
+        self.user_window = landed
+        if landed == "nowhere":
+            # The user goes to a window that is left, by hand.
+            for which in self.recorded:
+                if which not in self.gone and self.activate(which):
+                    self.user_window = which
+                    break
+        left = step.rest - (time.monotonic() - began)
+        if left > 0:
+            time.sleep(left)
 
     def leave(self, step: LeaveStep) -> None:
         """Leaves add N's title for another window once its field shows: where the keyboard goes is seen."""
@@ -1283,10 +1641,10 @@ class Run:
         quiet_since, last = time.monotonic(), None
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
-            state = (len(self.got("terminal")), len(self.got("other")), focused_window(), no_key_down())
+            state = (*(len(self.got(which)) for which in self.recorded), focused_window(), no_key_down())
             if state != last:
                 quiet_since, last = time.monotonic(), state
-            elif state[3] and time.monotonic() - quiet_since >= QUIET_SECONDS:
+            elif state[-1] and time.monotonic() - quiet_since >= QUIET_SECONDS:
                 self.event("brindo has settled")
                 break
             time.sleep(0.1)
@@ -1359,7 +1717,7 @@ class Run:
                                  " (its log is kept)")
         titles = [add.title for add in self.scenario.adds]
         keys, last = expected_keys(self.scenario, self.landed)
-        for which in ("terminal", "other"):
+        for which in self.recorded:
             mine = [k for k in keys if k.window == which]
             expected = "".join(k.character for k in mine)
             found = self.got(which).decode("utf-8", errors="replace")
@@ -1373,6 +1731,9 @@ class Run:
                     self.failures.append(f"1. {WINDOW_NAMES[which]} got its keys late: {late}")
         if self.field_open:
             self.failures.append("2. the add field was still open once brindo had settled (a closing key closes it)")
+        elif last not in self.window:
+            # The keyboard went nowhere after a window went: told as it was seen.
+            pass
         elif self.settled_focus != self.window[last]:
             self.failures.append(f"2. once brindo had settled the keyboard was with "
                                  f"{self.windows.name(self.settled_focus)}, not with {WINDOW_NAMES[last]} where "
@@ -1446,6 +1807,11 @@ class Run:
     def judge_presses(self) -> None:
         with self.key_lock:
             pressed = list(self.pressed)
+        # How long after each Control-T the next key came, as the server's record has it: a first key drawn
+        # late is still before a kept text could be seen (shown 0.22 s after the press, seen 0.25 s later).
+        for (_, before), (at, code), (then, _) in zip(pressed, pressed[1:], pressed[2:]):
+            if before == self.keymap.control and code == self.keymap.code("t"):
+                self.timeline.append((at, f"  the key after this Control-T came {then - at:.3f} s after it"))
         seen = collections.Counter(code for _, code in pressed)
         made = burst_presses(self.scenario, self.keymap) + self.own_presses
         extra = seen - made
@@ -1475,6 +1841,7 @@ class Run:
         self.end_hold()
         self.end_key_watch()
         self.stop_brindo()
+        self.end_ime()
         PROCESSES.end(list(self.xterms.values()))
         if self.layout_set and not self.set_layout(PLAIN_LAYOUT):
             self.failures.append("the keyboard layout could not be set back to plain US")
@@ -1507,6 +1874,21 @@ class Run:
 
 class SetUpError(Exception):
     pass
+
+
+def child_processes(pid: int) -> list:
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        # The parent's pid follows the command's name, which stands in brackets.
+        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+            children.append(int(entry))
+    return children
 
 
 def typed_in_settings(add: Add) -> str:
