@@ -871,15 +871,9 @@ std::optional<QString> AppDelegate::runStoreAction(const QString& label, const s
     // is painted meanwhile: what shows when it starts stands for all that
     // time. The character's layout comes to rest where it is going, a
     // failure just told shows whole beside it (drawn with it), and every
-    // window whose picture is behind what it holds is drawn. An add field
-    // closing on its Return is gone by then, not held half faded, and the
-    // toast that lay past it is where it belongs without it.
-    if (addPanel_) {
-        addPanel_->finishClosing();
-    }
+    // window whose picture is behind what it holds is drawn.
     if (notch_) {
         notch_->settle(addPanel_ && addPanel_->isOpen() && addPanel_->showsAnything());
-        reaimToast();
     }
     if (undoToast_->showFailureNow() && notch_) {
         notch_->panel().drawNow();
@@ -1260,9 +1254,6 @@ void AppDelegate::installAddPanelCallbacks()
             self->notch_->isInputOpen = false;
             self->notch_->inputFieldHeight = kInputFieldHeight;
             self->notch_->relayout(true);
-            // The toast lay past the field: it follows the character's area up.
-            self->undoToast_->reposition(self->toastAnchor(), self->notch_->notchCenterX(), true,
-                NotchController::kLayoutGlideDuration);
         }
     };
     addPanel_->onDismiss = [self] {

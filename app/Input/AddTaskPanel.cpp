@@ -376,18 +376,21 @@ void AddTaskPanel::closeWithReturn(bool makeCurrent)
     }
     // Done with the key before the text is handed over, which may wait
     // seconds on another program: what is typed next goes on at once to the
-    // window the user was in, and the field is seen to close.
-    dismiss();
+    // window the user was in. Handed over while still open, so that a text
+    // that cannot be taken is kept.
+    giveKeyboardBack();
     if (!refusal && onSubmit) {
         refusal = onSubmit(text, makeCurrent);
     }
     if (!refusal) {
         letKeptGo();
+        dismiss();
         return;
     }
-    // What follows the Return is the user's, typed elsewhere: the field has
-    // closed on the text all the same, keeping it, and the user is told.
+    // What follows the Return is the user's, typed elsewhere: the field
+    // closes on the text all the same, keeping it, and the user is told.
     keep(text, refusal->warning);
+    dismiss();
     if (onNotAdded) {
         onNotAdded(refusal->elsewhere);
     }
@@ -609,29 +612,17 @@ void AddTaskPanel::dismiss()
     QPointer<AddTaskPanel> self(this);
     fade(0, [self] {
         // A show() during the fade opened the panel again: it stays, and no
-        // dismissal is reported for it; nor again for one ended at once.
-        if (self && !self->isOpen_ && self->isOrderedIn()) {
-            self->leaveScreen();
+        // dismissal is reported for it.
+        if (!self || self->isOpen_) {
+            return;
+        }
+        self->orderOut();
+        if (self->onDismiss) {
+            self->onDismiss();
         }
     });
     if (willDismiss) {
         willDismiss();
-    }
-}
-
-void AddTaskPanel::finishClosing()
-{
-    if (!isOpen_ && isOrderedIn()) {
-        setAlpha(0);
-        leaveScreen();
-    }
-}
-
-void AddTaskPanel::leaveScreen()
-{
-    orderOut();
-    if (onDismiss) {
-        onDismiss();
     }
 }
 

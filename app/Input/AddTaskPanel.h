@@ -149,9 +149,6 @@ public:
     // Closes without adding, as a click elsewhere does: a kept text it shows
     // stays kept.
     void close();
-    // A panel still fading out as it closes leaves the screen at once: for
-    // a caller about to hold the main thread, which would hold the fade too.
-    void finishClosing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -191,7 +188,6 @@ private:
     void fade(double alpha, std::function<void()> completion = {});
     void slide(const Rect& frame);
     void dismiss();
-    void leaveScreen();
     // Once an opening: its closing key is done with, or it closes.
     void giveKeyboardBack();
 

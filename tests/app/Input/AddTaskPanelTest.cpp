@@ -312,7 +312,7 @@ TEST_F(AddTaskPanelTest, heldKeysTheToolkitHandsToAnotherOfOurWindowsReachTheFie
     send(panel->windowHandle(), Qt::Key_C, "c", true);
     EXPECT_EQ(panel->field()->text(), "ac");
     send(settings.windowHandle(), Qt::Key_Return, "\r", true);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(ac,later)"}));
+    EXPECT_EQ(log, (QStringList{"submit(ac,later)", "willDismiss"}));
     EXPECT_EQ(settingsField->text(), "b");
 
     // Closed, the panel takes no window's keys.
@@ -502,15 +502,15 @@ TEST_F(AddTaskPanelTest, everyClosingKeyClosesThePanelOnceWhateverBecameOfTheTex
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
         {"Return, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
-            {"willDismiss", "submit(stretch 30m,later)"}, false},
+            {"submit(stretch 30m,later)", "willDismiss"}, false},
         {"keypad Enter, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
-            {"willDismiss", "submit(stretch 30m,later)"}, false},
+            {"submit(stretch 30m,later)", "willDismiss"}, false},
         {"Return, warned", "call mom @8am", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
             {"willDismiss", "told(not added: call mom @8am)"}, true},
         {"Return, refused", "buy milk", full, Close::key, Qt::Key_Return, Qt::NoModifier,
-            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}, true},
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
         {"keypad Enter, refused", "buy milk", full, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
-            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}, true},
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
         {"Escape", "draft", std::nullopt, Close::key, Qt::Key_Escape, Qt::NoModifier, {"willDismiss"}, false},
         {"a click elsewhere", "draft", std::nullopt, Close::close, Qt::Key_unknown, Qt::NoModifier,
             {"willDismiss"}, false},
@@ -578,14 +578,13 @@ TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
         type(c.text);
         press(Qt::Key_Return, c.modifiers);
         settle(AddTaskPanel::kFadeSeconds);
-        // Handed over once the panel has started to close.
-        EXPECT_EQ(log, (QStringList{"willDismiss", c.submitted, "onDismiss"})) << c.text.toStdString();
+        // Handed over before the panel starts to close.
+        EXPECT_EQ(log, (QStringList{c.submitted, "willDismiss", "onDismiss"})) << c.text.toStdString();
     }
 }
 
 // Handing the text over may wait seconds on another program: by then the
-// field is done with its Return, the keyboard given back and the panel
-// closing, and once the owner is about to wait it leaves the screen at once.
+// field is done with its Return, and the keyboard given back.
 TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackBeforeTheTextIsHandedOver)
 {
     const std::vector<QWidget*> once {panel.get()};
@@ -594,10 +593,6 @@ TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackBeforeTheTextIsHandedOver)
         handedOver = true;
         EXPECT_EQ(text, "buy milk");
         EXPECT_EQ(hold.withdrawnBy, once) << "the keyboard given back first";
-        EXPECT_FALSE(panel->isOpen());
-        EXPECT_EQ(panel->targetAlpha(), 0) << "on its way off the screen";
-        panel->finishClosing();
-        EXPECT_FALSE(panel->isOrderedIn()) << "not held half faded while the owner waits";
         return std::nullopt;
     };
     hold.holding = true;
@@ -605,9 +600,7 @@ TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackBeforeTheTextIsHandedOver)
     type("buy milk");
     press(Qt::Key_Return);
     EXPECT_TRUE(handedOver);
-    EXPECT_EQ(log.filter("onDismiss").size(), 1) << "its dismissal told once";
-    settle(AddTaskPanel::kFadeSeconds);
-    EXPECT_EQ(log.filter("onDismiss").size(), 1) << "and not again when the fade would have ended";
+    EXPECT_FALSE(panel->isOpen());
 }
 
 // A second Return soon after the first (a bounce, or the key repeating) adds
@@ -635,7 +628,7 @@ TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
         }
         press(Qt::Key_Return, c.second);
         settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(stretch 30m,later)", "onDismiss"}));
+        EXPECT_EQ(log, (QStringList{"submit(stretch 30m,later)", "willDismiss", "onDismiss"}));
 
         // The next opening submits again.
         log.clear();
@@ -643,7 +636,7 @@ TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
         type("read");
         press(Qt::Key_Return);
         settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(read,later)", "onDismiss"}));
+        EXPECT_EQ(log, (QStringList{"submit(read,later)", "willDismiss", "onDismiss"}));
     }
 }
 
@@ -701,7 +694,7 @@ TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAtTheNextOpeningWhichGrowsOn
         EXPECT_EQ(panel->field()->text(), "call mom @8am!");
         EXPECT_EQ(panel->frame(), c.warned);
         press(Qt::Key_Return);
-        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am!,later)"}));
+        EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
         EXPECT_FALSE(panel->isOpen());
         EXPECT_EQ(panel->unsavedText(), std::nullopt);
         settle(AddTaskPanel::kFadeSeconds);
@@ -726,7 +719,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeComesBackWithTheReasonUntilItIsT
     // Return again tries again; a refusal again closes, keeping it once.
     refusal = why;
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}));
+    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}));
     EXPECT_EQ(panel->unsavedTexts(), QStringList{"buy milk"});
     EXPECT_EQ(panel->unsavedReason(), why);
     settle(AddTaskPanel::kFadeSeconds);
@@ -749,7 +742,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeComesBackWithTheReasonUntilItIsT
     open();
     EXPECT_EQ(panel->field()->text(), "buy milk");
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(buy milk,later)"}));
+    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss"}));
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
     settle(AddTaskPanel::kFadeSeconds);
     open();
@@ -773,7 +766,7 @@ TEST_F(AddTaskPanelTest, aWarnedTextRefusedOnItsSecondReturnComesBackWithTheRefu
     open();
     ASSERT_EQ(panel->warningText(), kWarning);
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am,later)", "told(not saved: call mom @8am)"}));
+    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
     EXPECT_EQ(panel->unsavedTexts(), QStringList{"call mom @8am"});
     EXPECT_EQ(panel->unsavedReason(), why);
     settle(AddTaskPanel::kFadeSeconds);
@@ -785,7 +778,7 @@ TEST_F(AddTaskPanelTest, aWarnedTextRefusedOnItsSecondReturnComesBackWithTheRefu
     EXPECT_EQ(panel->warningText(), why);
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am,later)"}));
+    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss"}));
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
 }
 
@@ -951,13 +944,13 @@ TEST_F(AddTaskPanelTest, aTitleThatCameClosedNeverShowsThePanel)
     };
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
-        {"added", "buy milk", std::nullopt, Qt::Key_Return, false, {"willDismiss", "submit(buy milk,later)"}},
+        {"added", "buy milk", std::nullopt, Qt::Key_Return, false, {"submit(buy milk,later)", "willDismiss"}},
         {"refused", "buy milk", full, Qt::Key_Return, false,
-            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}},
+            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}},
         {"warned", "call @8am", std::nullopt, Qt::Key_Return, false, {"willDismiss", "told(not added: call @8am)"}},
         {"escaped", "buy milk", std::nullopt, Qt::Key_Escape, false, {"willDismiss"}},
         {"added, a text kept before", "buy milk", std::nullopt, Qt::Key_Return, true,
-            {"willDismiss", "submit(buy milk,later)"}},
+            {"submit(buy milk,later)", "willDismiss"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
