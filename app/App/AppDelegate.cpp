@@ -869,11 +869,13 @@ std::optional<QString> AppDelegate::runStoreAction(const QString& label, const s
 {
     // The action may wait seconds on another program, and nothing moves or
     // is painted meanwhile: what shows when it starts stands for all that
-    // time. The character's layout comes to rest where it is going, a
-    // failure just told shows whole beside it (drawn with it), and every
-    // window whose picture is behind what it holds is drawn.
+    // time. The character's layout comes to rest where it is going, the
+    // toast where it goes with it, a failure just told shows whole beside it
+    // (drawn with it), and every window whose picture is behind what it holds
+    // is drawn.
     if (notch_) {
         notch_->settle(addPanel_ && addPanel_->isOpen() && addPanel_->showsAnything());
+        reaimToast();
     }
     if (undoToast_->showFailureNow() && notch_) {
         notch_->panel().drawNow();
@@ -950,7 +952,7 @@ Rect AppDelegate::toastAnchor() const
     // The open add field hangs from the character, and its warning line may
     // be saying why a task was not saved: the toast goes past the field, so
     // neither message covers the other.
-    if (addPanel_ && addPanel_->isOpen()) {
+    if (addPanel_ && addPanel_->isOpen() && !addPanel_->isConcealed()) {
         return character.united(addPanel_->openFrame());
     }
     return character;
@@ -1254,6 +1256,9 @@ void AppDelegate::installAddPanelCallbacks()
             self->notch_->isInputOpen = false;
             self->notch_->inputFieldHeight = kInputFieldHeight;
             self->notch_->relayout(true);
+            // The toast lay past the field: it follows the character's area up.
+            self->undoToast_->reposition(self->toastAnchor(), self->notch_->notchCenterX(), true,
+                NotchController::kLayoutGlideDuration);
         }
     };
     addPanel_->onDismiss = [self] {

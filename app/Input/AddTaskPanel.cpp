@@ -149,6 +149,7 @@ void AddTaskPanel::show(const Rect& shape, double delay, bool areaOpen)
     openedAt_.reset();
     isOpen_ = true;
     keyboardGivenBack_ = false;
+    closingAnnounced_ = false;
     delayPassed_ = false;
     areaOpen_ = areaOpen;
     revealed_ = false;
@@ -376,9 +377,12 @@ void AddTaskPanel::closeWithReturn(bool makeCurrent)
     }
     // Done with the key before the text is handed over, which may wait
     // seconds on another program: what is typed next goes on at once to the
-    // window the user was in. Handed over while still open, so that a text
-    // that cannot be taken is kept.
+    // window the user was in, and the field is seen to close. It closes the
+    // toolkit's way only after the hand-over: closed and shown anew for a
+    // title typed meanwhile, it would lose what an input method held of it.
     giveKeyboardBack();
+    conceal();
+    announceClosing();
     if (!refusal && onSubmit) {
         refusal = onSubmit(text, makeCurrent);
     }
@@ -621,8 +625,16 @@ void AddTaskPanel::dismiss()
             self->onDismiss();
         }
     });
-    if (willDismiss) {
-        willDismiss();
+    announceClosing();
+}
+
+void AddTaskPanel::announceClosing()
+{
+    if (!closingAnnounced_) {
+        closingAnnounced_ = true;
+        if (willDismiss) {
+            willDismiss();
+        }
     }
 }
 

@@ -106,7 +106,9 @@ public:
     std::function<void(const QString& elsewhere)> onNotAdded;
     // After the panel has faded out and left the screen.
     std::function<void()> onDismiss;
-    // As soon as the panel starts to close.
+    // As soon as the panel starts to close, or is seen to: at its Return,
+    // ahead of the hand-over, it leaves the screen (concealed) while it is
+    // still open.
     std::function<void()> willDismiss;
     // Asked before a text is handed over, once per text: why to think again
     // before adding it (the warning line), and how to say so elsewhere.
@@ -190,6 +192,8 @@ private:
     void dismiss();
     // Once an opening: its closing key is done with, or it closes.
     void giveKeyboardBack();
+    // Once an opening: willDismiss, as it is seen to close.
+    void announceClosing();
 
     MainQueue& queue_;
     AddTaskPanelView* view_;
@@ -225,6 +229,7 @@ private:
     bool areaOpen_ = true;
     bool revealed_ = false;
     bool keyboardGivenBack_ = false;
+    bool closingAnnounced_ = false;
 };
 
 } // namespace brindo

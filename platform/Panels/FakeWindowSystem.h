@@ -67,6 +67,7 @@ public:
             drawn.push_back({&window, part.at, part.picture});
         }
     }
+    void flush() override { ++flushes; }
 
     // One window of a present() call as the panel made it.
     using Presented = Presentation;
@@ -98,6 +99,7 @@ public:
     // How many windows each present() call that succeeded carried, in order.
     std::vector<size_t> presentCalls;
     std::vector<Filled> filled;
+    int flushes = 0;
     std::vector<Drawn> drawn;
     // draw() calls, and shows that came with their parts drawn.
     int draws = 0;

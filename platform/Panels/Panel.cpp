@@ -111,16 +111,22 @@ void Panel::setContentView(QWidget* view)
 void Panel::orderFront()
 {
     const bool wasOrderedIn = orderedIn_;
+    const bool wasConcealed = std::exchange(concealed_, false);
     orderedIn_ = true;
     frontSerial_ = nextFrontSerial();
     compositing_ = windowSystem_->isCompositing();
     if (!configuration_.overTopBar) {
         windowSystem_->showOnAllWorkspaces(*this);
     }
-    if (!wasOrderedIn) {
+    if (!wasOrderedIn || wasConcealed) {
         refreshShapeMask();
     }
-    applyVisibility();
+    if (wasConcealed) {
+        // Its opacity as it was, and its visibility with it.
+        applyAlpha();
+    } else {
+        applyVisibility();
+    }
     if (isVisible()) {
         raise();
         raiseHigherPanels();
@@ -132,7 +138,23 @@ void Panel::orderOut()
     ++keyRequests_;
     resignKey();
     orderedIn_ = false;
+    concealed_ = false;
     applyVisibility();
+}
+
+void Panel::conceal()
+{
+    if (concealed_ || !orderedIn_) {
+        return;
+    }
+    concealed_ = true;
+    // Not taken off the screen the toolkit's way, which would also take the
+    // focus and the input method's state with it: made see-through, or cut
+    // to nothing without a compositor.
+    applyAlpha();
+    if (isVisible() && !compositing_) {
+        applyShape(kNothingShown);
+    }
 }
 
 void Panel::setFrame(const Rect& frame)
@@ -371,11 +393,20 @@ void Panel::drawPendingNow()
             panel->drawNow();
         }
     }
+    // What else was asked of the window system (a panel concealed, say) goes
+    // now too, after the pictures drawn here: one change, as near as can be.
+    std::vector<WindowSystem*> systems;
+    for (const QPointer<Panel>& panel : panels) {
+        if (panel && std::find(systems.begin(), systems.end(), panel->windowSystem_.get()) == systems.end()) {
+            systems.push_back(panel->windowSystem_.get());
+            systems.back()->flush();
+        }
+    }
 }
 
 bool Panel::showsAnything() const
 {
-    if (!orderedIn_ || alpha_.target() <= 0) {
+    if (!orderedIn_ || concealed_ || alpha_.target() <= 0) {
         return false;
     }
     return !outline_ || !outline_(size()).isEmpty();
@@ -605,7 +636,7 @@ QImage Panel::renderContent(const QSize& size, qreal ratio)
 
 void Panel::applyAlpha()
 {
-    setWindowOpacity(std::clamp(alpha_.presented(), 0.0, 1.0));
+    setWindowOpacity(concealed_ ? 0.0 : std::clamp(alpha_.presented(), 0.0, 1.0));
     applyVisibility();
 }
 
@@ -674,6 +705,9 @@ QRegion Panel::outlineRegion(const QSize& size) const
 
 QRegion Panel::shapeOf(const QSize& size, const QImage& picture) const
 {
+    if (concealed_) {
+        return kNothingShown;
+    }
     QRegion region;
     if (outline_) {
         region = outlineRegion(size);

@@ -50,6 +50,13 @@ public:
     // Takes the panel off the screen; a key panel first hands focus back.
     void orderOut();
     bool isOrderedIn() const { return orderedIn_; }
+    // Shows nothing from now on, at once, as if ordered out, though the
+    // toolkit keeps the window shown: its keyboard focus and what an input
+    // method holds for it stay as they are. Ordered in or out again, it is
+    // itself again. It reaches the window system with what is drawn next, or
+    // at drawPendingNow(), for a caller about to hold the main thread.
+    void conceal();
+    bool isConcealed() const { return concealed_; }
 
     // Where the window is now (mid-animation, where it has got to).
     Rect frame() const { return frame_.presented(); }
@@ -153,12 +160,14 @@ public:
     // this returns: a paint the toolkit has scheduled is made now, and a
     // window mapped with no picture since (the toolkit paints one only once
     // the window system has said it shows, which only the main loop hears)
-    // is drawn through the window system. For a caller about to hold the
-    // main thread; a panel with nothing pending costs nothing.
+    // is drawn through the window system, and whatever else was asked of
+    // the window system goes with it. For a caller about to hold the main
+    // thread; a panel with nothing pending costs nothing.
     static void drawPendingNow();
 
     // Whether anything of the panel is to be seen once what moves now has
-    // come to rest: ordered in, heading for some opacity, not cut to nothing.
+    // come to rest: ordered in, heading for some opacity, not cut to nothing
+    // nor concealed.
     bool showsAnything() const;
 
     // Runs `action` once, on the main loop's turn after the window's first
@@ -235,6 +244,7 @@ private:
     // Counts makeKey() calls, so that only the latest, still shown, is repeated.
     quint64 keyRequests_ = 0;
     bool orderedIn_ = false;
+    bool concealed_ = false;
     bool compositing_ = true;
     bool allowsKey_ = false;
     bool wasKey_ = false;

@@ -22,6 +22,7 @@ public:
     void fillWith(QWidget&, const QColor&, std::function<void(const QRegion&)>) override {}
     bool draw(QWidget&, const std::vector<Part>&) override { return false; }
     void showDrawn(QWidget&, const std::vector<Part>&, const std::function<void()>& show) override { show(); }
+    void flush() override {}
 };
 
 } // namespace

@@ -89,6 +89,9 @@ public:
     // drawn into it, as one change of the screen: the window system fills a
     // window as it maps it, and no one sees it filled and not yet drawn.
     virtual void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) = 0;
+    // Sends what the toolkit has asked of the window system so far, now: for
+    // a caller about to hold the main thread, whose loop would send it later.
+    virtual void flush() = 0;
 
     // X11 when Qt runs on xcb; otherwise one that composites and keeps no focus.
     static std::shared_ptr<WindowSystem> system();

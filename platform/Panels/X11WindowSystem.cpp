@@ -417,6 +417,11 @@ bool X11WindowSystem::draw(QWidget& window, const std::vector<Part>& parts)
     return true;
 }
 
+void X11WindowSystem::flush()
+{
+    xcb_flush(connection_);
+}
+
 void X11WindowSystem::showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show)
 {
     const auto id = static_cast<xcb_window_t>(window.winId());

@@ -36,6 +36,7 @@ public:
     void fillWith(QWidget& window, const QColor& colour, std::function<void(const QRegion&)> exposed) override;
     bool draw(QWidget& window, const std::vector<Part>& parts) override;
     void showDrawn(QWidget& window, const std::vector<Part>& parts, const std::function<void()>& show) override;
+    void flush() override;
 
 private:
     // A window the server fills.

@@ -42,6 +42,9 @@ logged() { # logged PID TEXT
     [ -S /run/systemd/journal/socket ] && journalctl --no-pager -o cat "_PID=$1" 2>/dev/null | grep -qF -- "$2"
 }
 no_alert() { ! has_alert; }
+# The field's title is to be seen nowhere it was (its window may stay mapped,
+# cut to nothing or see-through, while its save waits).
+title_gone() { ! field_shows unsaved-gone "$title"; }
 no_toast() { [ -z "$(toast_window)" ]; }
 not_told_yet() { ! toast_tells_failure; }
 brindo_ended() { ! runs "$1"; }
@@ -50,7 +53,8 @@ start_brindo_to_type_beside
 
 # 1. The lock is held past the save's 5 s wait, until the character has
 # spoken: what is typed straight after the Return reaches the terminal at
-# once, while the save still waits; once the save has failed the field has
+# once, and the field's title leaves the screen then, while the save still
+# waits; once the save has failed the field has
 # closed (it closed on the Return, and does not stay to say why), and the
 # character says which task was not saved, in words on the screen, the
 # terminal keeping the keyboard. The word comes of the failed save alone,
@@ -63,8 +67,11 @@ told_in_words() {
 hold_file "$db"
 if check "told: another program holds the database" holds; then
     mark_terminal
-    xdotool key ctrl+t type --args 1 --delay 20 "$title" key Return type --delay 100 "ls"
+    xdotool key ctrl+t type --args 1 --delay 20 "$title"
+    check "told: the field shows the title" eventually 10 field_shows unsaved-typed "$title"
+    xdotool key Return type --delay 100 "ls"
     check "told: what was typed after the Return reaches the terminal" eventually 10 terminal_has "ls"
+    check "told: the title is no longer on the screen" title_gone
     check "told: ... before the save has failed" not_told_yet
     check "told: the character says which task was not saved, in words on the screen" eventually 20 told_in_words
     check "told: ... while the database is still held" database_locked

@@ -1124,9 +1124,9 @@ TEST_F(AppDelegateTest, aFailureToldIsOnTheScreenBeforeTheNextSaveStarts)
 // before its field could show (typed while the last save waited): the field
 // takes it unseen, and its save may wait seconds on another program while
 // nothing moves or is painted. What the character shows then stands for all
-// that time: its layout at rest (not halfway through opening the field's
-// area), whole, and with its words, not an empty box the size of a field that
-// never shows; drawn before the save starts. With motion and without, with a
+// that time: its layout at rest with the field closed (not halfway through
+// opening the field's area, nor an empty box the size of a field that never
+// shows), whole, and with its words; drawn before the save starts. With motion and without, with a
 // compositor and without; its Return handled in the shortcut's turn of the
 // main loop, or with the field's area halfway open.
 TEST_F(AppDelegateTest, anAddTakenUnseenIsSavedWithTheCharacterWholeAndSayingItsWords)
@@ -1158,12 +1158,16 @@ TEST_F(AppDelegateTest, anAddTakenUnseenIsSavedWithTheCharacterWholeAndSayingIts
             queue.advance(c.between);
             field.field()->insert(QStringLiteral("second one"));
             windowSystem->presented.clear();
+            windowSystem->flushes = 0;
             int saves = 0;
             repository->onSave = [&] {
                 ++saves;
                 EXPECT_FALSE(field.showsAnything()) << "the field takes its title unseen";
-                const Rect window = notch().compactFrame().united(*notch().inputFrame());
-                EXPECT_EQ(notch().panel().frame(), window) << "the layout at rest";
+                EXPECT_TRUE(field.isConcealed()) << "and is off the screen";
+                EXPECT_GT(windowSystem->flushes, 0) << "as the window system has it";
+                const Rect window = notch().compactFrame();
+                EXPECT_EQ(notch().panel().frame(), window) << "the layout at rest, closed";
+                EXPECT_FALSE(notch().inputFrame()) << "no area for the field";
                 const FakeWindowSystem::Presented* drawn = nullptr;
                 for (const FakeWindowSystem::Presented& p : windowSystem->presented) {
                     if (p.window == &notch().panel()) {
@@ -1185,9 +1189,7 @@ TEST_F(AppDelegateTest, anAddTakenUnseenIsSavedWithTheCharacterWholeAndSayingIts
                         && qAbs(pixel.green() - fill.green()) <= 8 && qAbs(pixel.blue() - fill.blue()) <= 8;
                 };
                 const QRect row = inPicture(notch().compactFrame());
-                const QRect area = inPicture(*notch().inputFrame());
                 EXPECT_TRUE(filled(QPoint(row.left() + 3, row.center().y()))) << "the row, whole";
-                EXPECT_TRUE(filled(area.center())) << "the field's area, whole";
                 // The words: pixels of the text wing (all but the face's
                 // wing at the row's end) unlike the fill.
                 const QRect words(row.left(), row.top(), row.width() - 40, row.height());

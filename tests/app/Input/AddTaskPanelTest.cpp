@@ -312,7 +312,7 @@ TEST_F(AddTaskPanelTest, heldKeysTheToolkitHandsToAnotherOfOurWindowsReachTheFie
     send(panel->windowHandle(), Qt::Key_C, "c", true);
     EXPECT_EQ(panel->field()->text(), "ac");
     send(settings.windowHandle(), Qt::Key_Return, "\r", true);
-    EXPECT_EQ(log, (QStringList{"submit(ac,later)", "willDismiss"}));
+    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(ac,later)"}));
     EXPECT_EQ(settingsField->text(), "b");
 
     // Closed, the panel takes no window's keys.
@@ -502,15 +502,15 @@ TEST_F(AddTaskPanelTest, everyClosingKeyClosesThePanelOnceWhateverBecameOfTheTex
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
         {"Return, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
-            {"submit(stretch 30m,later)", "willDismiss"}, false},
+            {"willDismiss", "submit(stretch 30m,later)"}, false},
         {"keypad Enter, added", "stretch 30m", std::nullopt, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
-            {"submit(stretch 30m,later)", "willDismiss"}, false},
+            {"willDismiss", "submit(stretch 30m,later)"}, false},
         {"Return, warned", "call mom @8am", std::nullopt, Close::key, Qt::Key_Return, Qt::NoModifier,
             {"willDismiss", "told(not added: call mom @8am)"}, true},
         {"Return, refused", "buy milk", full, Close::key, Qt::Key_Return, Qt::NoModifier,
-            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
+            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}, true},
         {"keypad Enter, refused", "buy milk", full, Close::key, Qt::Key_Enter, Qt::KeypadModifier,
-            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}, true},
+            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}, true},
         {"Escape", "draft", std::nullopt, Close::key, Qt::Key_Escape, Qt::NoModifier, {"willDismiss"}, false},
         {"a click elsewhere", "draft", std::nullopt, Close::close, Qt::Key_unknown, Qt::NoModifier,
             {"willDismiss"}, false},
@@ -578,29 +578,58 @@ TEST_F(AddTaskPanelTest, returnSubmitsTheTextAsTypedAndShiftMakesItCurrent)
         type(c.text);
         press(Qt::Key_Return, c.modifiers);
         settle(AddTaskPanel::kFadeSeconds);
-        // Handed over before the panel starts to close.
-        EXPECT_EQ(log, (QStringList{c.submitted, "willDismiss", "onDismiss"})) << c.text.toStdString();
+        // Seen to close before it is handed over.
+        EXPECT_EQ(log, (QStringList{"willDismiss", c.submitted, "onDismiss"})) << c.text.toStdString();
     }
 }
 
-// Handing the text over may wait seconds on another program: by then the
-// field is done with its Return, and the keyboard given back.
-TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackBeforeTheTextIsHandedOver)
+// Handing the text over may wait seconds on another program, with nothing
+// painted meanwhile: by then the field is done with its Return, the keyboard
+// given back, and the field off the screen, with a compositor and without.
+// It is still the toolkit's shown window with the focus in its field: closed
+// the toolkit's way, an input method's state for it would go too. A title
+// typed meanwhile opens it again whole.
+TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackAndTheFieldSeenClosedBeforeTheTextIsHandedOver)
 {
     const std::vector<QWidget*> once {panel.get()};
-    bool handedOver = false;
-    panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
-        handedOver = true;
-        EXPECT_EQ(text, "buy milk");
-        EXPECT_EQ(hold.withdrawnBy, once) << "the keyboard given back first";
-        return std::nullopt;
-    };
-    hold.holding = true;
-    open();
-    type("buy milk");
-    press(Qt::Key_Return);
-    EXPECT_TRUE(handedOver);
-    EXPECT_FALSE(panel->isOpen());
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "composited" : "cut to shape");
+        windowSystem->compositing = compositing;
+        hold.withdrawnBy.clear();
+        bool handedOver = false;
+        panel->onSubmit = [&](const QString& text, bool) -> std::optional<AddTaskPanel::Refusal> {
+            handedOver = true;
+            EXPECT_EQ(text, "buy milk");
+            EXPECT_EQ(hold.withdrawnBy, once) << "the keyboard given back first";
+            EXPECT_TRUE(panel->isConcealed());
+            EXPECT_FALSE(panel->showsAnything());
+            EXPECT_EQ(panel->windowOpacity(), 0) << "see-through with a compositor";
+            if (!compositing) {
+                EXPECT_FALSE(panel->shape().boundingRect().intersects(panel->rect())) << "cut to nothing without one";
+            }
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->focusWidget(), panel->field());
+            return std::nullopt;
+        };
+        hold.holding = true;
+        open();
+        type("buy milk");
+        press(Qt::Key_Return);
+        EXPECT_TRUE(handedOver);
+        EXPECT_FALSE(panel->isOpen());
+
+        // Open again at once, as for a title typed while the save waited.
+        hold.holding = true;
+        open();
+        EXPECT_FALSE(panel->isConcealed());
+        settle(AddTaskPanel::kShowDelay + AddTaskPanel::kFadeSeconds);
+        EXPECT_TRUE(panel->showsAnything());
+        EXPECT_EQ(panel->windowOpacity(), 1);
+        EXPECT_EQ(panel->shape().isEmpty(), compositing);
+        EXPECT_TRUE(panel->shape().isEmpty() || panel->shape().contains(panel->rect().center()));
+        panel->close();
+        settle(AddTaskPanel::kFadeSeconds);
+    }
 }
 
 // A second Return soon after the first (a bounce, or the key repeating) adds
@@ -628,7 +657,7 @@ TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
         }
         press(Qt::Key_Return, c.second);
         settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log, (QStringList{"submit(stretch 30m,later)", "willDismiss", "onDismiss"}));
+        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(stretch 30m,later)", "onDismiss"}));
 
         // The next opening submits again.
         log.clear();
@@ -636,7 +665,7 @@ TEST_F(AddTaskPanelTest, oneOpeningSubmitsOnceHoweverQuicklyReturnComesAgain)
         type("read");
         press(Qt::Key_Return);
         settle(AddTaskPanel::kFadeSeconds);
-        EXPECT_EQ(log, (QStringList{"submit(read,later)", "willDismiss", "onDismiss"}));
+        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(read,later)", "onDismiss"}));
     }
 }
 
@@ -694,7 +723,7 @@ TEST_F(AddTaskPanelTest, aWarningCostsOneExtraReturnAtTheNextOpeningWhichGrowsOn
         EXPECT_EQ(panel->field()->text(), "call mom @8am!");
         EXPECT_EQ(panel->frame(), c.warned);
         press(Qt::Key_Return);
-        EXPECT_EQ(log, (QStringList{"submit(call mom @8am!,later)", "willDismiss"}));
+        EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am!,later)"}));
         EXPECT_FALSE(panel->isOpen());
         EXPECT_EQ(panel->unsavedText(), std::nullopt);
         settle(AddTaskPanel::kFadeSeconds);
@@ -719,7 +748,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeComesBackWithTheReasonUntilItIsT
     // Return again tries again; a refusal again closes, keeping it once.
     refusal = why;
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}));
+    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}));
     EXPECT_EQ(panel->unsavedTexts(), QStringList{"buy milk"});
     EXPECT_EQ(panel->unsavedReason(), why);
     settle(AddTaskPanel::kFadeSeconds);
@@ -742,7 +771,7 @@ TEST_F(AddTaskPanelTest, aTextTheOwnerCannotTakeComesBackWithTheReasonUntilItIsT
     open();
     EXPECT_EQ(panel->field()->text(), "buy milk");
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"submit(buy milk,later)", "willDismiss"}));
+    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(buy milk,later)"}));
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
     settle(AddTaskPanel::kFadeSeconds);
     open();
@@ -766,7 +795,7 @@ TEST_F(AddTaskPanelTest, aWarnedTextRefusedOnItsSecondReturnComesBackWithTheRefu
     open();
     ASSERT_EQ(panel->warningText(), kWarning);
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss", "told(not saved: call mom @8am)"}));
+    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am,later)", "told(not saved: call mom @8am)"}));
     EXPECT_EQ(panel->unsavedTexts(), QStringList{"call mom @8am"});
     EXPECT_EQ(panel->unsavedReason(), why);
     settle(AddTaskPanel::kFadeSeconds);
@@ -778,7 +807,7 @@ TEST_F(AddTaskPanelTest, aWarnedTextRefusedOnItsSecondReturnComesBackWithTheRefu
     EXPECT_EQ(panel->warningText(), why);
     EXPECT_EQ(panel->frame(), Rect(656, 846, 200, 54));
     press(Qt::Key_Return);
-    EXPECT_EQ(log, (QStringList{"submit(call mom @8am,later)", "willDismiss"}));
+    EXPECT_EQ(log, (QStringList{"willDismiss", "submit(call mom @8am,later)"}));
     EXPECT_EQ(panel->unsavedText(), std::nullopt);
 }
 
@@ -944,13 +973,13 @@ TEST_F(AddTaskPanelTest, aTitleThatCameClosedNeverShowsThePanel)
     };
     const QString full = QStringLiteral("the disk is full");
     const Case cases[] = {
-        {"added", "buy milk", std::nullopt, Qt::Key_Return, false, {"submit(buy milk,later)", "willDismiss"}},
+        {"added", "buy milk", std::nullopt, Qt::Key_Return, false, {"willDismiss", "submit(buy milk,later)"}},
         {"refused", "buy milk", full, Qt::Key_Return, false,
-            {"submit(buy milk,later)", "willDismiss", "told(not saved: buy milk)"}},
+            {"willDismiss", "submit(buy milk,later)", "told(not saved: buy milk)"}},
         {"warned", "call @8am", std::nullopt, Qt::Key_Return, false, {"willDismiss", "told(not added: call @8am)"}},
         {"escaped", "buy milk", std::nullopt, Qt::Key_Escape, false, {"willDismiss"}},
         {"added, a text kept before", "buy milk", std::nullopt, Qt::Key_Return, true,
-            {"submit(buy milk,later)", "willDismiss"}},
+            {"willDismiss", "submit(buy milk,later)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,8 +156,9 @@ TEST_P(WhileASaveWaitsX11Test, aFailureToldJustBeforeReadsOnTheScreenWhileTheNex
 // A failure was told, and in the same turn the next add's title came whole,
 // Return and all, before its field could show (typed while the last save
 // waited): the field takes it unseen, and its save waits. The character reads
-// on the screen meanwhile: at rest, the field's area filled rather than half
-// open, and its words in the row rather than an empty box.
+// on the screen meanwhile: at rest, the field's area closed again with the
+// Return rather than half open, and its words in the row rather than an
+// empty box.
 TEST_P(WhileASaveWaitsX11Test, anAddTakenUnseenLeavesTheCharacterWholeWithItsWordsWhileItsSaveWaits)
 {
     if (ranElsewhere()) {
@@ -183,8 +184,8 @@ TEST_P(WhileASaveWaitsX11Test, anAddTakenUnseenLeavesTheCharacterWholeWithItsWor
     repository->failSaves = true;
 
     const int row = qRound(notch.compactFrame().h()) * ratio();
-    // The words in the row's text wing (the face's wing left out), and the
-    // field's area below the row filled, inside its rounded corners.
+    // The words in the row's text wing (the face's wing left out), and
+    // nothing below the row but the character's fill.
     const auto wholeWithWords = [row](const QImage& image) {
         const int wing = image.width() - 40 * ratio();
         int ink = 0;
@@ -203,7 +204,7 @@ TEST_P(WhileASaveWaitsX11Test, anAddTakenUnseenLeavesTheCharacterWholeWithItsWor
                 ++area;
             }
         }
-        return ink >= 30 * ratio() * ratio() && area > 0 && fill * 100 >= area * 98;
+        return ink >= 30 * ratio() * ratio() && fill * 100 >= area * 98;
     };
     std::optional<test::Frame> read;
     QRect where;
@@ -221,8 +222,8 @@ TEST_P(WhileASaveWaitsX11Test, anAddTakenUnseenLeavesTheCharacterWholeWithItsWor
     };
     field.returnPressed(false);
     EXPECT_EQ(saves, 1);
-    EXPECT_GE(where.height(), qRound(notch.compactFrame().h() + AddTaskPanel::kHeight) * ratio())
-        << "the character with the field's area";
+    EXPECT_LT(where.height(), qRound(notch.compactFrame().h() + AddTaskPanel::kHeight) * ratio())
+        << "the character without the field's area";
     EXPECT_TRUE(read) << "no frame in " << kSaveWait.count() << " ms showed the character whole with its words";
 }
 
