@@ -46,8 +46,10 @@ done
 [ -n "$unused" ] || { echo "every display number is taken" >&2; exit 1; }
 
 # An X server of our own with one screen, for a screen it lacks; it says its
-# display number once it is ready.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# display number once it is ready. No client stays on it, so without -noreset
+# it would reset as each check's client leaves, and a check's next connection,
+# coming in the middle of that on a busy machine, could find no server.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
