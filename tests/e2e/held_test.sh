@@ -7,8 +7,9 @@
 # starts: whatever shows when a wait begins stands until it ends. Pictures of
 # the screen 8 and 12 s after the first Control-T, while the second and then
 # the third save waits, show the character whole with its words (not an
-# empty black box with only its face) and, under it, the words of the
-# failure told last. Without a compositing manager and with xcompmgr.
+# empty black box with only its face), closed again with the field that left
+# at its Return, and, under it, the words of the failure told last. Without a
+# compositing manager and with xcompmgr.
 # Usage: held_test.sh BRINDO_BINARY [ARTEFACT_DIR]
 set -uo pipefail
 
@@ -57,10 +58,11 @@ picture_now() { # picture_now NAME
     import -window root "$shot" 2>/dev/null
 }
 
-# The character on that picture: its window is its dark shape all over but
-# for the rounded corners (not a smaller shape inside it, the desktop
-# around), and its row says words: light pixels across the text wing, left of
-# the face at the row's end, inside the shape's edges.
+# The character on that picture: its row alone (the field left with its
+# Return, and its area with it), its window its dark shape all over but for
+# the rounded corners and the words (not a smaller shape inside it, the
+# desktop around), and its row says words: light pixels across the text
+# wing, left of the face at the row's end, inside the shape's edges.
 character_whole_with_words() { # character_whole_with_words NAME
     [ -n "$character_geometry" ] || return 1
     local part="$artefacts/$1-character.png" row="$artefacts/$1-row.png" width height dark light spread
@@ -68,14 +70,13 @@ character_whole_with_words() { # character_whole_with_words NAME
     width="${character_geometry%%x*}"
     height="${character_geometry#*x}"
     height="${height%%+*}"
-    # The row is the top 24 of the window (the add field's area lies under
-    # it), and the face takes the last 40 of it.
+    # The row is the top 24 of the window, and the face takes the last 40 of it.
     convert "$part" -crop "$((width - 52))x18+12+3" +repage "$row" || return 1
-    dark="$(dark_share "$part")"
+    dark="$(convert "$part" -fill black -draw "rectangle 12,3 $((width - 41)),20" miff:- | dark_share -)"
     light="$(light_count "$row")"
     spread="$(light_spread "$row")"
-    log "$1: character ${character_geometry}, ${dark:-?} % dark, ${light:-?} light pixels in its row across ${spread:-?}"
-    [ "$height" -ge 50 ] && [ "${dark:-0}" -ge 95 ] && [ "${light:-0}" -ge 30 ] && [ "${spread:-0}" -ge 40 ]
+    log "$1: character ${character_geometry}, ${dark:-?} % dark but its words, ${light:-?} light pixels in its row across ${spread:-?}"
+    [ "$height" -le 30 ] && [ "${dark:-0}" -ge 95 ] && [ "${light:-0}" -ge 30 ] && [ "${spread:-0}" -ge 40 ]
 }
 
 # The toast on that picture, as toast_reads has it: mostly its dark capsule,
