@@ -149,10 +149,10 @@ void Panel::conceal()
     }
     concealed_ = true;
     // Not taken off the screen the toolkit's way, which would also take the
-    // focus and the input method's state with it: made see-through, or cut
-    // to nothing without a compositor.
+    // focus and the input method's state with it: made see-through and cut
+    // to nothing, so that a click there reaches the window under it.
     applyAlpha();
-    if (isVisible() && !compositing_) {
+    if (isVisible()) {
         applyShape(kNothingShown);
     }
 }
@@ -366,7 +366,7 @@ void Panel::drawNow()
     // sends them.
     const QRect place = geometry();
     const QImage picture = renderContent(place.size(), devicePixelRatioF());
-    const QRegion cut = cutsToShape() ? shapeOf(place.size(), picture) : QRegion();
+    const QRegion cut = concealed_ || cutsToShape() ? shapeOf(place.size(), picture) : QRegion();
     const std::vector<bool> done = windowSystem_->present({{this, place, cut, picture}});
     awaitsPicture_ = false;
     if (!done.empty() && done.front()) {
@@ -587,7 +587,8 @@ void Panel::moveToFrames(const std::vector<Panel*>& panels)
             const QRect& geometry = geometries[i];
             // Drawn at the screen's density: the window system takes device pixels.
             QImage picture = panel->renderContent(geometry.size(), panel->devicePixelRatioF());
-            QRegion shape = panel->cutsToShape() ? panel->shapeOf(geometry.size(), picture) : QRegion();
+            QRegion shape = panel->concealed_ || panel->cutsToShape() ? panel->shapeOf(geometry.size(), picture)
+                                                                      : QRegion();
             presentations.push_back({panel, geometry, std::move(shape), std::move(picture)});
             mine.push_back(i);
         }
@@ -684,6 +685,9 @@ void Panel::refreshShapeMask()
 
 QRegion Panel::wantedShape()
 {
+    if (concealed_) {
+        return kNothingShown;
+    }
     if (!cutsToShape()) {
         return {};
     }

@@ -603,10 +603,10 @@ TEST_F(AddTaskPanelTest, theKeyboardIsGivenBackAndTheFieldSeenClosedBeforeTheTex
             EXPECT_EQ(hold.withdrawnBy, once) << "the keyboard given back first";
             EXPECT_TRUE(panel->isConcealed());
             EXPECT_FALSE(panel->showsAnything());
-            EXPECT_EQ(panel->windowOpacity(), 0) << "see-through with a compositor";
-            if (!compositing) {
-                EXPECT_FALSE(panel->shape().boundingRect().intersects(panel->rect())) << "cut to nothing without one";
-            }
+            EXPECT_EQ(panel->windowOpacity(), 0) << "see-through";
+            EXPECT_FALSE(panel->shape().isEmpty());
+            EXPECT_FALSE(panel->shape().boundingRect().intersects(panel->rect()))
+                << "cut to nothing, so that a click there reaches the window under it";
             EXPECT_TRUE(panel->isVisible());
             EXPECT_EQ(panel->focusWidget(), panel->field());
             return std::nullopt;
