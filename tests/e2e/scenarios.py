@@ -336,12 +336,18 @@ def draw_titles(rng: random.Random, count: int) -> list:
     return titles
 
 
+def some_of(rng: random.Random, titles: list, share: float) -> list:
+    """Whether each title is chosen, each by the chance `share`; one at least."""
+    chosen = [rng.random() < share for _ in titles]
+    if not any(chosen):
+        chosen[rng.randrange(len(titles))] = True
+    return chosen
+
+
 def with_dead_letters(rng: random.Random, titles: list, layout: str) -> list:
     """The titles with a letter or two each, now and then, that the layout types with a dead key; one at least."""
     letters = DEAD_LETTERS[layout]
-    chosen = [rng.random() < 0.5 for _ in titles]
-    if not any(chosen):
-        chosen[rng.randrange(len(titles))] = True
+    chosen = some_of(rng, titles, 0.5)
     changed = []
     for title, change in zip(titles, chosen):
         if change:
@@ -355,9 +361,7 @@ def with_dead_letters(rng: random.Random, titles: list, layout: str) -> list:
 def with_ime_letters(rng: random.Random, titles: list) -> list:
     """The titles with a letter or two each, now and then, typed as a letter and latn-post's mark; one at least,
     and now and then the last letter, left uncommitted at the closing key."""
-    chosen = [rng.random() < 0.6 for _ in titles]
-    if not any(chosen):
-        chosen[rng.randrange(len(titles))] = True
+    chosen = some_of(rng, titles, 0.6)
     changed = []
     for title, change in zip(titles, chosen):
         if change:
